@@ -1,0 +1,62 @@
+// The counting and failure injection shared by both platforms. The platform files call these
+// around their real allocators.
+#include "fault_hooks.h"
+#include "fault_hooks_internal.h"
+
+namespace platform {
+namespace {
+
+TextStorageCounters gCounters{};
+std::int64_t gFailCountdown = 0;
+bool gFailAll = false;
+bool gFailTls = false;
+bool gFailGlobalAlloc = false;
+
+} // namespace
+
+TextStorageCounters ReadTextStorageCounters() { return gCounters; }
+
+void ArmTextStorageFailure(std::int64_t nth) { gFailCountdown = nth; }
+
+void FailAllTextStorage(bool fail) { gFailAll = fail; }
+
+void ArmTlsFailure() { gFailTls = true; }
+
+void ArmGlobalAllocFailure() { gFailGlobalAlloc = true; }
+
+namespace internal {
+
+bool TextStorageRequestMustFail() {
+    if (gFailAll) return true;
+    if (gFailCountdown > 0 && --gFailCountdown == 0) return true;
+    return false;
+}
+
+void CountTextStorageResult(bool made) {
+    if (made) {
+        ++gCounters.allocations;
+        ++gCounters.live;
+    } else {
+        ++gCounters.failures;
+    }
+}
+
+void CountTextStorageRelease() {
+    ++gCounters.releases;
+    --gCounters.live;
+}
+
+bool TakeTlsFailure() {
+    bool armed = gFailTls;
+    gFailTls = false;
+    return armed;
+}
+
+bool TakeGlobalAllocFailure() {
+    bool armed = gFailGlobalAlloc;
+    gFailGlobalAlloc = false;
+    return armed;
+}
+
+} // namespace internal
+} // namespace platform

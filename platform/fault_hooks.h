@@ -1,0 +1,31 @@
+// Test hooks of the platform layer: counters of the text storage and armed failures.
+//
+// Inert unless a test arms them; the programs never do. They let the out-of-memory paths of the
+// run-time and the frame's failed thread set-up be tested on both platforms.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+struct TextStorageCounters {
+    std::int64_t allocations; // successful SysAllocStringByteLen calls
+    std::int64_t releases;    // SysFreeString calls with a block
+    std::int64_t failures;    // requests that yielded no block
+    std::int64_t live;        // allocations - releases
+};
+
+TextStorageCounters ReadTextStorageCounters();
+
+// Makes the `nth` text storage request from now fail (1 = the next one). 0 disarms.
+void ArmTextStorageFailure(std::int64_t nth);
+
+// Makes every text storage request fail until disarmed.
+void FailAllTextStorage(bool fail);
+
+// Makes the next TlsAlloc return kTlsOutOfIndexes.
+void ArmTlsFailure();
+// Makes the next GlobalAlloc return null.
+void ArmGlobalAllocFailure();
+
+} // namespace platform

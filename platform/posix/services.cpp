@@ -1,0 +1,119 @@
+// Linux stand-ins for the Windows services, written to the contract in ../services.h.
+#include "../fault_hooks_internal.h"
+#include "../services.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+// Start of the program image, defined by the linker.
+extern "C" char __executable_start;
+
+namespace platform {
+
+void Sleep(std::uint32_t milliseconds) {
+    if (milliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    timespec left{static_cast<time_t>(milliseconds / 1000),
+                  static_cast<long>(milliseconds % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0) {
+        // interrupted by a signal: sleep the rest
+    }
+}
+
+ProcessHandle GetCurrentProcess() {
+    // Like Windows, a pseudo handle that stands for "this process".
+    return reinterpret_cast<ProcessHandle>(static_cast<std::intptr_t>(-1));
+}
+
+bool SetPriorityClass(ProcessHandle, std::uint32_t priorityClass) {
+    // High maps to a raised nice level, which needs privileges; without them the call fails and
+    // the caller carries on at the current priority, as on Windows.
+    int nice = priorityClass == kHighPriorityClass ? -10 : 0;
+    return setpriority(PRIO_PROCESS, 0, nice) == 0;
+}
+
+void* GetModuleHandleA(const char*) {
+    // No module handles on Linux; the address of this program's image stands in for one.
+    return &__executable_start;
+}
+
+const char* GetCommandLineA() { return ""; }
+
+std::int32_t GetStartupShowWindow() { return kShowDefault; }
+
+OsVersion GetVersionExA() { return OsVersion{0, 0, 0}; }
+
+std::uint32_t TlsAlloc() {
+    if (internal::TakeTlsFailure()) return kTlsOutOfIndexes;
+    pthread_key_t key;
+    if (pthread_key_create(&key, nullptr) != 0) return kTlsOutOfIndexes;
+    return static_cast<std::uint32_t>(key);
+}
+
+bool TlsSetValue(std::uint32_t slot, void* value) {
+    return pthread_setspecific(static_cast<pthread_key_t>(slot), value) == 0;
+}
+
+void* TlsGetValue(std::uint32_t slot) {
+    return pthread_getspecific(static_cast<pthread_key_t>(slot));
+}
+
+bool TlsFree(std::uint32_t slot) { return pthread_key_delete(static_cast<pthread_key_t>(slot)) == 0; }
+
+void* GlobalAlloc(std::uint32_t flags, std::uint32_t bytes) {
+    if (internal::TakeGlobalAllocFailure()) return nullptr;
+    return (flags & kGlobalZeroInit) ? std::calloc(1, bytes) : std::malloc(bytes);
+}
+
+void GlobalFree(void* block) { std::free(block); }
+
+void ExitProcess(std::uint32_t exitCode) {
+    std::fflush(nullptr);
+    std::_Exit(static_cast<int>(exitCode));
+}
+
+void CoInitialize() {}
+
+void CoUninitialize() {}
+
+// Block layout: [uint32 count][count bytes][zero byte]; the caller sees the first text byte.
+char* SysAllocStringByteLen(const char* source, std::uint32_t byteCount) {
+    if (internal::TextStorageRequestMustFail() || byteCount > 0x7FFFFFF0u) {
+        internal::CountTextStorageResult(false);
+        return nullptr;
+    }
+    auto* base = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + byteCount + 1));
+    internal::CountTextStorageResult(base != nullptr);
+    if (base == nullptr) return nullptr;
+    std::memcpy(base, &byteCount, sizeof byteCount);
+    char* text = base + sizeof(std::uint32_t);
+    if (source != nullptr) std::memcpy(text, source, byteCount);
+    text[byteCount] = '\0';
+    return text;
+}
+
+void SysFreeString(char* block) {
+    if (block == nullptr) return;
+    internal::CountTextStorageRelease();
+    std::free(block - sizeof(std::uint32_t));
+}
+
+std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t) {
+    // No display is needed: the box is written to standard output, caption on its own line, then
+    // the text exactly as given, and "closed" at once with OK.
+    std::fputs(caption, stdout);
+    std::fputc('\n', stdout);
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    return kIdOk;
+}
+
+} // namespace platform

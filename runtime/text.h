@@ -1,0 +1,123 @@
+// The run-time's text values: DynString, the literals laid out like them, the per-routine stack of
+// temporaries (TempStack), the 16-byte zero-terminated buffer ZBuf16, and the text operations.
+//
+// A text's storage block is a 32-bit byte count, the bytes, then a zero byte; a handle is the
+// address of the first byte, or 0 for the empty text. Bytes may be zeros: the length is the
+// count, never the position of a zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// One handle word. On 32-bit Windows it is the 32-bit word; on 64-bit Linux it is pointer-sized.
+using HandleWord = std::uintptr_t;
+
+static_assert(sizeof(HandleWord) == sizeof(void*));
+
+// A TempStack slot that only borrows its text carries this mark in the top bit of its word. Our
+// programs are not large-address-aware, so on 32-bit Windows every address lies below 2 GB; on
+// x86-64 user-space addresses lie below 2^47, far under the top bit.
+inline constexpr HandleWord kBorrowedMark = HandleWord{1} << (sizeof(HandleWord) * 8 - 1);
+static_assert(sizeof(HandleWord) == 4 || sizeof(HandleWord) * 8 - 1 >= 47,
+              "the mark bit must lie above every user-space address");
+
+// Run-time error code for a text operation that could not get storage.
+inline constexpr std::int32_t kOutOfMemoryError = 7;
+
+// A text variable: 0 (empty) or the address of its block's first byte. Starts empty.
+struct DynString {
+    HandleWord word = 0;
+};
+
+// A text literal in constant data, in the block layout, so its address stands wherever a handle
+// is read. Never released.
+template <std::size_t N>
+struct alignas(4) TextLiteral {
+    std::uint32_t count;
+    char bytes[N];
+
+    consteval TextLiteral(const char (&text)[N]) : count(N - 1), bytes{} {
+        for (std::size_t i = 0; i < N; ++i) bytes[i] = text[i];
+    }
+};
+
+template <std::size_t N>
+HandleWord LiteralHandle(const TextLiteral<N>& literal) {
+    return reinterpret_cast<HandleWord>(literal.bytes);
+}
+
+// 16 bytes holding a zero-terminated text of at most 15 bytes.
+struct ZBuf16 {
+    char bytes[16];
+};
+
+inline constexpr std::int32_t kTempStackDepth = 4;
+
+// The stack of temporary texts of one executing routine, and that routine's error state. Slots
+// hold marked handle words: mark set = borrowed, clear = owned (0 is an owned empty text). Every
+// statement leaves the stack empty.
+struct TempStack {
+    HandleWord slots[kTempStackDepth];
+    std::int32_t depth;
+    // 0, or the code of the last run-time error raised in this routine (kOutOfMemoryError).
+    std::int32_t error;
+};
+
+// The count and address a word stands for. The empty text reads as count 0 at a static zero
+// byte, never at a null address.
+struct TextView {
+    const unsigned char* data;
+    std::int32_t count;
+};
+
+TextView ReadWord(HandleWord word);
+
+// A new block with room for n bytes and the zero after them; 0 for n = 0 without calling the
+// platform. For n < 0 or a failed allocation: 0, and error 7 is recorded in `stack`'s routine.
+HandleWord TextAlloc(TempStack& stack, std::int32_t n);
+
+// Frees the block when the word, read as a signed integer, is greater than 0; nothing for 0 or a
+// borrowed word.
+void TextRelease(HandleWord word);
+
+// End-of-routine clean-up of a variable: releases its block and leaves it empty.
+void TextRelease(DynString& variable);
+
+void PushBorrowed(TempStack& stack, HandleWord word);
+inline void PushBorrowed(TempStack& stack, const DynString& variable) {
+    PushBorrowed(stack, variable.word);
+}
+template <std::size_t N>
+void PushBorrowed(TempStack& stack, const TextLiteral<N>& literal) {
+    PushBorrowed(stack, LiteralHandle(literal));
+}
+
+void PushOwned(TempStack& stack, HandleWord block);
+void PushEmpty(TempStack& stack);
+
+// The top slot's word, without popping it.
+inline HandleWord TopWord(const TempStack& stack) { return stack.slots[stack.depth - 1]; }
+
+// Pops the top slot and releases it if it owns its text.
+void PopRelease(TempStack& stack);
+
+// Reads the top slot's count, then pops and releases it like PopRelease.
+std::int32_t TextLength(TempStack& stack);
+
+// The address of the variable's first byte, or the static zero byte for the empty text.
+const unsigned char* TextData(const DynString& variable);
+
+// Pops the top slot into `destination`: an owned text moves in without a copy; a borrowed one is
+// copied, into the destination's own block when the counts are equal. On allocation failure the
+// destination is left empty and error 7 is recorded.
+void TextAssign(TempStack& stack, DynString& destination);
+
+// Replaces the top two slots (left below, right on top) by one owned slot holding left followed
+// by right. On allocation failure (also for a sum of 2^31 bytes or more) both operands are
+// released as if consumed, the result slot holds the empty text, and error 7 is recorded.
+void TextConcat(TempStack& stack);
+
+// Copies the top slot's text into `buffer` as a zero-terminated text of at most size - 1 bytes
+// (16,777,216 when size is 0), stopping after a copied zero byte, then pops it. The buffer's
+// bytes after the terminating zero are left as they were.
+void TextToZBuf(TempStack& stack, char* buffer, std::int32_t size);

@@ -1,0 +1,11 @@
+// Test entry: the run-time's numeric routines rely on the standing x87 control word, which the
+// programs' frame loads before anything else runs; the tests load it the same way.
+#include <gtest/gtest.h>
+
+#include "runtime/x87.h"
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    x87::LoadStandingControlWord();
+    return RUN_ALL_TESTS();
+}

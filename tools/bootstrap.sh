@@ -1,0 +1,39 @@
+#!/bin/sh
+# Installs the Debian packages that `make run` or `make test` needs and that are missing.
+#   tools/bootstrap.sh run    native tool chain only
+#   tools/bootstrap.sh test   also GoogleTest, the Windows tool chain, Wine, Xvfb and the checkers
+# Quiet and quick when everything is already there.
+set -eu
+
+mode=${1:-test}
+
+run_packages="make cmake g++"
+test_packages="$run_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
+valgrind"
+
+case "$mode" in
+  run) wanted=$run_packages ;;
+  test) wanted=$test_packages ;;
+  *) echo "usage: $0 run|test" >&2; exit 2 ;;
+esac
+
+missing=""
+for package in $wanted; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing="$missing $package"
+  fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+echo "bootstrap: installing$missing"
+case "$missing" in
+  *:i386*)
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+      $sudo dpkg --add-architecture i386
+    fi ;;
+esac
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing
