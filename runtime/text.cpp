@@ -1,39 +1,14 @@
 #include "text.h"
 
-#include <cassert>
 #include <cstring>
 
 #include "platform/services.h"
 
 namespace {
 
-// Shared by every empty text, so reading one never meets a null address.
-constexpr unsigned char kEmptyTextByte = 0;
-
-constexpr HandleWord kAddressMask = ~kBorrowedMark;
-
 void RecordOutOfMemory(TempStack& stack) { stack.error = kOutOfMemoryError; }
 
-HandleWord Pop(TempStack& stack) {
-    assert(stack.depth > 0);
-    return stack.slots[--stack.depth];
-}
-
-void Push(TempStack& stack, HandleWord word) {
-    assert(stack.depth < kTempStackDepth);
-    stack.slots[stack.depth++] = word;
-}
-
 } // namespace
-
-TextView ReadWord(HandleWord word) {
-    HandleWord address = word & kAddressMask;
-    if (address == 0) return TextView{&kEmptyTextByte, 0};
-    const auto* data = reinterpret_cast<const unsigned char*>(address);
-    std::uint32_t count;
-    std::memcpy(&count, data - sizeof count, sizeof count);
-    return TextView{data, static_cast<std::int32_t>(count)};
-}
 
 HandleWord TextAlloc(TempStack& stack, std::int32_t n) {
     if (n == 0) return 0;
@@ -48,33 +23,10 @@ HandleWord TextAlloc(TempStack& stack, std::int32_t n) {
     return word;
 }
 
-void TextRelease(HandleWord word) {
-    if (static_cast<std::intptr_t>(word) > 0) platform::SysFreeString(reinterpret_cast<char*>(word));
-}
-
-void TextRelease(DynString& variable) {
-    TextRelease(variable.word);
-    variable.word = 0;
-}
-
-void PushBorrowed(TempStack& stack, HandleWord word) { Push(stack, word | kBorrowedMark); }
-
-void PushOwned(TempStack& stack, HandleWord block) { Push(stack, block); }
-
-void PushEmpty(TempStack& stack) { Push(stack, 0); }
-
-void PopRelease(TempStack& stack) { TextRelease(Pop(stack)); }
-
-std::int32_t TextLength(TempStack& stack) {
-    std::int32_t count = ReadWord(TopWord(stack)).count;
-    PopRelease(stack);
-    return count;
-}
-
-const unsigned char* TextData(const DynString& variable) { return ReadWord(variable.word).data; }
+void FreeBlock(HandleWord word) { platform::SysFreeString(reinterpret_cast<char*>(word)); }
 
 void TextAssign(TempStack& stack, DynString& destination) {
-    HandleWord word = Pop(stack);
+    HandleWord word = PopWord(stack);
     HandleWord previous = destination.word;
 
     if ((word & kBorrowedMark) == 0) { // owned: move the block in
@@ -82,7 +34,7 @@ void TextAssign(TempStack& stack, DynString& destination) {
         TextRelease(previous);
         return;
     }
-    if ((word & kAddressMask) == 0) { // borrowed empty text
+    if ((word & ~kBorrowedMark) == 0) { // borrowed empty text
         destination.word = 0;
         TextRelease(previous);
         return;

@@ -6,8 +6,10 @@
 // count, never the position of a zero.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // One handle word. On 32-bit Windows it is the 32-bit word; on 64-bit Linux it is pointer-sized.
 using HandleWord = std::uintptr_t;
@@ -70,20 +72,49 @@ struct TextView {
     std::int32_t count;
 };
 
-TextView ReadWord(HandleWord word);
+// Shared by every empty text.
+inline constexpr unsigned char kEmptyTextByte = 0;
+
+inline TextView ReadWord(HandleWord word) {
+    HandleWord address = word & ~kBorrowedMark;
+    if (address == 0) return TextView{&kEmptyTextByte, 0};
+    const auto* data = reinterpret_cast<const unsigned char*>(address);
+    std::uint32_t count;
+    std::memcpy(&count, data - sizeof count, sizeof count);
+    return TextView{data, static_cast<std::int32_t>(count)};
+}
 
 // A new block with room for n bytes and the zero after them; 0 for n = 0 without calling the
 // platform. For n < 0 or a failed allocation: 0, and error 7 is recorded in `stack`'s routine.
 HandleWord TextAlloc(TempStack& stack, std::int32_t n);
 
+void FreeBlock(HandleWord word);
+
 // Frees the block when the word, read as a signed integer, is greater than 0; nothing for 0 or a
 // borrowed word.
-void TextRelease(HandleWord word);
+inline void TextRelease(HandleWord word) {
+    if (static_cast<std::intptr_t>(word) > 0) FreeBlock(word);
+}
 
 // End-of-routine clean-up of a variable: releases its block and leaves it empty.
-void TextRelease(DynString& variable);
+inline void TextRelease(DynString& variable) {
+    TextRelease(variable.word);
+    variable.word = 0;
+}
 
-void PushBorrowed(TempStack& stack, HandleWord word);
+// The push and pop operations are inline: passing a text to a conversion is one store of its
+// marked word, and reading it back costs no call.
+inline void PushWord(TempStack& stack, HandleWord word) {
+    assert(stack.depth < kTempStackDepth);
+    stack.slots[stack.depth++] = word;
+}
+
+inline HandleWord PopWord(TempStack& stack) {
+    assert(stack.depth > 0);
+    return stack.slots[--stack.depth];
+}
+
+inline void PushBorrowed(TempStack& stack, HandleWord word) { PushWord(stack, word | kBorrowedMark); }
 inline void PushBorrowed(TempStack& stack, const DynString& variable) {
     PushBorrowed(stack, variable.word);
 }
@@ -92,20 +123,27 @@ void PushBorrowed(TempStack& stack, const TextLiteral<N>& literal) {
     PushBorrowed(stack, LiteralHandle(literal));
 }
 
-void PushOwned(TempStack& stack, HandleWord block);
-void PushEmpty(TempStack& stack);
+// The slot owns the block from now on.
+inline void PushOwned(TempStack& stack, HandleWord block) { PushWord(stack, block); }
+inline void PushEmpty(TempStack& stack) { PushWord(stack, 0); }
 
 // The top slot's word, without popping it.
 inline HandleWord TopWord(const TempStack& stack) { return stack.slots[stack.depth - 1]; }
 
 // Pops the top slot and releases it if it owns its text.
-void PopRelease(TempStack& stack);
+inline void PopRelease(TempStack& stack) { TextRelease(PopWord(stack)); }
 
 // Reads the top slot's count, then pops and releases it like PopRelease.
-std::int32_t TextLength(TempStack& stack);
+inline std::int32_t TextLength(TempStack& stack) {
+    std::int32_t count = ReadWord(TopWord(stack)).count;
+    PopRelease(stack);
+    return count;
+}
 
 // The address of the variable's first byte, or the static zero byte for the empty text.
-const unsigned char* TextData(const DynString& variable);
+inline const unsigned char* TextData(const DynString& variable) {
+    return ReadWord(variable.word).data;
+}
 
 // Pops the top slot into `destination`: an owned text moves in without a copy; a borrowed one is
 // copied, into the destination's own block when the counts are equal. On allocation failure the

@@ -1,0 +1,169 @@
+#include "num_to_text.h"
+
+#include <cstring>
+
+#include "pow10.h"
+#include "x87.h"
+
+namespace {
+
+constexpr std::uint16_t kExponentMask = 0x7FFF;
+constexpr std::uint16_t kSignBit = 0x8000;
+constexpr std::int32_t kBias = 16383;
+constexpr std::int32_t kInfinityExponent = 999;
+constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
+constexpr long double kTenTo17 = 1e17L; // both exact
+constexpr long double kTenTo18 = 1e18L;
+
+DigitRecord Filled(bool negative, char digit, std::int32_t n, std::int32_t exponent) {
+    DigitRecord record{};
+    record.negative = negative;
+    std::memset(record.digits, digit, static_cast<std::size_t>(n));
+    record.exponent = exponent;
+    return record;
+}
+
+// The 18 decimal digits of 10^17 <= i < 10^18, most significant first, then "00".
+void WriteTwentyDigits(std::int64_t i, char (&out)[20]) {
+    auto u = static_cast<std::uint64_t>(i);
+    for (int k = 17; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + u % static_cast<std::uint64_t>(SmallPow10[1]));
+        u /= static_cast<std::uint64_t>(SmallPow10[1]);
+    }
+    out[18] = '0';
+    out[19] = '0';
+}
+
+} // namespace
+
+// The fixed recipe, step by step: decimal exponent from a 16-bit estimate of log10 2, scale to
+// 18 integer digits, correct the estimate, then round the digits to N by the next digit alone.
+DigitRecord FloatToDigits(long double value, std::int32_t n) {
+    const x87::Bits bits = x87::ToBits(value);
+    const std::int32_t f = bits.signExponent & kExponentMask;
+    const bool negative = (bits.signExponent & kSignBit) != 0;
+
+    // Zero and every denormal: the sign is dropped.
+    if (f == 0) return Filled(false, '0', n, 1);
+    if (f == kExponentMask) {
+        // Infinity, and any pattern whose further set bits lie in the low 48 bits.
+        if ((bits.significand >> 48) == 0x8000) return Filled(negative, '9', n, kInfinityExponent);
+        return Filled(false, '0', n, 1); // a NaN
+    }
+    // An unnormal (integer bit clear) is an invalid operand to the unit, which would make it a
+    // NaN and the exponent search below would never end: it takes the NaN record too.
+    if ((bits.significand & kIntegerBit) == 0) return Filled(false, '0', n, 1);
+
+    const long double x = x87::FromBits(static_cast<std::uint16_t>(f), bits.significand);
+    const std::int32_t e2 = f - kBias;
+    // floor(e2 * log10 2): 19728/65536 is log10 2 in 16-bit fixed point, slightly low, so the
+    // estimate is exact or one too high; the upper 16 bits of the product are the floor.
+    std::int32_t d = (e2 * 19728) >> 16;
+
+    std::int64_t i;
+    for (;;) {
+        long double y = x87::RoundToIntegral(ScaleByPow10(x, 17 - d));
+        if (y >= kTenTo18) {
+            y = y / static_cast<long double>(SmallPow10[1]); // to the significand, not an integer
+            ++d;
+        }
+        i = x87::RoundToInt64(y); // a quotient above is rounded a second time here
+        if (static_cast<long double>(i) >= kTenTo17) break;
+        --d; // the estimate was one too high (only for some magnitudes below 10^-205)
+    }
+
+    char digits[20];
+    WriteTwentyDigits(i, digits);
+
+    // The digit after the N kept ones decides, alone: above 5 rounds up, 5 rounds to odd-up.
+    const char r = digits[n];
+    const bool up = r > '5' || (r == '5' && ((digits[n - 1] - '0') & 1) != 0);
+    if (up) {
+        std::int32_t k = n - 1;
+        while (k >= 0 && digits[k] == '9') digits[k--] = '0';
+        if (k >= 0) {
+            ++digits[k];
+        } else { // the carry passed d1: 99..9 became 100..0
+            digits[0] = '1';
+            ++d;
+        }
+    }
+
+    DigitRecord record{};
+    record.negative = negative;
+    std::memcpy(record.digits, digits, static_cast<std::size_t>(n));
+    record.exponent = d + 1;
+    return record;
+}
+
+namespace {
+
+// Lays the record out: sign position, then plain digits, a fraction, or the exponent form.
+// Returns the text's length; `out` has room for the longest text, 26 characters.
+std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) {
+    std::int32_t len = 0;
+    out[len++] = record.negative ? '-' : ' ';
+
+    std::int32_t k = n; // digits left once trailing zeros are dropped
+    while (k > 0 && record.digits[k - 1] == '0') --k;
+    const std::int32_t e = record.exponent;
+    auto put = [&](std::int32_t from, std::int32_t to) {
+        for (std::int32_t j = from; j < to; ++j) out[len++] = record.digits[j];
+    };
+    auto zeros = [&](std::int32_t count) {
+        for (std::int32_t j = 0; j < count; ++j) out[len++] = '0';
+    };
+
+    if (k == 0) {
+        out[len++] = '0';
+    } else if (e >= k && e <= n) { // a whole number of at most N digits
+        put(0, k);
+        zeros(e - k);
+    } else if (e < k && k - e <= n) { // a fraction with at most N places
+        if (e > 0) {
+            put(0, e);
+            out[len++] = '.';
+            put(e, k);
+        } else {
+            out[len++] = '.'; // no "0" before the point
+            zeros(-e);
+            put(0, k);
+        }
+    } else {
+        put(0, 1);
+        if (k > 1) {
+            out[len++] = '.';
+            put(1, k);
+        }
+        out[len++] = 'E';
+        out[len++] = e > n ? '+' : '-';
+        std::int32_t magnitude = e - 1 < 0 ? 1 - e : e - 1;
+        char reversed[4];
+        std::int32_t count = 0;
+        do {
+            reversed[count++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        while (count > 0) out[len++] = reversed[--count];
+    }
+    return len;
+}
+
+} // namespace
+
+void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
+    if (n == 0 || static_cast<std::uint32_t>(n) >= static_cast<std::uint32_t>(kMaxDigits)) {
+        n = kMaxDigits;
+    }
+    const DigitRecord record = FloatToDigits(value, n);
+    char text[32];
+    std::int32_t len = LayOut(record, n, text);
+    const char* start = text;
+    if ((options & kKeepBlank) == 0 && text[0] == ' ') {
+        ++start;
+        --len;
+    }
+    const HandleWord block = TextAlloc(stack, len); // on failure: 0 and error 7 recorded
+    if (block != 0) std::memcpy(reinterpret_cast<void*>(block), start, static_cast<std::size_t>(len));
+    PushOwned(stack, block);
+}

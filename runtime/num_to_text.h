@@ -1,0 +1,29 @@
+// Number-to-text formatting: an 80-bit value rounded to N significant digits, trailing zeros
+// dropped, written in plain positional form when it fits N digits and in exponent form otherwise.
+#pragma once
+
+#include <cstdint>
+
+#include "text.h"
+
+inline constexpr std::int32_t kMaxDigits = 18;
+
+// Bit 31 of the options word keeps the blank in the sign position of a non-negative result.
+inline constexpr std::uint32_t kKeepBlank = 0x80000000u;
+
+// The value rounded to N significant digits: 0.d1 d2 ... dN * 10^exponent. exponent lies in
+// -4931 .. 4933, or is 999 for an infinity. d1 is "0" only in the zero record.
+struct DigitRecord {
+    bool negative;
+    char digits[kMaxDigits];
+    std::int32_t exponent;
+};
+
+// N must be 1 .. 18.
+DigitRecord FloatToDigits(long double value, std::int32_t n);
+
+// Pushes a new owned text on `stack`: the value written with N significant digits (0, and 18 or
+// more compared unsigned, mean 18) and a sign position, "-" or a blank, the blank dropped unless
+// `options` has kKeepBlank. If no storage can be had, the empty text is pushed and error 7 is
+// recorded.
+void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options);

@@ -1,0 +1,176 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/num_to_text.h"
+#include "tests/support/bits.h"
+#include "tests/support/storage_fixture.h"
+
+namespace {
+
+std::string Format(long double value, std::int32_t n, std::uint32_t options) {
+    TempStack s{};
+    NumToText(s, value, n, options);
+    EXPECT_EQ(s.depth, 1);
+    TextView v = ReadWord(TopWord(s));
+    std::string text(reinterpret_cast<const char*>(v.data), static_cast<std::size_t>(v.count));
+    PopRelease(s);
+    return text;
+}
+
+const long double kPointOnePlusPointTwo = WidenedDouble(0x3FD3333333333334); // 0.1 + 0.2
+const long double kLargestFinite = Ext(0x7FFE, 0xFFFFFFFFFFFFFFFF);
+const long double kSmallestNormal = Ext(0x0001, 0x8000000000000000);
+
+struct FormCase {
+    const char* name;
+    long double value;
+    const char* fifteenKept; // 15 digits, blank kept: what the report uses
+    const char* sevenDropped;
+};
+
+const FormCase kFormCases[] = {
+    {"0", 0.0L, " 0", "0"},
+    {"-0", -0.0L, " 0", "0"},
+    {"27959", 27959.0L, " 27959", "27959"},
+    {"-27959", -27959.0L, "-27959", "-27959"},
+    {"123", 123.0L, " 123", "123"},
+    {"1.5", 1.5L, " 1.5", "1.5"},
+    {"-1.5", -1.5L, "-1.5", "-1.5"},
+    {"0.5", 0.5L, " .5", ".5"},
+    {"0.001", 0.001L, " .001", ".001"},
+    {"-0.001", -0.001L, "-.001", "-.001"},
+    {"0.00001", 0.00001L, " .00001", ".00001"},
+    {"1.5e-14", 1.5e-14L, " .000000000000015", "1.5E-14"},
+    {"1e-15", 1e-15L, " .000000000000001", "1E-15"},
+    {"1.5e-15", 1.5e-15L, " 1.5E-15", "1.5E-15"},
+    {"1e-16", 1e-16L, " 1E-16", "1E-16"},
+    {"12345678.9", 12345678.9L, " 12345678.9", "1.234568E+7"},
+    {"2e9", 2000000000.0L, " 2000000000", "2E+9"},
+    {"2^31", 2147483648.0L, " 2147483648", "2.147484E+9"},
+    {"-2^31", -2147483648.0L, "-2147483648", "-2.147484E+9"},
+    {"10^15 - 1", 999999999999999.0L, " 999999999999999", "1E+15"},
+    {"10^15 - 0.5", 999999999999999.5L, " 1E+15", "1E+15"},
+    {"10^15", 1e15L, " 1E+15", "1E+15"},
+    {"10^16", 1e16L, " 1E+16", "1E+16"},
+    {"10^18", 1e18L, " 1E+18", "1E+18"},
+    {"123456789012345678", 123456789012345678.0L, " 1.23456789012346E+17", "1.234568E+17"},
+    {"1/3", 1.0L / 3.0L, " .333333333333333", ".3333333"},
+    {"2/3", 2.0L / 3.0L, " .666666666666667", ".6666667"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, " .3", ".3"},
+    {"pi", 3.14159265358979323846264338327950288L, " 3.14159265358979", "3.141593"},
+    {"9.9999999999999999", 9.9999999999999999L, " 10", "10"},
+    {"1.0000000000000056", 1.0000000000000056L, " 1", "1"},
+    {"1.0000000000000156", 1.0000000000000156L, " 1.00000000000002", "1"},
+    {"10^100", 1e100L, " 1E+100", "1E+100"},
+    {"10^-100", 1e-100L, " 1E-100", "1E-100"},
+    {"10^1000", 1e1000L, " 1E+1000", "1E+1000"},
+    {"10^-1000", 1e-1000L, " 1E-1000", "1E-1000"},
+    {"10^4000", 1e4000L, " 1E+4000", "1E+4000"},
+    {"2^-681 (D estimate one too high)", Ext(0x3D56, 0x8000000000000000),
+     " 9.96719495109757E-206", "9.967195E-206"},
+    {"largest finite", kLargestFinite, " 1.18973149535723E+4932", "1.189731E+4932"},
+    {"smallest normal", kSmallestNormal, " 3.36210314311209E-4932", "3.362103E-4932"},
+    {"smallest denormal", Ext(0x0000, 0x0000000000000001), " 0", "0"},
+    {"largest denormal, negative", Ext(0x8000, 0x7FFFFFFFFFFFFFFF), " 0", "0"},
+    {"+infinity", Ext(0x7FFF, 0x8000000000000000), " 9.99999999999999E+998", "9.999999E+998"},
+    {"-infinity", Ext(0xFFFF, 0x8000000000000000), "-9.99999999999999E+998", "-9.999999E+998"},
+    {"NaN", Ext(0x7FFF, 0xC000000000000000), " 0", "0"},
+    {"NaN, sign set", Ext(0xFFFF, 0xC000000000000000), " 0", "0"},
+    {"infinity with low bits", Ext(0xFFFF, 0x8000000000000005), "-9.99999999999999E+998",
+     "-9.999999E+998"},
+    {"unnormal (integer bit clear)", Ext(0x4000, 0x4000000000000000), " 0", "0"},
+    {"pseudo-zero, sign set", Ext(0xC000, 0x0000000000000000), " 0", "0"},
+};
+
+TEST(NumToText, FifteenDigitsBlankKeptAndSevenDigitsBlankDropped) {
+    for (const FormCase& c : kFormCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Format(c.value, 15, kKeepBlank), c.fifteenKept);
+        EXPECT_EQ(Format(c.value, 7, 0), c.sevenDropped);
+    }
+}
+
+struct CountCase {
+    const char* name;
+    long double value;
+    std::int32_t n;
+    const char* text;
+};
+
+const CountCase kCountCases[] = {
+    {"27959", 27959.0L, 1, " 3E+4"},
+    {"27959", 27959.0L, 2, " 2.8E+4"},
+    {"27959", 27959.0L, 4, " 2.796E+4"},
+    {"27959", 27959.0L, 5, " 27959"},
+    {"15", 15.0L, 1, " 2E+1"},
+    {"25", 25.0L, 1, " 2E+1"},
+    {"95 (carry past the first digit)", 95.0L, 1, " 1E+2"},
+    {"2.5", 2.5L, 1, " 2"},
+    {"3.5", 3.5L, 1, " 4"},
+    {"0.125", 0.125L, 2, " .12"},
+    {"0.375", 0.375L, 2, " .38"},
+    {"0.5", 0.5L, 1, " .5"},
+    {"0.05", 0.05L, 1, " 5E-2"},
+    {"0.05", 0.05L, 2, " .05"},
+    {"1.5e-15", 1.5e-15L, 16, " .0000000000000015"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, 16, " .3"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, 17, " .30000000000000004"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, 18, " .300000000000000044"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, 0, " .300000000000000044"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, 19, " .300000000000000044"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, -1, " .300000000000000044"},
+    {"0.1 + 0.2", kPointOnePlusPointTwo, INT32_MIN, " .300000000000000044"},
+    {"1/3", 1.0L / 3.0L, 18, " .333333333333333333"},
+    {"10^17", 1e17L, 17, " 1E+17"},
+    {"10^17", 1e17L, 18, " 100000000000000000"},
+    {"123456789012345678", 123456789012345678.0L, 17, " 1.2345678901234568E+17"},
+    {"123456789012345678", 123456789012345678.0L, 18, " 123456789012345678"},
+    {"largest finite", kLargestFinite, 18, " 1.18973149535723176E+4932"},
+};
+
+TEST(NumToText, DigitCounts) {
+    for (const CountCase& c : kCountCases) {
+        SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.n) + " digits");
+        EXPECT_EQ(Format(c.value, c.n, kKeepBlank), c.text);
+    }
+}
+
+TEST(NumToText, ReportsWholeNumbersBelow10To15AsPlainDigits) {
+    // The report's kind of value: every whole number of at most 15 digits, with its sign.
+    for (long double v = 1; v < 1e15L; v = v * 7 + 3) {
+        std::string expected = std::to_string(static_cast<long long>(v));
+        EXPECT_EQ(Format(v, 15, kKeepBlank), " " + expected);
+        EXPECT_EQ(Format(-v, 15, kKeepBlank), "-" + expected);
+    }
+}
+
+TEST(FloatToDigits, GivesTheRecordOfTheNearestDigits) {
+    DigitRecord r = FloatToDigits(27959.0L, 5);
+    EXPECT_FALSE(r.negative);
+    EXPECT_EQ(std::string(r.digits, 5), "27959");
+    EXPECT_EQ(r.exponent, 5);
+
+    r = FloatToDigits(-Ext(0x7FFF, 0x8000000000000000), 3);
+    EXPECT_TRUE(r.negative);
+    EXPECT_EQ(std::string(r.digits, 3), "999");
+    EXPECT_EQ(r.exponent, 999);
+
+    r = FloatToDigits(kSmallestNormal, 18);
+    EXPECT_EQ(std::string(r.digits, 18), "336210314311209351");
+    EXPECT_EQ(r.exponent, -4931);
+}
+
+using NumToTextStorage = StorageTest;
+
+TEST_F(NumToTextStorage, FailedAllocationPushesTheEmptyTextAndRecordsError7) {
+    TempStack s{};
+    platform::ArmTextStorageFailure(1);
+    NumToText(s, 27959.0L, 15, kKeepBlank);
+    ASSERT_EQ(s.depth, 1);
+    EXPECT_EQ(TopWord(s), 0u);
+    EXPECT_EQ(s.error, kOutOfMemoryError);
+    PopRelease(s);
+}
+
+} // namespace
