@@ -1,0 +1,195 @@
+#include "val.h"
+
+#include <cstdint>
+
+#include "pow10.h"
+
+namespace {
+
+// ---- the decimal scan ----
+
+constexpr std::int32_t kSignificantDigits = 18; // M holds at most 10^18 - 1
+constexpr std::int32_t kNarrowDigits = 9;       // the first nine fit 32 bits
+constexpr std::int32_t kExponentLimit = 9999;   // the exponent part saturates here
+constexpr std::int32_t kOverflowExponent = 4933;
+constexpr long double kOverflowValue = 0x1p127L; // what a too-large number gives
+
+inline bool IsBlank(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+
+inline std::uint32_t DecimalDigit(unsigned char ch) { return ch - std::uint32_t{'0'}; }
+
+inline bool IsExponentLetter(unsigned char ch) {
+    return ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd';
+}
+
+// The value is 0.D1 D2 ... Dd * 10^(point + x), with M the first 18 digits, truncated.
+//
+// The counts are 32-bit, so texts of any length read as their mathematical value: a long run of
+// zeros stays a run of zeros.
+long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+
+    std::uint32_t narrow = 0; // digits 1 to 9: a 32-bit multiply-add each
+    std::uint64_t wide = 0;   // digits 10 to 18
+    std::int32_t d = 0;
+    std::int32_t point = 0;
+    bool sawPoint = false;
+    bool sawDigit = false;
+    for (; p < end; ++p) {
+        const std::uint32_t digit = DecimalDigit(*p);
+        if (digit <= 9) {
+            sawDigit = true;
+            if (d == 0 && digit == 0) { // a leading zero is not significant
+                if (sawPoint) --point;
+                continue;
+            }
+            ++d;
+            if (d <= kNarrowDigits) {
+                narrow = narrow * 10 + digit;
+            } else if (d <= kSignificantDigits) {
+                if (d == kNarrowDigits + 1) wide = narrow;
+                wide = wide * 10 + digit;
+            }
+        } else if (*p == '.' && !sawPoint) {
+            sawPoint = true;
+            point = d;
+        } else {
+            break;
+        }
+    }
+
+    long double magnitude = 0.0L;
+    if (sawDigit) {
+        if (!sawPoint) point = d;
+
+        std::int32_t x = 0;
+        if (p < end && IsExponentLetter(*p)) {
+            ++p;
+            bool negativeExponent = false;
+            if (p < end && (*p == '+' || *p == '-')) {
+                negativeExponent = *p == '-';
+                ++p;
+            }
+            for (; p < end; ++p) {
+                const std::uint32_t digit = DecimalDigit(*p);
+                if (digit > 9) break;
+                x = x * 10 + static_cast<std::int32_t>(digit);
+                if (x > kExponentLimit) x = kExponentLimit;
+            }
+            if (negativeExponent) x = -x;
+        }
+
+        if (d > 0) {
+            const std::int64_t e = std::int64_t{point} + x;
+            if (e >= kOverflowExponent) {
+                magnitude = kOverflowValue;
+            } else if (e > -kOverflowExponent) {
+                const std::int32_t kept = d < kSignificantDigits ? d : kSignificantDigits;
+                const auto k = static_cast<std::int32_t>(e - kept);
+                const auto m = static_cast<std::int64_t>(d <= kNarrowDigits ? narrow : wide);
+                magnitude = static_cast<long double>(m); // exact: M < 10^18
+                // One power and one rounding. For k < -4932 the power overflows to infinity
+                // and the quotient is zero: such values (below 10^-4914, written with many
+                // digits) give zero, as every smaller one does.
+                if (k > 0) magnitude = magnitude * ScaleByPow10(1.0L, k);
+                if (k < 0) magnitude = magnitude / ScaleByPow10(1.0L, -k);
+            }
+        }
+    }
+    // Last, for every result: "-", "-0" and "-1E-5000" give negative zero.
+    return negative ? -magnitude : magnitude;
+}
+
+// ---- the radix scan ----
+
+struct RadixPrefix {
+    char letter;
+    std::uint32_t radix;
+    std::uint32_t bitsPerDigit;
+};
+
+constexpr RadixPrefix RadixPrefixTable[8] = {
+    {'B', 2, 1}, {'b', 2, 1}, {'H', 16, 4}, {'h', 16, 4},
+    {'O', 8, 3}, {'o', 8, 3}, {'Q', 8, 3},  {'q', 8, 3},
+};
+
+// The digit's value with a to z folded to upper case, A = 10; 255 for a byte that is no digit.
+inline std::uint32_t RadixDigit(unsigned char ch) {
+    if (ch >= '0' && ch <= '9') return ch - std::uint32_t{'0'};
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
+    if (ch >= 'A' && ch <= 'Z') return ch - std::uint32_t{'A'} + 10;
+    return 255;
+}
+
+enum class Suffix { kNone, kPercent, kAmpersand, kDoubleAmpersand, kQuestion };
+
+// p is just after the "&".
+long double ScanRadix(const unsigned char* p, const unsigned char* end) {
+    std::uint32_t radix = 8;
+    std::uint32_t bits = 3;
+    if (p < end) {
+        for (const RadixPrefix& prefix : RadixPrefixTable) {
+            if (*p == static_cast<unsigned char>(prefix.letter)) {
+                radix = prefix.radix;
+                bits = prefix.bitsPerDigit;
+                ++p;
+                break;
+            }
+        }
+    }
+
+    std::uint64_t u = 0;
+    bool anyDigit = false;
+    bool firstZero = false;
+    bool overflow = false;
+    for (; p < end; ++p) {
+        const std::uint32_t digit = RadixDigit(*p);
+        if (digit >= radix) break;
+        if (!anyDigit) firstZero = digit == 0;
+        anyDigit = true;
+        if ((u >> (64 - bits)) != 0) overflow = true; // a 1 bit would leave the top
+        u = (u << bits) | digit;
+    }
+    if (!anyDigit || overflow) return 0.0L;
+
+    Suffix suffix = Suffix::kNone;
+    if (p < end) {
+        if (*p == '%') suffix = Suffix::kPercent;
+        if (*p == '?') suffix = Suffix::kQuestion;
+        if (*p == '&') {
+            suffix = (p + 1 < end && p[1] == '&') ? Suffix::kDoubleAmpersand : Suffix::kAmpersand;
+        }
+    }
+
+    std::int64_t value;
+    if (suffix == Suffix::kQuestion) {
+        value = u < (std::uint64_t{1} << 63) ? static_cast<std::int64_t>(u) : 0;
+    } else if (firstZero || u >= (std::uint64_t{1} << 32)) {
+        value = static_cast<std::int64_t>(u); // two's complement
+    } else if (suffix == Suffix::kDoubleAmpersand) {
+        value = static_cast<std::int64_t>(u);
+    } else if (u >= (std::uint64_t{1} << 16)) {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(u));
+    } else if (suffix == Suffix::kAmpersand) {
+        value = static_cast<std::int64_t>(u);
+    } else {
+        value = static_cast<std::int16_t>(static_cast<std::uint16_t>(u));
+    }
+    return static_cast<long double>(value);
+}
+
+} // namespace
+
+long double VAL(TempStack& stack) {
+    const TextView text = ReadWord(TopWord(stack));
+    const unsigned char* p = text.data;
+    const unsigned char* const end = p + text.count;
+    while (p < end && IsBlank(*p)) ++p;
+    const long double result = (p < end && *p == '&') ? ScanRadix(p + 1, end) : ScanDecimal(p, end);
+    PopRelease(stack);
+    return result;
+}

@@ -1,0 +1,230 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "runtime/val.h"
+#include "tests/support/bits.h"
+#include "tests/support/owned_text.h"
+#include "tests/support/storage_fixture.h"
+
+namespace {
+
+x87::Bits ValOf(std::string_view bytes) {
+    OwnedText t(bytes);
+    TempStack s{};
+    PushBorrowed(s, t.text);
+    const long double v = VAL(s);
+    EXPECT_EQ(s.depth, 0);
+    return x87::ToBits(v);
+}
+
+struct Case {
+    std::string text;
+    x87::Bits expected;
+};
+
+constexpr x87::Bits kZero{0x0000, 0};
+constexpr x87::Bits kNegativeZero{0x8000, 0};
+constexpr x87::Bits kOne{0x3FFF, 0x8000000000000000};
+constexpr x87::Bits kFive{0x4001, 0xA000000000000000};
+constexpr x87::Bits kMinusOne{0xBFFF, 0x8000000000000000};
+constexpr x87::Bits kOverflow{0x407E, 0x8000000000000000}; // 2^127
+
+const Case kDecimalCases[] = {
+    {"27959", {0x400D, 0xDA6E000000000000}},
+    {"$-2,279.59", kZero},
+    {"07-01766566", {0x4001, 0xE000000000000000}},
+    {" 12.5E3", {0x400C, 0xC350000000000000}},
+    {"-.5", {0xBFFE, 0x8000000000000000}},
+    {"1D2", {0x4005, 0xC800000000000000}},
+    {"", kZero},
+    {"   ", kZero},
+    {".", kZero},
+    {"+", kZero},
+    {".E2", kZero},
+    {"-", kNegativeZero},
+    {"-0", kNegativeZero},
+    {"- 5", kNegativeZero},
+    {"--5", kNegativeZero},
+    {"+5", kFive},
+    {"\t5", kFive},
+    {"\n5", kFive},
+    {" 5", kFive},
+    {"\r5", kZero},
+    {std::string(Bytes("\0" "5")), kZero},
+    {std::string(Bytes("5\0" "5")), kFive},
+    {"\xA0" "5", kZero},
+    {"5\xB5" "5", kFive},
+    {"1,000", kOne},
+    {"1 000", kOne},
+    {"007.5", {0x4001, 0xF000000000000000}},
+    {"5.E2", {0x4007, 0xFA00000000000000}},
+    {"1.2.3", {0x3FFF, 0x999999999999999A}},
+    {"0.1", {0x3FFB, 0xCCCCCCCCCCCCCCCD}},
+    {"00.050", {0x3FFA, 0xCCCCCCCCCCCCCCCD}},
+    {"999999999999999999", {0x403A, 0xDE0B6B3A763FFFF0}},
+    {"9999999999999999999", {0x403E, 0x8AC7230489E7FFF6}},
+    {"12345678901234567890", {0x403E, 0xAB54A98CEB1F0A78}},
+    {"1.0000000000000000009", kOne},
+    {"1E", kOne},
+    {"1E+", kOne},
+    {"1E-x", kOne},
+    {"1e--5", kOne},
+    {"1.5d-3", {0x3FF5, 0xC49BA5E353F7CED9}},
+    {"1E33", {0x406C, 0xC5371912364CE306}}, // one unit above the nearest value
+    {"1E-30", {0x3F9B, 0xA2425FF75E14FC31}}, // one unit below the nearest value
+    {"9.99E4931", {0x7FFE, 0xD6F59CFA9996639D}},
+    {"1E4932", kOverflow},
+    {"-1E5000", {0xC07E, 0x8000000000000000}},
+    {"1E70000", kOverflow},
+    {"1E99999", kOverflow},
+    {"1E-5000", kZero},
+    {"-1E-5000", kNegativeZero},
+    {"0E5000", kZero},
+    {"1E-4932", {0x0000, 0x261247C8F29357F0}},
+    {"-&HFF", kNegativeZero},
+};
+
+const Case kRadixCases[] = {
+    {"&HFF", {0x4006, 0xFF00000000000000}},
+    {"&B101", {0x4001, 0xA000000000000000}},
+    {"&HFFFF", kMinusOne},
+    {"&HFFFF%", kMinusOne},
+    {"&HFFFF&", {0x400E, 0xFFFF000000000000}},
+    {"&H0FFFF", {0x400E, 0xFFFF000000000000}},
+    {"&HFFFF?", {0x400E, 0xFFFF000000000000}},
+    {"&H8000", {0xC00E, 0x8000000000000000}},
+    {"&H7FFF", {0x400D, 0xFFFE000000000000}},
+    {"&H10000", {0x400F, 0x8000000000000000}},
+    {"&HFFFFFFFF", kMinusOne},
+    {"&HFFFFFFFF&", kMinusOne},
+    {"&HFFFFFFFF&&", {0x401E, 0xFFFFFFFF00000000}},
+    {"&H0FFFFFFFF", {0x401E, 0xFFFFFFFF00000000}},
+    {"&H8000000000000000", {0xC03E, 0x8000000000000000}},
+    {"&HFFFFFFFFFFFFFFFF", kMinusOne},
+    {"&HFFFFFFFFFFFFFFFF?", kZero},
+    {"&H7FFFFFFFFFFFFFFF?", {0x403D, 0xFFFFFFFFFFFFFFFE}},
+    {"&H10000000000000000", kZero},
+    {"&H00000000000000000001", kOne},
+    {"&17", {0x4002, 0xF000000000000000}},
+    {"&Q17", {0x4002, 0xF000000000000000}},
+    {"&o17", {0x4002, 0xF000000000000000}},
+    {"&h1f", {0x4003, 0xF800000000000000}},
+    {"&HFF G", {0x4006, 0xFF00000000000000}},
+    {"&9", kZero},
+    {"&A", kZero},
+    {"&", kZero},
+    {"&H", kZero},
+    {"&B2", kZero},
+    {"&H-1", kZero},
+    {"& HFF", kZero},
+    {"  &B11", {0x4000, 0xC000000000000000}},
+    {"&B" + std::string(64, '1'), kMinusOne},
+    {"&B1" + std::string(64, '0'), kZero},
+    {"&1777777777777777777777", kMinusOne},  // 64 bits in octal: 1 + 21 * 3
+    {"&2000000000000000000000", kZero},      // 65 bits
+};
+
+TEST(Val, DecimalTable) {
+    for (const Case& c : kDecimalCases) {
+        SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
+        EXPECT_EQ(ValOf(c.text), c.expected);
+    }
+}
+
+TEST(Val, RadixTable) {
+    for (const Case& c : kRadixCases) {
+        SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
+        EXPECT_EQ(ValOf(c.text), c.expected);
+    }
+}
+
+TEST(Val, WholeNumbersUpTo18DigitsAreExact) {
+    std::uint64_t v = 0;
+    for (int digits = 1; digits <= 18; ++digits) {
+        v = v * 10 + static_cast<std::uint64_t>(digits % 10);
+        SCOPED_TRACE(std::to_string(v));
+        EXPECT_EQ(ValOf(std::to_string(v)), x87::ToBits(static_cast<long double>(v)));
+    }
+}
+
+TEST(Val, LongTextsReadAsTheirValue) {
+    struct LongCase {
+        const char* name;
+        std::string text;
+        x87::Bits expected;
+    };
+    const LongCase cases[] = {
+        {"40,000 significant digits", "1" + std::string(39999, '0'), kOverflow},
+        {"1 and a point and 39,998 zeros", "1." + std::string(39998, '0'), kOne},
+        {"39,995 leading zeros", std::string(39995, '0') + "27959", {0x400D, 0xDA6E000000000000}},
+        {"40,000 zeros after the point", "." + std::string(39998, '0') + "5", kZero},
+        {"a million zeros after the point", "-." + std::string(999997, '0') + "5", kNegativeZero},
+        {"a million significant digits", "9" + std::string(999999, '0'), kOverflow},
+        {"a million blanks", std::string(999999, ' ') + "5", kFive},
+        {"a long exponent", "5E" + std::string(40000, '0') + "1", {0x4004, 0xC800000000000000}},
+    };
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ValOf(c.text), c.expected);
+    }
+}
+
+TEST(Val, SmallestValuesWithManyDigitsGiveZero) {
+    // k < -4932: the power overflows and the quotient is zero, with the number's sign.
+    EXPECT_EQ(ValOf("1.23456789012345678E-4916"), kZero);
+    EXPECT_EQ(ValOf("-1.23456789012345678E-4916"), kNegativeZero);
+    // k = -4932 still divides by a finite power.
+    EXPECT_NE(ValOf("1.2345678901234567E-4916"), kZero);
+}
+
+using ValArgument = StorageTest;
+
+TEST_F(ValArgument, OwnedTextsAreFreedAndBorrowedOnesLeftAlone) {
+    OwnedText variable("12.5");
+    TempStack s{};
+    PushBorrowed(s, variable.text);
+    EXPECT_EQ(VAL(s), 12.5L);
+    EXPECT_EQ(Releases(), 0);
+
+    constexpr TextLiteral kLiteral{"&H10"};
+    PushBorrowed(s, kLiteral);
+    EXPECT_EQ(VAL(s), 16.0L);
+
+    HandleWord owned = TextAlloc(s, 3);
+    std::memcpy(reinterpret_cast<void*>(owned), "-42", 3);
+    PushOwned(s, owned);
+    EXPECT_EQ(VAL(s), -42.0L);
+    EXPECT_EQ(Releases(), 1);
+
+    PushEmpty(s);
+    EXPECT_EQ(x87::ToBits(VAL(s)), kZero);
+    EXPECT_EQ(s.depth, 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(TextData(variable.text)), 4), "12.5");
+}
+
+TEST(StoreRoundedInt32, RoundsToNearestEvenAndKeepsTheLow32Bits) {
+    struct StoreCase {
+        long double value;
+        std::int32_t expected;
+    };
+    const StoreCase cases[] = {
+        {27959.0L, 27959},
+        {2.5L, 2},
+        {3.5L, 4},
+        {-2.5L, -2},
+        {-3.5L, -4},
+        {2.4999999L, 2},
+        {4294967297.0L, 1},            // 2^32 + 1
+        {2147483648.0L, INT32_MIN},    // 2^31
+        {-2147483649.0L, INT32_MAX},   // -2^31 - 1
+        {0x1p127L, 0},                 // beyond 64 bits: the indefinite -2^63, low half 0
+        {-0.0L, 0},
+    };
+    for (const StoreCase& c : cases) {
+        SCOPED_TRACE(PatternText(x87::ToBits(c.value)));
+        EXPECT_EQ(x87::StoreRoundedInt32(c.value), c.expected);
+    }
+}
+
+} // namespace
