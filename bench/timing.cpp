@@ -1,0 +1,3 @@
+#include "timing.h"
+
+CarefulSlots gCarefulSlots;

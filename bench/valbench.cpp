@@ -1,0 +1,13 @@
+// valbench100 and valbench1000: one source, built with RepCount 100 and 1000.
+#include "bench_main.h"
+#include "frame.h"
+#include "real_services.h"
+
+#ifndef VALBENCH_REP_COUNT
+#error "build with -DVALBENCH_REP_COUNT=100 or 1000"
+#endif
+
+int main() {
+    platform::ExitProcess(
+        static_cast<std::uint32_t>(RunFrame(BenchMain<RealServices, VALBENCH_REP_COUNT>)));
+}
