@@ -29,6 +29,13 @@ inline std::uint16_t ReadControlWord() {
 
 inline void LoadStandingControlWord() { LoadControlWord(kStandingControlWord); }
 
+// The bits of the control word that mean something: infinity control, rounding, precision and
+// the six exception masks. Bit 6 is reserved and reads back as 1 on current processors.
+inline constexpr std::uint16_t kControlWordBits = 0x1F3F;
+
+// The settings in force, comparable with the words loaded above.
+inline std::uint16_t ControlWordInForce() { return ReadControlWord() & kControlWordBits; }
+
 // The FSAVE image: environment and the eight registers, 108 bytes in both 32- and 64-bit mode.
 struct State {
     unsigned char image[108];

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "bench/timing.h"
+#include "scripted_services.h"
+
+namespace {
+
+class Careful : public testing::Test {
+  protected:
+    void SetUp() override {
+        Scripted::Reset();
+        x87::LoadStandingControlWord();
+    }
+};
+
+constexpr std::int32_t kTrials = 3;
+
+TEST_F(Careful, ResultIsTheBlockMinimumLessTheCalibrationMinimum) {
+    struct Case {
+        const char* name;
+        CycleCount calibration[kTrials];
+        CycleCount block[kTrials];
+        CycleCount expected;
+    };
+    const Case cases[] = {
+        {"smallest of each loop", {40, 30, 35}, {500, 450, 470}, 420},
+        {"a trial equal to the minimum, then one a tick shorter", {30, 30, 30}, {100, 100, 99}, 69},
+        {"every block trial at or above the initial minimum",
+         {30, 31, 32},
+         {2000000000, 2000000001, 3000000000},
+         2000000000 - 30},
+        {"every trial at or above the initial minimum",
+         {2000000000, 2000000000, 2000000000},
+         {2000000000, 2000000000, 2000000000},
+         0},
+        {"a block faster than the calibration gives a negative count", {50, 50, 50}, {20, 30, 40}, -30},
+        {"negative durations count as durations", {-5, 10, 10}, {-100, 10, 10}, -95},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted::Reset();
+        for (CycleCount d : c.calibration) Scripted::AddTrials(1, d);
+        for (CycleCount d : c.block) Scripted::AddTrials(1, d);
+        int blockRuns = 0;
+        EXPECT_EQ((MeasureMinCycles<Scripted, kTrials>([&] { ++blockRuns; })), c.expected);
+        EXPECT_EQ(blockRuns, kTrials);
+        EXPECT_EQ(Scripted::nextSerialised, Scripted::serialisedReadings.size());
+    }
+}
+
+TEST_F(Careful, MinimaStartAfreshInEveryMeasurement) {
+    Scripted::AddTrials(kTrials, 10);
+    Scripted::AddTrials(kTrials, 15); // a small block minimum ...
+    Scripted::AddTrials(kTrials, 20);
+    Scripted::AddTrials(kTrials, 500); // ... does not carry into the next measurement
+    EXPECT_EQ((MeasureMinCycles<Scripted, kTrials>([] {})), 5);
+    EXPECT_EQ((MeasureMinCycles<Scripted, kTrials>([] {})), 480);
+}
+
+TEST_F(Careful, PriorityIsHighAroundBothLoopsWithSleep0Between) {
+    Scripted::AddTrials(2 * 2, 10);
+    Scripted::logReadings = true;
+    std::vector<std::uint16_t> controlWords;
+    (void)MeasureMinCycles<Scripted, 2>([&] {
+        Scripted::events.push_back("block");
+        controlWords.push_back(x87::ControlWordInForce());
+    });
+    const std::vector<std::string> expected = {
+        "priority 128",                       //
+        "serialised read", "serialised read", // calibration: nothing between the readings
+        "serialised read", "serialised read", //
+        "sleep 0",                            //
+        "serialised read", "block", "serialised read", // measurement
+        "serialised read", "block", "serialised read", //
+        "priority 32",
+    };
+    EXPECT_EQ(Scripted::events, expected);
+    // The stand-ins spoil the control word; the standing one is back after every call.
+    EXPECT_EQ(controlWords, (std::vector<std::uint16_t>{0x133F, 0x133F}));
+    EXPECT_EQ(x87::ControlWordInForce(), 0x133F);
+}
+
+TEST_F(Careful, ResultAndSlotsAreExactSignedDifferences) {
+    // Readings are the counter's 64 bits taken as signed: a difference across the sign
+    // boundary is still the number of ticks between them.
+    Scripted::serialisedReadings = {INT64_MAX - 1, INT64_MIN + 1, // calibration: 3 ticks
+                                    INT64_MAX - 9, INT64_MIN + 1}; // block: 11 ticks
+    EXPECT_EQ((MeasureMinCycles<Scripted, 1>([] {})), 8);
+    EXPECT_EQ(gCarefulSlots.blockMinimum, 8);
+    EXPECT_EQ(gCarefulSlots.calibrationMinimum, 3);
+}
+
+TEST(ReadCycleCounter, StoresTheReadingWhole) {
+    Scripted::Reset();
+    Scripted::plainReadings = {0x0000000100000002};
+    CycleCount reading = 0;
+    ReadCycleCounter<Scripted>(reading);
+    EXPECT_EQ(reading, 0x0000000100000002);
+}
+
+} // namespace
