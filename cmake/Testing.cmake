@@ -10,6 +10,11 @@ set(VALBENCH_TEST_ENV
     "WINEDLLOVERRIDES=mscoree,mshtml="
     "GTEST_COLOR=no")
 
+set(VALBENCH_GUI_TEST_ENV
+    "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix-gui"
+    "WINEDEBUG=-all"
+    "WINEDLLOVERRIDES=mscoree,mshtml=")
+
 # Applies the Wine environment and the prefix fixture to tests of the Windows build.
 function(valbench_wine_test_properties)
   if(WIN32)

@@ -8,7 +8,9 @@ set -eu
 mode=${1:-test}
 
 run_packages="make cmake g++"
-test_packages="$run_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
+# The tools (valconv, valbench-lab) and the checks build with the tests.
+tool_packages="libcli11-dev"
+test_packages="$run_packages $tool_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
 valgrind"
 
 case "$mode" in

@@ -23,6 +23,26 @@ struct Found {
     std::string text;
 };
 
+struct BoxSearch {
+    DWORD processId;
+    HWND box;
+};
+
+// A dialog captioned "Brantic" that belongs to our child process, not to any other program.
+BOOL CALLBACK FindOwnBox(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char className[16], caption[16];
+    if (owner == search->processId && GetClassNameA(window, className, sizeof className) &&
+        lstrcmpA(className, "#32770") == 0 && GetWindowTextA(window, caption, sizeof caption) &&
+        lstrcmpA(caption, kCaption) == 0) {
+        search->box = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
     char className[32];
     GetClassNameA(child, className, sizeof className);
@@ -94,7 +114,9 @@ int main(int argc, char** argv) {
 
     HWND box = nullptr;
     for (DWORD waited = 0; box == nullptr && waited < kTimeoutMs; waited += 50) {
-        box = FindWindowA("#32770", kCaption);
+        BoxSearch search{process.dwProcessId, nullptr};
+        EnumWindows(FindOwnBox, reinterpret_cast<LPARAM>(&search));
+        box = search.box;
         if (box == nullptr) {
             if (WaitForSingleObject(process.hProcess, 50) == WAIT_OBJECT_0) break;
         }

@@ -2,14 +2,18 @@
 # the caption "Brantic" on its own line, then exactly six report lines, each followed by
 # CR LF CR LF, with the value 27959 on every line, and exit code 0.
 #   cmake -DNAME=test-name -DCOMMAND="prog args" -P check_report.cmake
-#   (OUTPUT_FILE: an output variable would fold the report's CR LF pairs into LF.)
 separate_arguments(command_list NATIVE_COMMAND "${COMMAND}")
 set(out_file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}-report.txt")
+# To a file: an output variable would fold the report's CR LF pairs into LF.
 execute_process(COMMAND ${command_list}
   OUTPUT_FILE "${out_file}"
   ERROR_VARIABLE err
   RESULT_VARIABLE rc
   TIMEOUT 600)
+if(NOT rc STREQUAL "0")
+  message(FATAL_ERROR "exit code ${rc}, expected 0\n${err}")
+endif()
+
 # CMake's text reading drops CR bytes, so read the bytes as hex and spell CR and LF out.
 file(READ "${out_file}" hex HEX)
 string(LENGTH "${hex}" hex_length)

@@ -1,0 +1,11 @@
+#include "../console.h"
+
+#include <unistd.h>
+
+namespace platform {
+
+void UseBinaryStandardStreams() {} // Linux streams do no translation
+
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
+} // namespace platform

@@ -1,0 +1,16 @@
+#include "../console.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
+namespace platform {
+
+void UseBinaryStandardStreams() {
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+}
+
+bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+
+} // namespace platform

@@ -1,0 +1,145 @@
+#include "conversions.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "convert/vorn.h"
+#include "runtime/num_to_text.h"
+#include "runtime/val.h"
+
+bool ParseOperation(std::string_view name, Operation& operation) {
+    struct Entry {
+        std::string_view name;
+        Operation operation;
+    };
+    static constexpr Entry kOperations[] = {
+        {"val", Operation::kVal},     {"vall", Operation::kVall}, {"valf", Operation::kValf},
+        {"val64", Operation::kVal64}, {"vorn", Operation::kVorn}, {"str", Operation::kStr},
+    };
+    for (const Entry& e : kOperations) {
+        if (e.name == name) {
+            operation = e.operation;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    return -1;
+}
+
+bool ParseHexNumber(std::string_view hex, std::size_t digits, std::uint64_t& value) {
+    if (hex.size() != digits) return false;
+    value = 0;
+    for (char ch : hex) {
+        const int v = HexValue(ch);
+        if (v < 0) return false;
+        value = value << 4 | static_cast<std::uint64_t>(v);
+    }
+    return true;
+}
+
+} // namespace
+
+bool ParseHexBytes(std::string_view hex, std::string& bytes) {
+    bytes.clear();
+    if (hex.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
+        if (high < 0 || low < 0) return false;
+        bytes.push_back(static_cast<char>(high << 4 | low));
+    }
+    return true;
+}
+
+bool ParsePattern(std::string_view signExponent, std::string_view significand, x87::Bits& bits) {
+    std::uint64_t se = 0, m = 0;
+    if (!ParseHexNumber(signExponent, 4, se) || !ParseHexNumber(significand, 16, m)) return false;
+    bits = x87::Bits{static_cast<std::uint16_t>(se), m};
+    return true;
+}
+
+bool ParseInt32(std::string_view text, std::int32_t& value) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    std::int64_t magnitude = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > std::int64_t{1} << 31) return false;
+    }
+    const std::int64_t v = negative ? -magnitude : magnitude;
+    if (v > INT32_MAX) return false;
+    value = static_cast<std::int32_t>(v);
+    return true;
+}
+
+std::string FormatPattern(x87::Bits bits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%04X %016llX", bits.signExponent,
+                  static_cast<unsigned long long>(bits.significand));
+    return text;
+}
+
+std::string QuoteBytes(std::string_view bytes) {
+    std::string out = "\"";
+    for (char c : bytes) {
+        const auto ch = static_cast<unsigned char>(c);
+        if (ch == '"' || ch == '\\') {
+            out += '\\';
+            out += c;
+        } else if (ch == '\r') {
+            out += "\\r";
+        } else if (ch == '\n') {
+            out += "\\n";
+        } else if (ch == '\t') {
+            out += "\\t";
+        } else if (ch < 32 || ch > 126) {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", ch);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+DynString TextHolder::Set(std::string_view bytes) {
+    if (bytes.empty()) return DynString{};
+    // count, bytes, zero byte, rounded up to whole 32-bit units
+    storage_.resize(1 + (bytes.size() + 1 + 3) / 4);
+    storage_[0] = static_cast<std::uint32_t>(bytes.size());
+    auto* text = reinterpret_cast<char*>(storage_.data() + 1);
+    std::memcpy(text, bytes.data(), bytes.size());
+    text[bytes.size()] = '\0';
+    return DynString{reinterpret_cast<HandleWord>(text)};
+}
+
+x87::Bits ValPattern(const DynString& text) {
+    TempStack stack{};
+    PushBorrowed(stack, text);
+    return x87::ToBits(VAL(stack));
+}
+
+std::int32_t VornOfBytes(std::string_view bytes, std::string& scratch) {
+    scratch.assign(bytes.data(), bytes.size()); // the zero after the bytes ends the text
+    return Vorn(scratch.c_str());
+}
+
+std::string NumToTextString(x87::Bits bits, std::int32_t digits, bool keepBlank) {
+    TempStack stack{};
+    NumToText(stack, x87::FromBits(bits), digits, keepBlank ? kKeepBlank : 0);
+    const TextView view = ReadWord(TopWord(stack));
+    std::string text(reinterpret_cast<const char*>(view.data), static_cast<std::size_t>(view.count));
+    PopRelease(stack);
+    return text;
+}
