@@ -9,7 +9,7 @@ mode=${1:-test}
 
 run_packages="make cmake g++"
 # The tools (valconv, valbench-lab) and the checks build with the tests.
-tool_packages="libcli11-dev"
+tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
 test_packages="$run_packages $tool_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
 valgrind"
 

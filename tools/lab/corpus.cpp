@@ -1,0 +1,179 @@
+#include "corpus.h"
+
+#include <cmath>
+
+namespace {
+
+// A small deterministic generator, so every run and every platform times the same inputs.
+struct Generator {
+    std::uint64_t state;
+    std::uint64_t Next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return state >> 11;
+    }
+    std::uint64_t Below(std::uint64_t n) { return Next() % n; }
+};
+
+long double PowerOfTen(int n) {
+    long double p = 1;
+    for (int i = 0; i < (n < 0 ? -n : n); ++i) p *= 10;
+    return n < 0 ? 1 / p : p;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+Input ClassifyText(const std::string& text) {
+    Input in{text, InputKind::kOther, 0, 0, false};
+    std::size_t i = 0;
+    if (text.size() >= 2 && text[0] == '&') {
+        int bits = 0;
+        switch (text[1]) {
+        case 'H': case 'h': bits = 4; break;
+        case 'O': case 'o': bits = 3; break;
+        case 'B': case 'b': bits = 1; break;
+        default: return in;
+        }
+        std::uint64_t u = 0;
+        for (i = 2; i < text.size(); ++i) {
+            char c = text[i];
+            int v = IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 99;
+            if (v >= (1 << bits)) return in;
+            u = u << bits | static_cast<std::uint64_t>(v);
+            if (u >= (1u << 15)) return in; // beyond 15 bits the suffix rules decide: not checked
+        }
+        if (i == 2) return in;
+        in.kind = InputKind::kRadix;
+        in.integer = static_cast<std::int64_t>(u);
+        in.value = static_cast<long double>(u);
+        in.exact = true;
+        return in;
+    }
+
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    std::string digits;
+    int point = -1;
+    for (; i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && point < 0)); ++i) {
+        if (text[i] == '.') {
+            point = static_cast<int>(digits.size());
+        } else {
+            digits += text[i];
+        }
+    }
+    if (digits.empty()) return in;
+    int exponent = 0;
+    bool hasExponent = false;
+    if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
+        ++i;
+        bool negativeExponent = false;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) negativeExponent = text[i++] == '-';
+        if (i == text.size() || !IsDigit(text[i])) return in;
+        for (; i < text.size() && IsDigit(text[i]) && exponent < 100000; ++i) {
+            exponent = exponent * 10 + (text[i] - '0');
+        }
+        if (negativeExponent) exponent = -exponent;
+        hasExponent = true;
+    }
+    if (i != text.size()) return in;
+
+    const std::size_t first = digits.find_first_not_of('0');
+    const std::string significant = first == std::string::npos ? "" : digits.substr(first);
+    const int scale = exponent - (point < 0 ? 0 : static_cast<int>(digits.size()) - point);
+    if (significant.size() > 18 || scale < -4000 || scale > 4000) return in;
+    const std::int64_t m = significant.empty() ? 0 : std::stoll(significant);
+
+    if (point < 0 && !hasExponent && m <= 2147483647 + std::int64_t{negative}) {
+        in.kind = InputKind::kInteger;
+        in.integer = negative ? -m : m;
+        in.value = static_cast<long double>(in.integer);
+        in.exact = true;
+        return in;
+    }
+    in.kind = InputKind::kDecimal;
+    const long double magnitude = scale >= 0 ? static_cast<long double>(m) * PowerOfTen(scale)
+                                             : static_cast<long double>(m) / PowerOfTen(-scale);
+    in.value = negative ? -magnitude : magnitude;
+    in.exact = m == 0 || (scale >= -27 && scale <= 27); // one rounding of an exact quotient
+    return in;
+}
+
+std::vector<Input> IntsCorpus() {
+    Generator g{0x1F2E3D4C5B6A7988};
+    std::vector<Input> corpus;
+    for (int n = 0; n < 200; ++n) {
+        const int digits = 1 + n % 10;
+        std::int64_t v = 1 + static_cast<std::int64_t>(g.Below(9));
+        for (int d = 1; d < digits; ++d) v = v * 10 + static_cast<std::int64_t>(g.Below(10));
+        if (v > 2147483647) v -= 1000000000; // keep 10-digit values in range
+        if (n % 5 == 4) v = -v;
+        corpus.push_back(ClassifyText(std::to_string(v)));
+    }
+    return corpus;
+}
+
+std::vector<Input> DecimalsCorpus() {
+    // a / 2^j written exactly in decimal (its expansion ends after j digits), sometimes with the
+    // point moved into an exponent: every correct reader gives the exact value.
+    Generator g{0x0DDBA11CAFEF00D5};
+    std::vector<Input> corpus;
+    for (int n = 0; n < 200; ++n) {
+        const int j = 1 + static_cast<int>(g.Below(10));
+        const std::uint64_t a = 1 + g.Below(1u << 20);
+        std::uint64_t scaled = a; // a * 5^j: the digits of a / 2^j = a * 5^j / 10^j
+        for (int k = 0; k < j; ++k) scaled *= 5;
+        std::string digits = std::to_string(scaled);
+        while (static_cast<int>(digits.size()) <= j) digits = "0" + digits;
+        std::string text;
+        switch (n % 3) {
+        case 0: // plain fraction
+            text = digits.substr(0, digits.size() - j) + "." + digits.substr(digits.size() - j);
+            break;
+        case 1: // integer digits and a negative exponent
+            text = digits + "E-" + std::to_string(j);
+            break;
+        default: // one digit before the point and an exponent
+            text = digits.substr(0, 1) + "." + digits.substr(1) + "E" +
+                   std::to_string(static_cast<int>(digits.size()) - 1 - j);
+            break;
+        }
+        if (n % 7 == 6) text = "-" + text;
+        corpus.push_back(ClassifyText(text));
+    }
+    return corpus;
+}
+
+std::vector<Input> RadixCorpus() {
+    Generator g{0x5EED5EED5EED5EED};
+    std::vector<Input> corpus;
+    const char* prefixes[] = {"&H", "&O", "&B"};
+    const int bits[] = {4, 3, 1};
+    for (int n = 0; n < 150; ++n) {
+        const int p = n % 3;
+        const std::uint64_t v = g.Below(1u << 15);
+        std::string digits;
+        std::uint64_t u = v;
+        do {
+            digits = "0123456789ABCDEF"[u & ((1u << bits[p]) - 1)] + digits;
+            u >>= bits[p];
+        } while (u != 0);
+        corpus.push_back(ClassifyText(prefixes[p] + digits));
+    }
+    return corpus;
+}
+
+std::optional<std::vector<Input>> CorpusByName(const std::string& name) {
+    if (name == "ints") return IntsCorpus();
+    if (name == "decimals") return DecimalsCorpus();
+    if (name == "radix") return RadixCorpus();
+    return std::nullopt;
+}
+
+std::vector<long double> WholeNumbers() {
+    // The report's kind of value: converted results and tick counts, 1 to 15 digits.
+    std::vector<long double> numbers;
+    for (const Input& in : IntsCorpus()) numbers.push_back(in.value);
+    return numbers;
+}

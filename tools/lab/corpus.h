@@ -1,0 +1,39 @@
+// The lab's inputs: texts with what they stand for, so every subject's result can be checked
+// before it is timed.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class InputKind {
+    kInteger, // optional "-", decimal digits, within the signed 32-bit range
+    kDecimal, // a decimal number with a point or an exponent (or a too-long integer)
+    kRadix,   // "&H", "&O", "&B" and digits, read by VAL only
+    kOther,   // nothing the lab can check
+};
+
+struct Input {
+    std::string text;
+    InputKind kind;
+    std::int64_t integer;   // kInteger and kRadix: the exact value
+    long double value;      // kInteger, kDecimal, kRadix: the value, exact or nearly (see below)
+    bool exact;             // value is the exact value of the text (kDecimal: not always)
+};
+
+// What the lab makes of a text given by the user (--text, --corpus): its kind and value. A
+// decimal's value is computed here as digits times a power of ten in long double arithmetic,
+// within a few units in the last place of the exact value.
+Input ClassifyText(const std::string& text);
+
+// The built-in deterministic corpora.
+std::vector<Input> IntsCorpus();     // 1 to 10 digits, some negative
+std::vector<Input> DecimalsCorpus(); // fractions and exponents, values exact in binary
+std::vector<Input> RadixCorpus();    // &H, &O, &B forms within 16 bits, or with a "&" suffix
+
+// A corpus by name ("ints", "decimals", "radix"), or none.
+std::optional<std::vector<Input>> CorpusByName(const std::string& name);
+
+// Whole numbers of the report's kind, for the formatting subjects.
+std::vector<long double> WholeNumbers();
