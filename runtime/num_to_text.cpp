@@ -1,5 +1,6 @@
 #include "num_to_text.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "pow10.h"
@@ -23,12 +24,23 @@ DigitRecord Filled(bool negative, char digit, std::int32_t n, std::int32_t expon
     return record;
 }
 
-// The 18 decimal digits of 10^17 <= i < 10^18, most significant first, then "00".
+// The 18 decimal digits of 10^17 <= i < 10^18, most significant first, then "00". One 64-bit
+// division splits i into two 9-digit halves; each half gives its digits by repeated division
+// by ten in 32 bits, which costs a multiply where a 64-bit division by ten is a library call on
+// 32-bit x86.
 void WriteTwentyDigits(std::int64_t i, char (&out)[20]) {
-    auto u = static_cast<std::uint64_t>(i);
-    for (int k = 17; k >= 0; --k) {
-        out[k] = static_cast<char>('0' + u % static_cast<std::uint64_t>(SmallPow10[1]));
-        u /= static_cast<std::uint64_t>(SmallPow10[1]);
+    constexpr std::uint64_t kTenTo9 = 1000000000;
+    const auto u = static_cast<std::uint64_t>(i);
+    auto high = static_cast<std::uint32_t>(u / kTenTo9);
+    auto low = static_cast<std::uint32_t>(u % kTenTo9);
+    const auto ten = static_cast<std::uint32_t>(SmallPow10[1]);
+    for (int k = 17; k >= 9; --k) {
+        out[k] = static_cast<char>('0' + low % ten);
+        low /= ten;
+    }
+    for (int k = 8; k >= 0; --k) {
+        out[k] = static_cast<char>('0' + high % ten);
+        high /= ten;
     }
     out[18] = '0';
     out[19] = '0';
@@ -101,42 +113,37 @@ namespace {
 // Lays the record out: sign position, then plain digits, a fraction, or the exponent form.
 // Returns the text's length; `out` has room for the longest text, 26 characters.
 std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) {
-    std::int32_t len = 0;
-    out[len++] = record.negative ? '-' : ' ';
+    char* o = out;
+    *o++ = record.negative ? '-' : ' ';
 
     std::int32_t k = n; // digits left once trailing zeros are dropped
     while (k > 0 && record.digits[k - 1] == '0') --k;
     const std::int32_t e = record.exponent;
-    auto put = [&](std::int32_t from, std::int32_t to) {
-        for (std::int32_t j = from; j < to; ++j) out[len++] = record.digits[j];
-    };
-    auto zeros = [&](std::int32_t count) {
-        for (std::int32_t j = 0; j < count; ++j) out[len++] = '0';
-    };
+    const char* d = record.digits;
 
     if (k == 0) {
-        out[len++] = '0';
+        *o++ = '0';
     } else if (e >= k && e <= n) { // a whole number of at most N digits
-        put(0, k);
-        zeros(e - k);
+        o = std::copy(d, d + k, o);
+        o = std::fill_n(o, e - k, '0');
     } else if (e < k && k - e <= n) { // a fraction with at most N places
         if (e > 0) {
-            put(0, e);
-            out[len++] = '.';
-            put(e, k);
+            o = std::copy(d, d + e, o);
+            *o++ = '.';
+            o = std::copy(d + e, d + k, o);
         } else {
-            out[len++] = '.'; // no "0" before the point
-            zeros(-e);
-            put(0, k);
+            *o++ = '.'; // no "0" before the point
+            o = std::fill_n(o, -e, '0');
+            o = std::copy(d, d + k, o);
         }
     } else {
-        put(0, 1);
+        *o++ = d[0];
         if (k > 1) {
-            out[len++] = '.';
-            put(1, k);
+            *o++ = '.';
+            o = std::copy(d + 1, d + k, o);
         }
-        out[len++] = 'E';
-        out[len++] = e > n ? '+' : '-';
+        *o++ = 'E';
+        *o++ = e > n ? '+' : '-';
         std::int32_t magnitude = e - 1 < 0 ? 1 - e : e - 1;
         char reversed[4];
         std::int32_t count = 0;
@@ -144,9 +151,9 @@ std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) 
             reversed[count++] = static_cast<char>('0' + magnitude % 10);
             magnitude /= 10;
         } while (magnitude != 0);
-        while (count > 0) out[len++] = reversed[--count];
+        while (count > 0) *o++ = reversed[--count];
     }
-    return len;
+    return static_cast<std::int32_t>(o - out);
 }
 
 } // namespace

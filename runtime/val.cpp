@@ -14,7 +14,11 @@ constexpr std::int32_t kExponentLimit = 9999;   // the exponent part saturates h
 constexpr std::int32_t kOverflowExponent = 4933;
 constexpr long double kOverflowValue = 0x1p127L; // what a too-large number gives
 
-inline bool IsBlank(unsigned char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+// Space, TAB and LF; not CR. One compare settles every byte above the space.
+inline bool IsBlank(unsigned char ch) {
+    constexpr std::uint64_t kBlanks = (1ull << ' ') | (1ull << '\t') | (1ull << '\n');
+    return ch <= ' ' && ((kBlanks >> ch) & 1) != 0;
+}
 
 inline std::uint32_t DecimalDigit(unsigned char ch) { return ch - std::uint32_t{'0'}; }
 
@@ -26,19 +30,15 @@ inline bool IsExponentLetter(unsigned char ch) {
 //
 // The counts are 32-bit, so texts of any length read as their mathematical value: a long run of
 // zeros stays a run of zeros.
-long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
-
-    std::uint32_t narrow = 0; // digits 1 to 9: a 32-bit multiply-add each
-    std::uint64_t wide = 0;   // digits 10 to 18
-    std::int32_t d = 0;
+//
+// `p` is just after the sign; `d` digits (at most nine, no point seen yet) are already in
+// `narrow`, and `sawDigit` tells whether any digit, a leading zero included, was read.
+[[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end,
+                                              bool negative, std::uint32_t narrow, std::int32_t d,
+                                              bool sawDigit) {
+    std::uint64_t wide = 0; // digits 10 to 18
     std::int32_t point = 0;
     bool sawPoint = false;
-    bool sawDigit = false;
     for (; p < end; ++p) {
         const std::uint32_t digit = DecimalDigit(*p);
         if (digit <= 9) {
@@ -104,6 +104,32 @@ long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
     return negative ? -magnitude : magnitude;
 }
 
+// Sign, then the common case in a tight loop: a whole number of at most nine significant
+// digits that ends the text (k = 0: the only floating-point step is the conversion of M). Any
+// other byte hands the state over to ScanDecimalRest, which goes on from there: still one pass.
+inline long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const unsigned char* const start = p;
+    while (p < end && *p == '0') ++p; // leading zeros
+    const unsigned char* const first = p;
+    std::uint32_t narrow = 0;
+    std::uint32_t digit;
+    while (p < end && (digit = DecimalDigit(*p)) <= 9 && p - first < kNarrowDigits) {
+        narrow = narrow * 10 + digit;
+        ++p;
+    }
+    if (p == end && p != start) {
+        const long double magnitude = static_cast<long double>(static_cast<std::int32_t>(narrow));
+        return negative ? -magnitude : magnitude;
+    }
+    return ScanDecimalRest(p, end, negative, narrow, static_cast<std::int32_t>(p - first),
+                           p != start);
+}
+
 // ---- the radix scan ----
 
 struct RadixPrefix {
@@ -128,7 +154,7 @@ inline std::uint32_t RadixDigit(unsigned char ch) {
 enum class Suffix { kNone, kPercent, kAmpersand, kDoubleAmpersand, kQuestion };
 
 // p is just after the "&".
-long double ScanRadix(const unsigned char* p, const unsigned char* end) {
+[[gnu::noinline]] long double ScanRadix(const unsigned char* p, const unsigned char* end) {
     std::uint32_t radix = 8;
     std::uint32_t bits = 3;
     if (p < end) {

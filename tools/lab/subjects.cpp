@@ -24,7 +24,10 @@ bool Broken(SubjectId id) { return gBroken && *gBroken == id; }
 
 } // namespace
 
-void BreakSubjectForTest(SubjectId id) { gBroken = id; }
+void BreakSubjectForTest(SubjectId id) {
+    // An id outside the list mends every subject again.
+    gBroken = id;
+}
 
 const std::vector<Subject>& AllSubjects() {
     static const std::vector<Subject> subjects = {
