@@ -26,18 +26,19 @@ TEST(LabStatistics, MedianAndSpread) {
 }
 
 // A counter for whole careful measurements: every empty trial takes 10 ticks, every block trial
-// 10 + 1000, 1010 or 1020 ticks, going round with each measurement.
+// 10 + 1000, 1010 or 1020 ticks, changing with each round of measurements over the `subjects`.
 struct LabScripted {
     static inline std::int64_t reading = 0;
+    static inline std::int64_t subjects = 1;
     static inline std::int64_t now = 0;
     static CycleCount ReadTimeStampCounter() { return 0; }
     static CycleCount ReadSerialisedTimeStampCounter() {
         const std::int64_t position = reading % (4 * kLabTrials);
-        const std::int64_t measurement = reading / (4 * kLabTrials);
+        const std::int64_t round = reading / (4 * kLabTrials) / subjects;
         const bool endOfTrial = position % 2 == 1;
         const bool blockTrial = position >= 2 * kLabTrials;
         ++reading;
-        if (endOfTrial) now += blockTrial ? 1010 + 10 * (measurement % 3) : 10;
+        if (endOfTrial) now += blockTrial ? 1010 + 10 * (round % 3) : 10;
         return now;
     }
     static platform::ProcessHandle GetCurrentProcess() { return nullptr; }
@@ -55,6 +56,7 @@ const CpuInfo kQuietCpu{"Test CPU", false, true};
 
 LabResult ScriptedRun(const std::vector<const Subject*>& subjects) {
     LabScripted::reading = 0;
+    LabScripted::subjects = static_cast<std::int64_t>(subjects.size());
     return RunLab<LabScripted>("\"27959\"", RepeatedText("27959"), {27959.0L}, subjects, "VAL", 3,
                                kQuietCpu);
 }
@@ -109,6 +111,7 @@ TEST(LabRun, TableAndJsonShape) {
 
 TEST(LabRun, WarnsAboutHypervisorsVariableTicksAndSpread) {
     LabScripted::reading = 0;
+    LabScripted::subjects = 1;
     const LabResult r = RunLab<LabScripted>("x", RepeatedText("27959"), {}, Named({"VAL"}), "VAL",
                                             3, CpuInfo{"VM", true, false});
     ASSERT_EQ(r.warnings.size(), 2u);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,48 +51,64 @@ LabResult RunLab(const std::string& label, const std::vector<Input>& inputs,
     result.repeats = repeats;
     result.cpu = cpu;
 
-    for (const Subject* subject : subjects) {
+    // First every subject's check, then the timing. The K measurements go round the subjects,
+    // one each per round, so a machine that changes speed during the run (a busy neighbour, a
+    // clock step) shifts every subject alike and the ratios stay fair.
+    struct Plan {
+        const Subject* subject;
+        std::unique_ptr<LabTexts> texts; // parsing subjects: their own inputs
         std::vector<CycleCount> blocks;
-        std::size_t calls = 0;
-        bool correct = true;
+    };
+    std::vector<Plan> plans;
+    for (const Subject* subject : subjects) {
+        std::string why;
         if (subject->formats) {
-            for (long double n : numbers) {
-                std::string why;
-                if (!CheckNumber(subject->id, n, why)) {
-                    result.failures.push_back({subject->name, std::to_string(static_cast<long long>(n)), why});
-                    correct = false;
-                    break;
-                }
-            }
-            if (!correct) continue;
             if (numbers.empty()) {
                 result.skipped.push_back(subject->name);
                 continue;
             }
-            blocks = MeasureFormatting<S>(subject->id, numbers, repeats);
-            calls = numbers.size();
-        } else {
-            std::vector<Input> own;
-            for (const Input& in : inputs) {
-                if (Applies(subject->id, in)) own.push_back(in);
-            }
-            if (own.empty()) {
-                result.skipped.push_back(subject->name);
-                continue;
-            }
-            LabTexts texts(own);
-            for (std::size_t i = 0; i < own.size() && correct; ++i) {
-                std::string why;
-                if (!CheckInput(subject->id, own[i], texts.texts()[i], why)) {
-                    result.failures.push_back({subject->name, own[i].text, why});
+            bool correct = true;
+            for (long double n : numbers) {
+                if (!CheckNumber(subject->id, n, why)) {
+                    result.failures.push_back(
+                        {subject->name, std::to_string(static_cast<long long>(n)), why});
                     correct = false;
+                    break;
                 }
             }
-            if (!correct) continue;
-            blocks = MeasureParsing<S>(subject->id, texts.texts(), repeats);
-            calls = own.size();
+            if (correct) plans.push_back(Plan{subject, nullptr, {}});
+            continue;
         }
-        result.rows.push_back(Row{subject->name, calls, Summarise(blocks, calls), NAN});
+        std::vector<Input> own;
+        for (const Input& in : inputs) {
+            if (Applies(subject->id, in)) own.push_back(in);
+        }
+        if (own.empty()) {
+            result.skipped.push_back(subject->name);
+            continue;
+        }
+        auto texts = std::make_unique<LabTexts>(own);
+        bool correct = true;
+        for (std::size_t i = 0; i < own.size() && correct; ++i) {
+            if (!CheckInput(subject->id, own[i], texts->texts()[i], why)) {
+                result.failures.push_back({subject->name, own[i].text, why});
+                correct = false;
+            }
+        }
+        if (correct) plans.push_back(Plan{subject, std::move(texts), {}});
+    }
+
+    for (int k = 0; k < repeats; ++k) {
+        for (Plan& plan : plans) {
+            const std::vector<CycleCount> one =
+                plan.subject->formats ? MeasureFormatting<S>(plan.subject->id, numbers, 1)
+                                      : MeasureParsing<S>(plan.subject->id, plan.texts->texts(), 1);
+            plan.blocks.insert(plan.blocks.end(), one.begin(), one.end());
+        }
+    }
+    for (const Plan& plan : plans) {
+        const std::size_t calls = plan.subject->formats ? numbers.size() : plan.texts->texts().size();
+        result.rows.push_back(Row{plan.subject->name, calls, Summarise(plan.blocks, calls), NAN});
     }
 
     double base = NAN;
