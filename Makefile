@@ -13,4 +13,5 @@ run:
 test:
 	tools/bootstrap.sh test
 	cmake --workflow --preset native
+	cmake --workflow --preset sanitize
 	cmake --workflow --preset win32

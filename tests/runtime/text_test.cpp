@@ -23,7 +23,7 @@ std::int32_t BlockCount(const DynString& v) { return ReadWord(v.word).count; }
 // Makes an owned copy of a literal on the stack, as a text-producing operation would.
 void PushOwnedCopy(TempStack& s, const char* bytes, std::int32_t n) {
     HandleWord block = TextAlloc(s, n);
-    std::memcpy(reinterpret_cast<void*>(block), bytes, static_cast<std::size_t>(n));
+    if (block != 0) std::memcpy(reinterpret_cast<void*>(block), bytes, static_cast<std::size_t>(n));
     PushOwned(s, block);
 }
 
