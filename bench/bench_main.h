@@ -163,5 +163,7 @@ std::int32_t BenchMain(void* /*instance*/, std::int32_t /*unused*/, const char* 
 
     TextRelease(report);
     TextRelease(test);
+    // The routine's error state leaves with it: the programs drop it, tests look at it.
+    S::EndOfRoutine(stack.error);
     return result;
 }

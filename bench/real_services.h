@@ -31,4 +31,6 @@ struct RealServices {
     static std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t style) {
         return platform::MessageBoxA(text, caption, style);
     }
+    // Nothing in the programs reads a routine's error state.
+    static void EndOfRoutine(std::int32_t /*errorState*/) {}
 };

@@ -24,6 +24,7 @@ struct Scripted {
     static inline std::string boxText, boxCaption;
     static inline std::uint32_t boxStyle = 0;
     static inline std::int32_t boxResult = platform::kIdOk;
+    static inline std::int32_t routineError = -1; // BenchMain's error state when it returned
 
     static void Reset() {
         plainReadings.clear();
@@ -35,6 +36,7 @@ struct Scripted {
         boxCaption.clear();
         boxStyle = 0;
         boxResult = platform::kIdOk;
+        routineError = -1;
     }
 
     // Appends `trials` trials of `duration` ticks each to the serialised script: start, end.
@@ -66,6 +68,7 @@ struct Scripted {
         x87::LoadControlWord(kSpoiltControlWord);
         events.push_back("sleep " + std::to_string(milliseconds));
     }
+    static void EndOfRoutine(std::int32_t errorState) { routineError = errorState; }
     static std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t style) {
         x87::LoadControlWord(kSpoiltControlWord);
         events.push_back("box");
