@@ -1,8 +1,13 @@
 # The user's two entry points. Each first installs what it needs (tools/bootstrap.sh).
 #   make run    build and run valbench100 natively; its report goes to standard output
-#   make test   every test: the native suite and the Windows suite under Wine
+#   make test   every test: the native suite, the same under ASan and UBSan, a short run of each
+#               fuzz target, and the Windows suite under Wine
+#   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
 
-.PHONY: run test
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
+
+.PHONY: run test fuzz
 
 run:
 	tools/bootstrap.sh run
@@ -14,4 +19,14 @@ test:
 	tools/bootstrap.sh test
 	cmake --workflow --preset native
 	cmake --workflow --preset sanitize
+	cmake --workflow --preset fuzz
 	cmake --workflow --preset win32
+
+fuzz:
+	tools/bootstrap.sh test
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	for t in $(FUZZ_TARGETS); do \
+	  build/fuzz/tests/fuzz/fuzz_$$t build/fuzz/tests/fuzz/corpus/$$t tests/fuzz/seeds/$$t \
+	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
+	done

@@ -11,7 +11,7 @@ run_packages="make cmake g++"
 # The tools (valconv, valbench-lab) and the checks build with the tests.
 tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
 test_packages="$run_packages $tool_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
-valgrind"
+valgrind clang-14 libclang-rt-14-dev"
 
 case "$mode" in
   run) wanted=$run_packages ;;

@@ -1,0 +1,38 @@
+// Shared by the fuzz targets: the standing control word, and a text in the run-time's block
+// layout made from the fuzzer's bytes.
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "runtime/text.h"
+#include "runtime/x87.h"
+
+inline void EnsureStandingControlWord() {
+    static const bool loaded = (x87::LoadStandingControlWord(), true);
+    (void)loaded;
+}
+
+// Exactly the bytes, in a block of their own (so ASan sees any read past the zero after them).
+struct FuzzText {
+    std::vector<std::uint32_t> storage;
+    DynString text;
+
+    explicit FuzzText(std::string_view bytes) : storage(2 + bytes.size() / 4, 0) {
+        storage[0] = static_cast<std::uint32_t>(bytes.size());
+        char* data = reinterpret_cast<char*>(storage.data() + 1);
+        if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+        text.word = bytes.empty() ? 0 : reinterpret_cast<HandleWord>(data);
+    }
+};
+
+#define FUZZ_CHECK(condition)                                                                       \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            __builtin_printf("property failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);     \
+            std::abort();                                                                          \
+        }                                                                                          \
+    } while (0)
