@@ -8,7 +8,9 @@ constexpr unsigned char kMinus = '-';
 constexpr unsigned char kPoint = '.';
 
 // The byte's digit value, or a value above 9 for any other byte: one range test per byte.
-inline std::uint32_t DigitValue(unsigned char ch) { return ch - std::uint32_t{'0'}; }
+inline std::uint32_t DigitValue(unsigned char ch) {
+    return ch - std::uint32_t{'0'};
+}
 
 // The text's address and byte count, as every converter reads them: the address straight from
 // the variable, the count through a borrowed push, which pops without releasing anything.

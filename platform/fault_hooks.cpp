@@ -14,15 +14,25 @@ bool gFailGlobalAlloc = false;
 
 } // namespace
 
-TextStorageCounters ReadTextStorageCounters() { return gCounters; }
+TextStorageCounters ReadTextStorageCounters() {
+    return gCounters;
+}
 
-void ArmTextStorageFailure(std::int64_t nth) { gFailCountdown = nth; }
+void ArmTextStorageFailure(std::int64_t nth) {
+    gFailCountdown = nth;
+}
 
-void FailAllTextStorage(bool fail) { gFailAll = fail; }
+void FailAllTextStorage(bool fail) {
+    gFailAll = fail;
+}
 
-void ArmTlsFailure() { gFailTls = true; }
+void ArmTlsFailure() {
+    gFailTls = true;
+}
 
-void ArmGlobalAllocFailure() { gFailGlobalAlloc = true; }
+void ArmGlobalAllocFailure() {
+    gFailGlobalAlloc = true;
+}
 
 namespace internal {
 

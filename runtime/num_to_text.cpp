@@ -171,6 +171,7 @@ void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_
         --len;
     }
     const HandleWord block = TextAlloc(stack, len); // on failure: 0 and error 7 recorded
-    if (block != 0) std::memcpy(reinterpret_cast<void*>(block), start, static_cast<std::size_t>(len));
+    if (block != 0)
+        std::memcpy(reinterpret_cast<void*>(block), start, static_cast<std::size_t>(len));
     PushOwned(stack, block);
 }

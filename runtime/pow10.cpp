@@ -11,7 +11,8 @@ long double ScaleByPow10(long double x, std::int32_t n) {
     }
     if (n == 0) return x;
 
-    const std::uint32_t a = n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    const std::uint32_t a =
+        n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
     long double p = SmallPow10[a % 8];
     std::uint32_t bits = a / 8;
     for (int k = 0; bits != 0; ++k, bits >>= 1) {

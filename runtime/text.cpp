@@ -6,14 +6,16 @@
 
 namespace {
 
-void RecordOutOfMemory(TempStack& stack) { stack.error = kOutOfMemoryError; }
+void RecordOutOfMemory(TempStack& stack) {
+    stack.error = kOutOfMemoryError;
+}
 
 } // namespace
 
 HandleWord TextAlloc(TempStack& stack, std::int32_t n) {
     if (n == 0) return 0;
-    char* block = n > 0 ? platform::SysAllocStringByteLen(nullptr, static_cast<std::uint32_t>(n))
-                        : nullptr;
+    char* block =
+        n > 0 ? platform::SysAllocStringByteLen(nullptr, static_cast<std::uint32_t>(n)) : nullptr;
     if (block == nullptr) {
         RecordOutOfMemory(stack);
         return 0;
@@ -23,7 +25,9 @@ HandleWord TextAlloc(TempStack& stack, std::int32_t n) {
     return word;
 }
 
-void FreeBlock(HandleWord word) { platform::SysFreeString(reinterpret_cast<char*>(word)); }
+void FreeBlock(HandleWord word) {
+    platform::SysFreeString(reinterpret_cast<char*>(word));
+}
 
 void TextAssign(TempStack& stack, DynString& destination) {
     HandleWord word = PopWord(stack);

@@ -114,7 +114,9 @@ inline HandleWord PopWord(TempStack& stack) {
     return stack.slots[--stack.depth];
 }
 
-inline void PushBorrowed(TempStack& stack, HandleWord word) { PushWord(stack, word | kBorrowedMark); }
+inline void PushBorrowed(TempStack& stack, HandleWord word) {
+    PushWord(stack, word | kBorrowedMark);
+}
 inline void PushBorrowed(TempStack& stack, const DynString& variable) {
     PushBorrowed(stack, variable.word);
 }
@@ -124,14 +126,22 @@ void PushBorrowed(TempStack& stack, const TextLiteral<N>& literal) {
 }
 
 // The slot owns the block from now on.
-inline void PushOwned(TempStack& stack, HandleWord block) { PushWord(stack, block); }
-inline void PushEmpty(TempStack& stack) { PushWord(stack, 0); }
+inline void PushOwned(TempStack& stack, HandleWord block) {
+    PushWord(stack, block);
+}
+inline void PushEmpty(TempStack& stack) {
+    PushWord(stack, 0);
+}
 
 // The top slot's word, without popping it.
-inline HandleWord TopWord(const TempStack& stack) { return stack.slots[stack.depth - 1]; }
+inline HandleWord TopWord(const TempStack& stack) {
+    return stack.slots[stack.depth - 1];
+}
 
 // Pops the top slot and releases it if it owns its text.
-inline void PopRelease(TempStack& stack) { TextRelease(PopWord(stack)); }
+inline void PopRelease(TempStack& stack) {
+    TextRelease(PopWord(stack));
+}
 
 // Reads the top slot's count, then pops and releases it like PopRelease.
 inline std::int32_t TextLength(TempStack& stack) {

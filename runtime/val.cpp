@@ -20,7 +20,9 @@ inline bool IsBlank(unsigned char ch) {
     return ch <= ' ' && ((kBlanks >> ch) & 1) != 0;
 }
 
-inline std::uint32_t DecimalDigit(unsigned char ch) { return ch - std::uint32_t{'0'}; }
+inline std::uint32_t DecimalDigit(unsigned char ch) {
+    return ch - std::uint32_t{'0'};
+}
 
 inline bool IsExponentLetter(unsigned char ch) {
     return ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd';

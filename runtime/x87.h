@@ -19,7 +19,9 @@ inline constexpr std::uint16_t kStandingControlWord = 0x133F;
 // The same with rounding toward zero.
 inline constexpr std::uint16_t kTruncatingControlWord = 0x1F3F;
 
-inline void LoadControlWord(std::uint16_t word) { asm volatile("fldcw %0" : : "m"(word)); }
+inline void LoadControlWord(std::uint16_t word) {
+    asm volatile("fldcw %0" : : "m"(word));
+}
 
 inline std::uint16_t ReadControlWord() {
     std::uint16_t word;
@@ -27,14 +29,18 @@ inline std::uint16_t ReadControlWord() {
     return word;
 }
 
-inline void LoadStandingControlWord() { LoadControlWord(kStandingControlWord); }
+inline void LoadStandingControlWord() {
+    LoadControlWord(kStandingControlWord);
+}
 
 // The bits of the control word that mean something: infinity control, rounding, precision and
 // the six exception masks. Bit 6 is reserved and reads back as 1 on current processors.
 inline constexpr std::uint16_t kControlWordBits = 0x1F3F;
 
 // The settings in force, comparable with the words loaded above.
-inline std::uint16_t ControlWordInForce() { return ReadControlWord() & kControlWordBits; }
+inline std::uint16_t ControlWordInForce() {
+    return ReadControlWord() & kControlWordBits;
+}
 
 // The FSAVE image: environment and the eight registers, 108 bytes in both 32- and 64-bit mode.
 struct State {
@@ -42,7 +48,9 @@ struct State {
 };
 
 // Saves the whole state and resets the unit to its defaults, as FSAVE does.
-inline void SaveState(State& state) { asm volatile("fnsave %0" : "=m"(state.image) : : "memory"); }
+inline void SaveState(State& state) {
+    asm volatile("fnsave %0" : "=m"(state.image) : : "memory");
+}
 
 inline void RestoreState(const State& state) {
     asm volatile("frstor %0" : : "m"(state.image) : "memory");
@@ -66,7 +74,9 @@ inline long double FromBits(std::uint16_t signExponent, std::uint64_t significan
     return value;
 }
 
-inline long double FromBits(Bits bits) { return FromBits(bits.signExponent, bits.significand); }
+inline long double FromBits(Bits bits) {
+    return FromBits(bits.signExponent, bits.significand);
+}
 
 inline Bits ToBits(long double value) {
     Bits bits;

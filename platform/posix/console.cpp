@@ -6,6 +6,8 @@ namespace platform {
 
 void UseBinaryStandardStreams() {} // Linux streams do no translation
 
-bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+bool StandardInputIsTerminal() {
+    return isatty(STDIN_FILENO) != 0;
+}
 
 } // namespace platform

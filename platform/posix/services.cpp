@@ -1,6 +1,6 @@
 // Linux stand-ins for the Windows services, written to the contract in ../services.h.
-#include "../fault_hooks_internal.h"
 #include "../services.h"
+#include "../fault_hooks_internal.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,11 +45,17 @@ void* GetModuleHandleA(const char*) {
     return &__executable_start;
 }
 
-const char* GetCommandLineA() { return ""; }
+const char* GetCommandLineA() {
+    return "";
+}
 
-std::int32_t GetStartupShowWindow() { return kShowDefault; }
+std::int32_t GetStartupShowWindow() {
+    return kShowDefault;
+}
 
-OsVersion GetVersionExA() { return OsVersion{0, 0, 0}; }
+OsVersion GetVersionExA() {
+    return OsVersion{0, 0, 0};
+}
 
 std::uint32_t TlsAlloc() {
     if (internal::TakeTlsFailure()) return kTlsOutOfIndexes;
@@ -66,14 +72,18 @@ void* TlsGetValue(std::uint32_t slot) {
     return pthread_getspecific(static_cast<pthread_key_t>(slot));
 }
 
-bool TlsFree(std::uint32_t slot) { return pthread_key_delete(static_cast<pthread_key_t>(slot)) == 0; }
+bool TlsFree(std::uint32_t slot) {
+    return pthread_key_delete(static_cast<pthread_key_t>(slot)) == 0;
+}
 
 void* GlobalAlloc(std::uint32_t flags, std::uint32_t bytes) {
     if (internal::TakeGlobalAllocFailure()) return nullptr;
     return (flags & kGlobalZeroInit) ? std::calloc(1, bytes) : std::malloc(bytes);
 }
 
-void GlobalFree(void* block) { std::free(block); }
+void GlobalFree(void* block) {
+    std::free(block);
+}
 
 void ExitProcess(std::uint32_t exitCode) {
     std::fflush(nullptr);

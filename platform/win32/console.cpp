@@ -11,6 +11,8 @@ void UseBinaryStandardStreams() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 
-bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+bool StandardInputIsTerminal() {
+    return _isatty(_fileno(stdin)) != 0;
+}
 
 } // namespace platform

@@ -10,17 +10,25 @@
 
 namespace platform {
 
-void Sleep(std::uint32_t milliseconds) { ::Sleep(milliseconds); }
+void Sleep(std::uint32_t milliseconds) {
+    ::Sleep(milliseconds);
+}
 
-ProcessHandle GetCurrentProcess() { return ::GetCurrentProcess(); }
+ProcessHandle GetCurrentProcess() {
+    return ::GetCurrentProcess();
+}
 
 bool SetPriorityClass(ProcessHandle process, std::uint32_t priorityClass) {
     return ::SetPriorityClass(static_cast<HANDLE>(process), priorityClass) != 0;
 }
 
-void* GetModuleHandleA(const char* moduleName) { return ::GetModuleHandleA(moduleName); }
+void* GetModuleHandleA(const char* moduleName) {
+    return ::GetModuleHandleA(moduleName);
+}
 
-const char* GetCommandLineA() { return ::GetCommandLineA(); }
+const char* GetCommandLineA() {
+    return ::GetCommandLineA();
+}
 
 std::int32_t GetStartupShowWindow() {
     STARTUPINFOA info{};
@@ -44,24 +52,38 @@ std::uint32_t TlsAlloc() {
     return ::TlsAlloc();
 }
 
-bool TlsSetValue(std::uint32_t slot, void* value) { return ::TlsSetValue(slot, value) != 0; }
+bool TlsSetValue(std::uint32_t slot, void* value) {
+    return ::TlsSetValue(slot, value) != 0;
+}
 
-void* TlsGetValue(std::uint32_t slot) { return ::TlsGetValue(slot); }
+void* TlsGetValue(std::uint32_t slot) {
+    return ::TlsGetValue(slot);
+}
 
-bool TlsFree(std::uint32_t slot) { return ::TlsFree(slot) != 0; }
+bool TlsFree(std::uint32_t slot) {
+    return ::TlsFree(slot) != 0;
+}
 
 void* GlobalAlloc(std::uint32_t flags, std::uint32_t bytes) {
     if (internal::TakeGlobalAllocFailure()) return nullptr;
     return ::GlobalAlloc(flags, bytes);
 }
 
-void GlobalFree(void* block) { ::GlobalFree(static_cast<HGLOBAL>(block)); }
+void GlobalFree(void* block) {
+    ::GlobalFree(static_cast<HGLOBAL>(block));
+}
 
-void ExitProcess(std::uint32_t exitCode) { ::ExitProcess(exitCode); }
+void ExitProcess(std::uint32_t exitCode) {
+    ::ExitProcess(exitCode);
+}
 
-void CoInitialize() { ::CoInitialize(nullptr); }
+void CoInitialize() {
+    ::CoInitialize(nullptr);
+}
 
-void CoUninitialize() { ::CoUninitialize(); }
+void CoUninitialize() {
+    ::CoUninitialize();
+}
 
 char* SysAllocStringByteLen(const char* source, std::uint32_t byteCount) {
     if (internal::TextStorageRequestMustFail()) {

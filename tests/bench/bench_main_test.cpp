@@ -73,11 +73,8 @@ TEST_F(BenchMainRun, PausesAndPrioritiesComeInOrder) {
     Scripted::AddTrials(3 * 2 * kRepCount, 7);
     (void)BenchMain<Scripted, kRepCount>(nullptr, 0, "", 10);
     const std::vector<std::string> expected = {
-        "sleep 3000",
-        "priority 128", "sleep 0", "priority 32",
-        "priority 128", "sleep 0", "priority 32",
-        "priority 128", "sleep 0", "priority 32",
-        "sleep 5",      "box",
+        "sleep 3000",  "priority 128", "sleep 0", "priority 32", "priority 128", "sleep 0",
+        "priority 32", "priority 128", "sleep 0", "priority 32", "sleep 5",      "box",
     };
     EXPECT_EQ(Scripted::events, expected);
     EXPECT_EQ(x87::ControlWordInForce(), 0x133F);

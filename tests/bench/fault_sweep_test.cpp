@@ -20,7 +20,8 @@ TEST(FaultSweep, EveryFailedAllocationLeavesACompleteRunAndNoBlock) {
     const platform::TextStorageCounters before = platform::ReadTextStorageCounters();
     Script();
     ASSERT_EQ((BenchMain<Scripted, kRepCount>(nullptr, 0, "", 10)), 0);
-    const std::int64_t allocations = platform::ReadTextStorageCounters().allocations - before.allocations;
+    const std::int64_t allocations =
+        platform::ReadTextStorageCounters().allocations - before.allocations;
     ASSERT_GT(allocations, 40) << "the test text, 36 concatenations, 12 numbers";
     EXPECT_EQ(Scripted::routineError, 0);
     const std::string normalReport = Scripted::boxText;

@@ -33,7 +33,10 @@ TEST_F(Careful, ResultIsTheBlockMinimumLessTheCalibrationMinimum) {
          {2000000000, 2000000000, 2000000000},
          {2000000000, 2000000000, 2000000000},
          0},
-        {"a block faster than the calibration gives a negative count", {50, 50, 50}, {20, 30, 40}, -30},
+        {"a block faster than the calibration gives a negative count",
+         {50, 50, 50},
+         {20, 30, 40},
+         -30},
         {"negative durations count as durations", {-5, 10, 10}, {-100, 10, 10}, -95},
     };
     for (const Case& c : cases) {
@@ -70,8 +73,8 @@ TEST_F(Careful, PriorityIsHighAroundBothLoopsWithSleep0Between) {
         "serialised read", "serialised read", // calibration: nothing between the readings
         "serialised read", "serialised read", //
         "sleep 0",                            //
-        "serialised read", "block", "serialised read", // measurement
-        "serialised read", "block", "serialised read", //
+        "serialised read", "block",           "serialised read", // measurement
+        "serialised read", "block",           "serialised read", //
         "priority 32",
     };
     EXPECT_EQ(Scripted::events, expected);
@@ -83,7 +86,7 @@ TEST_F(Careful, PriorityIsHighAroundBothLoopsWithSleep0Between) {
 TEST_F(Careful, ResultAndSlotsAreExactSignedDifferences) {
     // Readings are the counter's 64 bits taken as signed: a difference across the sign
     // boundary is still the number of ticks between them.
-    Scripted::serialisedReadings = {INT64_MAX - 1, INT64_MIN + 1, // calibration: 3 ticks
+    Scripted::serialisedReadings = {INT64_MAX - 1, INT64_MIN + 1,  // calibration: 3 ticks
                                     INT64_MAX - 9, INT64_MIN + 1}; // block: 11 ticks
     EXPECT_EQ((MeasureMinCycles<Scripted, 1>([] {})), 8);
     EXPECT_EQ(gCarefulSlots.blockMinimum, 8);

@@ -15,7 +15,9 @@ namespace {
 constexpr std::int32_t kInt32Min = INT32_MIN;
 constexpr std::int64_t kIndefinite = INT64_MIN; // the x87 integer-indefinite value
 
-std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+std::uint32_t FloatBits(float f) {
+    return std::bit_cast<std::uint32_t>(f);
+}
 
 struct CountedCase {
     std::string_view text;
@@ -45,8 +47,13 @@ const CountedCase kCountedCases[] = {
     {"-", 0, -0.0f, 0},
     {"--7", -7, -7.0f, -7},
     {"00-7", -7, -7.0f, -7},
-    {Bytes("12\0" "34"), 1234, 1234.0f, 1234},
-    {"\x80" "1\xff" "2\r", 12, 12.0f, 12},
+    {Bytes("12\0"
+           "34"),
+     1234, 1234.0f, 1234},
+    {"\x80"
+     "1\xff"
+     "2\r",
+     12, 12.0f, 12},
     {"9223372036854775807", -1, 9223371487098961920.0f, INT64_MAX},
     {"9223372036854775808", 0, 9223371487098961920.0f, kIndefinite},
     {"-9223372036854775808", 0, -9223371487098961920.0f, kIndefinite},
@@ -112,7 +119,10 @@ const VornCase kVornCases[] = {
     {"2147483648", kInt32Min},
     {"-2147483648", kInt32Min},
     {"4294967296", 0},
-    {"\x80" "1\xff" "2/:", 12},
+    {"\x80"
+     "1\xff"
+     "2/:",
+     12},
 };
 
 TEST(Vorn, TableWithSentinelsAfterTheTerminator) {
@@ -121,7 +131,10 @@ TEST(Vorn, TableWithSentinelsAfterTheTerminator) {
         // The text, its terminator, then bytes that would change the result if they were read.
         char buffer[64];
         std::memcpy(buffer, c.text.data(), c.text.size());
-        std::memcpy(buffer + c.text.size(), "\0" "-99", 5);
+        std::memcpy(buffer + c.text.size(),
+                    "\0"
+                    "-99",
+                    5);
         EXPECT_EQ(Vorn(buffer), c.expected);
     }
 }
@@ -133,7 +146,9 @@ TEST(Vorn, SeesTheTextThroughAZBuf16) {
         std::int32_t vall;
     };
     const Case cases[] = {
-        {Bytes("12\0" "34"), 12, 1234},
+        {Bytes("12\0"
+               "34"),
+         12, 1234},
         {"1234567890123456789", -2045911175, 2112454933}, // Vorn sees 15 bytes
         {"27959", 27959, 27959},
     };

@@ -32,12 +32,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&n, data + 10, 4);
     const bool keep = data[14] & 1;
 
-    const std::string text = Format(x87::FromBits(signExponent, significand), n, keep ? kKeepBlank : 0);
+    const std::string text =
+        Format(x87::FromBits(signExponent, significand), n, keep ? kKeepBlank : 0);
     FUZZ_CHECK(!text.empty() && text.size() <= 26);
     FUZZ_CHECK(text.back() != ' ');
     if (keep) FUZZ_CHECK(text[0] == ' ' || text[0] == '-');
     if (!keep) FUZZ_CHECK(text[0] != ' ');
-    for (char c : text) FUZZ_CHECK((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'E' || c == ' ');
+    for (char c : text)
+        FUZZ_CHECK((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'E' ||
+                   c == ' ');
 
     const std::uint64_t whole = significand % 1000000000000000000ull;
     FUZZ_CHECK(Format(static_cast<long double>(whole), 18, 0) == std::to_string(whole));

@@ -29,7 +29,7 @@ struct FuzzText {
     }
 };
 
-#define FUZZ_CHECK(condition)                                                                       \
+#define FUZZ_CHECK(condition)                                                                      \
     do {                                                                                           \
         if (!(condition)) {                                                                        \
             __builtin_printf("property failed: %s (%s:%d)\n", #condition, __FILE__, __LINE__);     \

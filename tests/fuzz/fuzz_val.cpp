@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!(ours == nearest)) {
         __builtin_printf("text %s: VAL %04X %016llX, nearest %04X %016llX\n", text.c_str(),
                          ours.signExponent, static_cast<unsigned long long>(ours.significand),
-                         nearest.signExponent, static_cast<unsigned long long>(nearest.significand));
+                         nearest.signExponent,
+                         static_cast<unsigned long long>(nearest.significand));
         std::abort();
     }
     return 0;

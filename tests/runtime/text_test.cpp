@@ -18,7 +18,9 @@ std::string Bytes(const DynString& v) {
     return std::string(reinterpret_cast<const char*>(TextData(v)), static_cast<std::size_t>(n));
 }
 
-std::int32_t BlockCount(const DynString& v) { return ReadWord(v.word).count; }
+std::int32_t BlockCount(const DynString& v) {
+    return ReadWord(v.word).count;
+}
 
 // Makes an owned copy of a literal on the stack, as a text-producing operation would.
 void PushOwnedCopy(TempStack& s, const char* bytes, std::int32_t n) {
@@ -164,12 +166,15 @@ TEST_F(TextValues, ConcatMakesANewBlockEvenWithAnEmptyOperand) {
 }
 
 TEST_F(TextValues, ZeroBytesAreTextAndLengthIsTheCount) {
-    constexpr TextLiteral kWithZeros{"12\0" "34\0"};
+    constexpr TextLiteral kWithZeros{"12\0"
+                                     "34\0"};
     TempStack s{};
     DynString v;
     PushBorrowed(s, kWithZeros);
     TextAssign(s, v);
-    EXPECT_EQ(Bytes(v), std::string("12\0" "34\0", 6));
+    EXPECT_EQ(Bytes(v), std::string("12\0"
+                                    "34\0",
+                                    6));
     TextRelease(v);
 }
 
@@ -207,7 +212,11 @@ TEST_F(TextValues, TextToZBufCopiesAtMostTheBoundAndLeavesTheRest) {
         {"test text", "27959", 16, std::string("27959\0..........", 16)},
         {"15 bytes", "ABCDEFGHIJKLMNO", 16, std::string("ABCDEFGHIJKLMNO\0", 16)},
         {"20 bytes", "ABCDEFGHIJKLMNOPQRST", 16, std::string("ABCDEFGHIJKLMNO\0", 16)},
-        {"zero third byte", std::string("12\0" "34", 5), 16, std::string("12\0.............", 16)},
+        {"zero third byte",
+         std::string("12\0"
+                     "34",
+                     5),
+         16, std::string("12\0.............", 16)},
         {"empty text", "", 16, std::string("\0...............", 16)},
         {"size 1", "27959", 1, std::string("\0...............", 16)},
         {"size 0 means unbounded", "27959", 0, std::string("27959\0..........", 16)},

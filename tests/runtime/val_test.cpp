@@ -51,10 +51,18 @@ const Case kDecimalCases[] = {
     {"\n5", kFive},
     {" 5", kFive},
     {"\r5", kZero},
-    {std::string(Bytes("\0" "5")), kZero},
-    {std::string(Bytes("5\0" "5")), kFive},
-    {"\xA0" "5", kZero},
-    {"5\xB5" "5", kFive},
+    {std::string(Bytes("\0"
+                       "5")),
+     kZero},
+    {std::string(Bytes("5\0"
+                       "5")),
+     kFive},
+    {"\xA0"
+     "5",
+     kZero},
+    {"5\xB5"
+     "5",
+     kFive},
     {"1,000", kOne},
     {"1 000", kOne},
     {"007.5", {0x4001, 0xF000000000000000}},
@@ -71,7 +79,7 @@ const Case kDecimalCases[] = {
     {"1E-x", kOne},
     {"1e--5", kOne},
     {"1.5d-3", {0x3FF5, 0xC49BA5E353F7CED9}},
-    {"1E33", {0x406C, 0xC5371912364CE306}}, // one unit above the nearest value
+    {"1E33", {0x406C, 0xC5371912364CE306}},  // one unit above the nearest value
     {"1E-30", {0x3F9B, 0xA2425FF75E14FC31}}, // one unit below the nearest value
     {"9.99E4931", {0x7FFE, 0xD6F59CFA9996639D}},
     {"1E4932", kOverflow},
@@ -121,8 +129,8 @@ const Case kRadixCases[] = {
     {"  &B11", {0x4000, 0xC000000000000000}},
     {"&B" + std::string(64, '1'), kMinusOne},
     {"&B1" + std::string(64, '0'), kZero},
-    {"&1777777777777777777777", kMinusOne},  // 64 bits in octal: 1 + 21 * 3
-    {"&2000000000000000000000", kZero},      // 65 bits
+    {"&1777777777777777777777", kMinusOne}, // 64 bits in octal: 1 + 21 * 3
+    {"&2000000000000000000000", kZero},     // 65 bits
 };
 
 TEST(Val, DecimalTable) {
@@ -215,10 +223,10 @@ TEST(StoreRoundedInt32, RoundsToNearestEvenAndKeepsTheLow32Bits) {
         {-2.5L, -2},
         {-3.5L, -4},
         {2.4999999L, 2},
-        {4294967297.0L, 1},            // 2^32 + 1
-        {2147483648.0L, INT32_MIN},    // 2^31
-        {-2147483649.0L, INT32_MAX},   // -2^31 - 1
-        {0x1p127L, 0},                 // beyond 64 bits: the indefinite -2^63, low half 0
+        {4294967297.0L, 1},          // 2^32 + 1
+        {2147483648.0L, INT32_MIN},  // 2^31
+        {-2147483649.0L, INT32_MAX}, // -2^31 - 1
+        {0x1p127L, 0},               // beyond 64 bits: the indefinite -2^63, low half 0
         {-0.0L, 0},
     };
     for (const StoreCase& c : cases) {

@@ -26,5 +26,7 @@ inline std::string PatternText(x87::Bits bits) {
 }
 
 namespace x87 {
-inline void PrintTo(const Bits& bits, std::ostream* os) { *os << PatternText(bits); }
+inline void PrintTo(const Bits& bits, std::ostream* os) {
+    *os << PatternText(bits);
+}
 } // namespace x87

@@ -12,7 +12,8 @@ struct OwnedText {
     explicit OwnedText(std::string_view bytes) {
         TempStack stack{};
         text.word = TextAlloc(stack, static_cast<std::int32_t>(bytes.size()));
-        if (text.word != 0) std::memcpy(reinterpret_cast<void*>(text.word), bytes.data(), bytes.size());
+        if (text.word != 0)
+            std::memcpy(reinterpret_cast<void*>(text.word), bytes.data(), bytes.size());
     }
     ~OwnedText() { TextRelease(text); }
     OwnedText(const OwnedText&) = delete;

@@ -155,7 +155,8 @@ TEST(LabCheck, AWrongSubjectIsReportedAndNotTimed) {
 }
 
 TEST(LabGoals, LineFormat) {
-    EXPECT_EQ(GoalLine({"VAL/strtold", 0.125, 0.2}), "goal VAL/strtold measured 0.125 target 0.2 met");
+    EXPECT_EQ(GoalLine({"VAL/strtold", 0.125, 0.2}),
+              "goal VAL/strtold measured 0.125 target 0.2 met");
     EXPECT_EQ(GoalLine({"VAL/fast_float", 1.5, 1.0}),
               "goal VAL/fast_float measured 1.500 target 1 missed");
 }

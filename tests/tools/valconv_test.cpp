@@ -57,14 +57,14 @@ TEST(ValconvCommand, Operations) {
 
 TEST(ValconvCommand, ErrorsAreOneLineAndExitCode2) {
     const std::vector<const char*> cases[] = {
-        {"frobnicate", "1"},                    // unknown operation
-        {"--hex", "val", "0G"},                 // bad hex digit
-        {"--hex", "vall", "123"},               // odd number of hex digits
-        {"str", "400D", "DA6E"},                // short significand
-        {"str", "40XD", "DA6E000000000000"},    // not hex
-        {"str", "400D", "DA6E000000000000", "x"},  // bad digit count
+        {"frobnicate", "1"},                      // unknown operation
+        {"--hex", "val", "0G"},                   // bad hex digit
+        {"--hex", "vall", "123"},                 // odd number of hex digits
+        {"str", "400D", "DA6E"},                  // short significand
+        {"str", "40XD", "DA6E000000000000"},      // not hex
+        {"str", "400D", "DA6E000000000000", "x"}, // bad digit count
         {"str", "400D", "DA6E000000000000", "15", "maybe"},
-        {"val"},                                // no text
+        {"val"}, // no text
         {"--batch", "val", "1"},
         {"--nonsense"},
     };

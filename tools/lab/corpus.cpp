@@ -20,7 +20,9 @@ long double PowerOfTen(int n) {
     return n < 0 ? 1 / p : p;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -30,16 +32,28 @@ Input ClassifyText(const std::string& text) {
     if (text.size() >= 2 && text[0] == '&') {
         int bits = 0;
         switch (text[1]) {
-        case 'H': case 'h': bits = 4; break;
-        case 'O': case 'o': bits = 3; break;
-        case 'B': case 'b': bits = 1; break;
-        default: return in;
+        case 'H':
+        case 'h':
+            bits = 4;
+            break;
+        case 'O':
+        case 'o':
+            bits = 3;
+            break;
+        case 'B':
+        case 'b':
+            bits = 1;
+            break;
+        default:
+            return in;
         }
         std::uint64_t u = 0;
         for (i = 2; i < text.size(); ++i) {
             char c = text[i];
-            int v = IsDigit(c) ? c - '0' : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : 99;
+            int v = IsDigit(c)               ? c - '0'
+                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                    : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                             : 99;
             if (v >= (1 << bits)) return in;
             u = u << bits | static_cast<std::uint64_t>(v);
             if (u >= (1u << 15)) return in; // beyond 15 bits the suffix rules decide: not checked
@@ -69,7 +83,8 @@ Input ClassifyText(const std::string& text) {
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) negativeExponent = text[i++] == '-';
+        if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+            negativeExponent = text[i++] == '-';
         if (i == text.size() || !IsDigit(text[i])) return in;
         for (; i < text.size() && IsDigit(text[i]) && exponent < 100000; ++i) {
             exponent = exponent * 10 + (text[i] - '0');

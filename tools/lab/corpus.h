@@ -17,9 +17,9 @@ enum class InputKind {
 struct Input {
     std::string text;
     InputKind kind;
-    std::int64_t integer;   // kInteger and kRadix: the exact value
-    long double value;      // kInteger, kDecimal, kRadix: the value, exact or nearly (see below)
-    bool exact;             // value is the exact value of the text (kDecimal: not always)
+    std::int64_t integer; // kInteger and kRadix: the exact value
+    long double value;    // kInteger, kDecimal, kRadix: the value, exact or nearly (see below)
+    bool exact;           // value is the exact value of the text (kDecimal: not always)
 };
 
 // What the lab makes of a text given by the user (--text, --corpus): its kind and value. A

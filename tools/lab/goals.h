@@ -28,8 +28,9 @@ template <class S>
 std::vector<GoalResult> RunGoals(int repeats, const CpuInfo& cpu) {
     std::vector<const Subject*> text, decimals, formatting;
     for (const GoalSpec& g : kGoals) {
-        auto& set = std::string(g.inputs) == "27959" ? text
-                    : std::string(g.inputs) == "decimals" ? decimals : formatting;
+        auto& set = std::string(g.inputs) == "27959"      ? text
+                    : std::string(g.inputs) == "decimals" ? decimals
+                                                          : formatting;
         for (const char* name : {g.ours, g.peer}) {
             const Subject* s = FindSubject(name);
             bool have = false;
@@ -37,7 +38,8 @@ std::vector<GoalResult> RunGoals(int repeats, const CpuInfo& cpu) {
             if (!have) set.push_back(s);
         }
     }
-    const LabResult onText = RunLab<S>("\"27959\"", RepeatedText("27959"), {}, text, "", repeats, cpu);
+    const LabResult onText =
+        RunLab<S>("\"27959\"", RepeatedText("27959"), {}, text, "", repeats, cpu);
     const LabResult onDecimals =
         RunLab<S>("decimals", DecimalsCorpus(), {}, decimals, "", repeats, cpu);
     const LabResult onNumbers =
@@ -51,8 +53,9 @@ std::vector<GoalResult> RunGoals(int repeats, const CpuInfo& cpu) {
     };
     std::vector<GoalResult> results;
     for (const GoalSpec& g : kGoals) {
-        const LabResult& r = std::string(g.inputs) == "27959" ? onText
-                             : std::string(g.inputs) == "decimals" ? onDecimals : onNumbers;
+        const LabResult& r = std::string(g.inputs) == "27959"      ? onText
+                             : std::string(g.inputs) == "decimals" ? onDecimals
+                                                                   : onNumbers;
         results.push_back(GoalResult{g.name, median(r, g.ours) / median(r, g.peer), g.target});
     }
     return results;

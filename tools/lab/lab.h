@@ -43,8 +43,9 @@ inline constexpr std::size_t kSingleTextCalls = 100;
 // Runs `subjects` over `inputs` (parsing) and `numbers` (formatting).
 template <class S>
 LabResult RunLab(const std::string& label, const std::vector<Input>& inputs,
-                 const std::vector<long double>& numbers, const std::vector<const Subject*>& subjects,
-                 const std::string& baseline, int repeats, const CpuInfo& cpu) {
+                 const std::vector<long double>& numbers,
+                 const std::vector<const Subject*>& subjects, const std::string& baseline,
+                 int repeats, const CpuInfo& cpu) {
     LabResult result;
     result.inputs = label;
     result.baseline = baseline;
@@ -107,7 +108,8 @@ LabResult RunLab(const std::string& label, const std::vector<Input>& inputs,
         }
     }
     for (const Plan& plan : plans) {
-        const std::size_t calls = plan.subject->formats ? numbers.size() : plan.texts->texts().size();
+        const std::size_t calls =
+            plan.subject->formats ? numbers.size() : plan.texts->texts().size();
         result.rows.push_back(Row{plan.subject->name, calls, Summarise(plan.blocks, calls), NAN});
     }
 

@@ -64,10 +64,13 @@ int main(int argc, char** argv) {
     app.add_option("--svg", svg, "write a bar chart to this file");
     app.add_flag("--csv", csv, "print CSV instead of the table");
     app.add_flag("--goals", goals, "measure the speed goals and print one line each");
-    app.add_flag_callback("--list", [] {
-        for (const Subject& s : AllSubjects()) std::cout << s.name << "\n";
-        std::exit(0);
-    }, "list the subjects");
+    app.add_flag_callback(
+        "--list",
+        [] {
+            for (const Subject& s : AllSubjects()) std::cout << s.name << "\n";
+            std::exit(0);
+        },
+        "list the subjects");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
 
     const CpuInfo cpu = ReadCpuInfo();
     if (goals) {
-        for (const GoalResult& g : RunGoals<RealServices>(repeats, cpu)) std::cout << GoalLine(g) << "\n";
+        for (const GoalResult& g : RunGoals<RealServices>(repeats, cpu))
+            std::cout << GoalLine(g) << "\n";
         return 0;
     }
 
@@ -121,7 +125,8 @@ int main(int argc, char** argv) {
         label = corpus;
     }
 
-    const LabResult result = RunLab<RealServices>(label, inputs, numbers, subjects, baseline, repeats, cpu);
+    const LabResult result =
+        RunLab<RealServices>(label, inputs, numbers, subjects, baseline, repeats, cpu);
     if (csv) {
         PrintCsv(std::cout, result);
     } else {

@@ -31,24 +31,37 @@ std::vector<CycleCount> RepeatMeasurement(int repeats, Block&& block) {
 template <class S>
 std::vector<CycleCount> MeasureParsing(SubjectId id, const std::vector<LabText>& texts,
                                        int repeats) {
-#define VALBENCH_LAB_BLOCK(call)                                                                  \
-    return RepeatMeasurement<S>(repeats, [&] {                                                    \
+#define VALBENCH_LAB_BLOCK(call)                                                                   \
+    return RepeatMeasurement<S>(repeats, [&] {                                                     \
         for (const LabText& t : texts) KeepResult(call);                                           \
     })
     switch (id) {
-    case SubjectId::kVal: VALBENCH_LAB_BLOCK(CallVal(t));
-    case SubjectId::kValInt32: VALBENCH_LAB_BLOCK(CallValInt32(t));
-    case SubjectId::kVall: VALBENCH_LAB_BLOCK(VALL(t.text));
-    case SubjectId::kValf: VALBENCH_LAB_BLOCK(VALF(t.text));
-    case SubjectId::kVal64: VALBENCH_LAB_BLOCK(VAL64(t.text));
-    case SubjectId::kVorn: VALBENCH_LAB_BLOCK(Vorn(t.begin));
-    case SubjectId::kFromCharsInt32: VALBENCH_LAB_BLOCK(CallFromCharsInt32(t));
-    case SubjectId::kStrtol: VALBENCH_LAB_BLOCK(CallStrtol(t));
-    case SubjectId::kFromCharsDouble: VALBENCH_LAB_BLOCK(CallFromCharsDouble(t));
-    case SubjectId::kStrtod: VALBENCH_LAB_BLOCK(CallStrtod(t));
-    case SubjectId::kStrtold: VALBENCH_LAB_BLOCK(CallStrtold(t));
-    case SubjectId::kFastFloat: VALBENCH_LAB_BLOCK(CallFastFloat(t));
-    default: return {};
+    case SubjectId::kVal:
+        VALBENCH_LAB_BLOCK(CallVal(t));
+    case SubjectId::kValInt32:
+        VALBENCH_LAB_BLOCK(CallValInt32(t));
+    case SubjectId::kVall:
+        VALBENCH_LAB_BLOCK(VALL(t.text));
+    case SubjectId::kValf:
+        VALBENCH_LAB_BLOCK(VALF(t.text));
+    case SubjectId::kVal64:
+        VALBENCH_LAB_BLOCK(VAL64(t.text));
+    case SubjectId::kVorn:
+        VALBENCH_LAB_BLOCK(Vorn(t.begin));
+    case SubjectId::kFromCharsInt32:
+        VALBENCH_LAB_BLOCK(CallFromCharsInt32(t));
+    case SubjectId::kStrtol:
+        VALBENCH_LAB_BLOCK(CallStrtol(t));
+    case SubjectId::kFromCharsDouble:
+        VALBENCH_LAB_BLOCK(CallFromCharsDouble(t));
+    case SubjectId::kStrtod:
+        VALBENCH_LAB_BLOCK(CallStrtod(t));
+    case SubjectId::kStrtold:
+        VALBENCH_LAB_BLOCK(CallStrtold(t));
+    case SubjectId::kFastFloat:
+        VALBENCH_LAB_BLOCK(CallFastFloat(t));
+    default:
+        return {};
     }
 #undef VALBENCH_LAB_BLOCK
 }

@@ -26,11 +26,16 @@ std::string PadLeft(const std::string& s, std::size_t width) {
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else if (c == '"') out += "&quot;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else if (c == '"')
+            out += "&quot;";
+        else
+            out += c;
     }
     return out;
 }
@@ -39,8 +44,8 @@ std::string Escape(const std::string& s) {
 
 void PrintTable(std::ostream& out, const LabResult& r) {
     out << "valbench-lab on " << r.cpu.model << "\n"
-        << "inputs: " << r.inputs << "; " << kLabTrials << " trials per measurement, "
-        << r.repeats << " measurements per subject; baseline " << r.baseline << "\n\n";
+        << "inputs: " << r.inputs << "; " << kLabTrials << " trials per measurement, " << r.repeats
+        << " measurements per subject; baseline " << r.baseline << "\n\n";
     out << Pad("subject", 24) << PadLeft("ticks/call", 12) << PadLeft("median", 10)
         << PadLeft("err%", 8) << PadLeft("ratio", 8) << PadLeft("calls", 8) << "\n";
     for (const Row& row : r.rows) {
@@ -100,7 +105,8 @@ std::string ToSvg(const LabResult& r, const std::string& date) {
     const int height = top + rowHeight * static_cast<int>(r.rows.size()) + 40;
     double largest = 0;
     for (const Row& row : r.rows) {
-        largest = std::fmax(largest, row.summary.medianPerCall * (1 + row.summary.spreadPercent / 100));
+        largest =
+            std::fmax(largest, row.summary.medianPerCall * (1 + row.summary.spreadPercent / 100));
     }
     if (largest <= 0) largest = 1;
     const double scale = chartWidth / largest;
@@ -119,10 +125,10 @@ std::string ToSvg(const LabResult& r, const std::string& date) {
         const int y = top + rowHeight * static_cast<int>(i);
         const double w = row.summary.medianPerCall * scale;
         const double err = row.summary.medianPerCall * row.summary.spreadPercent / 100 * scale;
-        const bool ours = row.subject.rfind("VAL", 0) == 0 || row.subject == "Vorn" ||
-                          row.subject == "NumToText";
-        svg << "<text x=\"" << labelWidth - 8 << "\" y=\"" << y + 17
-            << "\" text-anchor=\"end\">" << Escape(row.subject) << "</text>\n"
+        const bool ours =
+            row.subject.rfind("VAL", 0) == 0 || row.subject == "Vorn" || row.subject == "NumToText";
+        svg << "<text x=\"" << labelWidth - 8 << "\" y=\"" << y + 17 << "\" text-anchor=\"end\">"
+            << Escape(row.subject) << "</text>\n"
             << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\"" << Fixed(w, 1)
             << "\" height=\"" << rowHeight - 8 << "\" fill=\"" << (ours ? "#2b6cb0" : "#a0aec0")
             << "\"/>\n"

@@ -22,7 +22,8 @@ double MedianAbsolutePercentDeviation(const std::vector<double>& values) {
 Summary Summarise(const std::vector<CycleCount>& blocks, std::size_t calls) {
     std::vector<double> perCall;
     perCall.reserve(blocks.size());
-    for (CycleCount b : blocks) perCall.push_back(static_cast<double>(b) / static_cast<double>(calls));
+    for (CycleCount b : blocks)
+        perCall.push_back(static_cast<double>(b) / static_cast<double>(calls));
     Summary s{};
     if (perCall.empty()) return s;
     s.minPerCall = *std::min_element(perCall.begin(), perCall.end());

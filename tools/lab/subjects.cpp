@@ -20,7 +20,9 @@ namespace {
 
 std::optional<SubjectId> gBroken;
 
-bool Broken(SubjectId id) { return gBroken && *gBroken == id; }
+bool Broken(SubjectId id) {
+    return gBroken && *gBroken == id;
+}
 
 } // namespace
 
@@ -67,8 +69,9 @@ LabTexts::LabTexts(const std::vector<Input>& inputs) {
         block[0] = static_cast<std::uint32_t>(in.text.size());
         auto* bytes = reinterpret_cast<char*>(block.data() + 1);
         std::memcpy(bytes, in.text.data(), in.text.size());
-        texts_.push_back(LabText{DynString{in.text.empty() ? 0 : reinterpret_cast<HandleWord>(bytes)},
-                                 bytes, bytes + in.text.size()});
+        texts_.push_back(
+            LabText{DynString{in.text.empty() ? 0 : reinterpret_cast<HandleWord>(bytes)}, bytes,
+                    bytes + in.text.size()});
     }
 }
 
@@ -92,7 +95,9 @@ VALBENCH_KEPT_CALL std::int32_t CallFromCharsInt32(const LabText& t) {
     return v;
 }
 
-VALBENCH_KEPT_CALL long CallStrtol(const LabText& t) { return std::strtol(t.begin, nullptr, 10); }
+VALBENCH_KEPT_CALL long CallStrtol(const LabText& t) {
+    return std::strtol(t.begin, nullptr, 10);
+}
 
 VALBENCH_KEPT_CALL double CallFromCharsDouble(const LabText& t) {
     double v = 0;
@@ -100,9 +105,13 @@ VALBENCH_KEPT_CALL double CallFromCharsDouble(const LabText& t) {
     return v;
 }
 
-VALBENCH_KEPT_CALL double CallStrtod(const LabText& t) { return std::strtod(t.begin, nullptr); }
+VALBENCH_KEPT_CALL double CallStrtod(const LabText& t) {
+    return std::strtod(t.begin, nullptr);
+}
 
-VALBENCH_KEPT_CALL long double CallStrtold(const LabText& t) { return std::strtold(t.begin, nullptr); }
+VALBENCH_KEPT_CALL long double CallStrtold(const LabText& t) {
+    return std::strtold(t.begin, nullptr);
+}
 
 VALBENCH_KEPT_CALL double CallFastFloat(const LabText& t) {
     double v = 0;

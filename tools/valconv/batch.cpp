@@ -54,7 +54,8 @@ bool BatchLine(std::string_view line, BatchState& state, std::string& out) {
         std::snprintf(number, sizeof number, "%" PRId32, VALL(text));
         break;
     case Operation::kValf:
-        std::snprintf(number, sizeof number, "%08" PRIX32, std::bit_cast<std::uint32_t>(VALF(text)));
+        std::snprintf(number, sizeof number, "%08" PRIX32,
+                      std::bit_cast<std::uint32_t>(VALF(text)));
         break;
     case Operation::kVal64:
         std::snprintf(number, sizeof number, "%" PRId64, VAL64(text));

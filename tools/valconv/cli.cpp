@@ -29,7 +29,9 @@ constexpr const char* kDescription =
     "                           bytes from 128 up: valconv --hex val 0D35\n"
     "  --batch                  the line protocol on standard input (see README)\n";
 
-std::string Decimal(long long v) { return std::to_string(v); }
+std::string Decimal(long long v) {
+    return std::to_string(v);
+}
 
 std::string Result(Operation operation, const std::string& bytes, BatchState& state) {
     const DynString text = state.text.Set(bytes);
@@ -91,7 +93,8 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
     str->add_option("SEEE", se, "sign and exponent, 4 hex digits")->required();
     str->add_option("MMMMMMMMMMMMMMMM", m, "significand, 16 hex digits")->required();
     str->add_option("N", digits, "digit count (default 15)");
-    str->add_option("BLANK", blank, "keep (default) or drop")->check(CLI::IsMember({"keep", "drop"}));
+    str->add_option("BLANK", blank, "keep (default) or drop")
+        ->check(CLI::IsMember({"keep", "drop"}));
 
     try {
         app.parse(argc, argv);

@@ -139,7 +139,8 @@ std::string NumToTextString(x87::Bits bits, std::int32_t digits, bool keepBlank)
     TempStack stack{};
     NumToText(stack, x87::FromBits(bits), digits, keepBlank ? kKeepBlank : 0);
     const TextView view = ReadWord(TopWord(stack));
-    std::string text(reinterpret_cast<const char*>(view.data), static_cast<std::size_t>(view.count));
+    std::string text(reinterpret_cast<const char*>(view.data),
+                     static_cast<std::size_t>(view.count));
     PopRelease(stack);
     return text;
 }
