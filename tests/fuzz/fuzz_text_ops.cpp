@@ -9,6 +9,7 @@
 namespace {
 
 constexpr int kVariables = 3;
+constexpr std::size_t kLargestText = 1 << 16;
 constexpr TextLiteral kLiteral{"lit\0eral"};
 
 struct Slot {
@@ -85,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         case 5: { // concatenate the top two
             if (s.depth < 2) break;
+            // Doubling a text at every step is the input's doing, not a fault: stay small.
+            if (model[model.size() - 1].shadow.size() + model[model.size() - 2].shadow.size() >
+                kLargestText) {
+                break;
+            }
             const std::string right = model.back().shadow;
             model.pop_back();
             const std::string left = model.back().shadow;
