@@ -88,6 +88,7 @@ inline TextView ReadWord(HandleWord word) {
 // platform. For n < 0 or a failed allocation: 0, and error 7 is recorded in `stack`'s routine.
 HandleWord TextAlloc(TempStack& stack, std::int32_t n);
 
+// Gives an owned block back to the platform. Callers go through TextRelease.
 void FreeBlock(HandleWord word);
 
 // Frees the block when the word, read as a signed integer, is greater than 0; nothing for 0 or a

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr int kVariables = 3;
-constexpr std::size_t kLargestText = 1 << 16;
+constexpr std::size_t kLargestText = 1024;
 constexpr TextLiteral kLiteral{"lit\0eral"};
 
 struct Slot {
