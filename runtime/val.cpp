@@ -118,9 +118,10 @@ inline long double ScanDecimal(const unsigned char* p, const unsigned char* end)
     const unsigned char* const start = p;
     while (p < end && *p == '0') ++p; // leading zeros
     const unsigned char* const first = p;
+    const unsigned char* const limit = end - first > kNarrowDigits ? first + kNarrowDigits : end;
     std::uint32_t narrow = 0;
     std::uint32_t digit;
-    while (p < end && (digit = DecimalDigit(*p)) <= 9 && p - first < kNarrowDigits) {
+    while (p < limit && (digit = DecimalDigit(*p)) <= 9) {
         narrow = narrow * 10 + digit;
         ++p;
     }

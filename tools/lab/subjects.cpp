@@ -77,14 +77,21 @@ LabTexts::LabTexts(const std::vector<Input>& inputs) {
 
 // ---- the calls ----
 
+// The text goes through one stack that lives as long as the lab, as the benchmark's texts go
+// through BenchMain's: every call leaves it empty again.
+TempStack& CallStack() {
+    static TempStack stack{};
+    return stack;
+}
+
 VALBENCH_KEPT_CALL long double CallVal(const LabText& t) {
-    TempStack stack{};
+    TempStack& stack = CallStack();
     PushBorrowed(stack, t.text);
     return VAL(stack);
 }
 
 VALBENCH_KEPT_CALL std::int32_t CallValInt32(const LabText& t) {
-    TempStack stack{};
+    TempStack& stack = CallStack();
     PushBorrowed(stack, t.text);
     return x87::StoreRoundedInt32(VAL(stack));
 }
@@ -120,7 +127,7 @@ VALBENCH_KEPT_CALL double CallFastFloat(const LabText& t) {
 }
 
 VALBENCH_KEPT_CALL std::int32_t CallNumToText(long double number) {
-    TempStack stack{};
+    TempStack& stack = CallStack();
     NumToText(stack, number, 15, kKeepBlank);
     const std::int32_t length = TextLength(stack); // pops and releases the result
     return length;
