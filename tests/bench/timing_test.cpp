@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/timing.h"
+#include "bench/real_services.h"
 #include "scripted_services.h"
 
 namespace {
@@ -93,12 +94,22 @@ TEST_F(Careful, ResultAndSlotsAreExactSignedDifferences) {
     EXPECT_EQ(gCarefulSlots.calibrationMinimum, 3);
 }
 
-TEST(ReadCycleCounter, StoresTheReadingWhole) {
-    Scripted::Reset();
-    Scripted::plainReadings = {0x0000000100000002};
-    CycleCount reading = 0;
-    ReadCycleCounter<Scripted>(reading);
-    EXPECT_EQ(reading, 0x0000000100000002);
+TEST(ReadCycleCounter, TheRealReadingKeepsItsHalvesInPlace) {
+    // Two readings in a row lie a few ticks apart. With the low and high halves swapped, the
+    // ticks between them would land in the high half: 2^32 apart or more.
+    for (int i = 0; i < 100; ++i) {
+        CycleCount first = 0, second = 0;
+        ReadCycleCounter<RealServices>(first);
+        ReadCycleCounter<RealServices>(second);
+        const CycleCount plain = TickDifference(second, first);
+        ASSERT_GE(plain, 0);
+        ASSERT_LT(plain, CycleCount{1} << 32);
+
+        const CycleCount a = RealServices::ReadSerialisedTimeStampCounter();
+        const CycleCount b = RealServices::ReadSerialisedTimeStampCounter();
+        ASSERT_GE(TickDifference(b, a), 0);
+        ASSERT_LT(TickDifference(b, a), CycleCount{1} << 32);
+    }
 }
 
 } // namespace
