@@ -1,6 +1,5 @@
 #include "num_to_text.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "pow10.h"
@@ -16,10 +15,10 @@ constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr long double kTenTo17 = 1e17L; // both exact
 constexpr long double kTenTo18 = 1e18L;
 
-DigitRecord Filled(bool negative, char digit, std::int32_t n, std::int32_t exponent) {
+DigitRecord Filled(bool negative, char digit, std::int32_t exponent) {
     DigitRecord record{};
     record.negative = negative;
-    std::memset(record.digits, digit, static_cast<std::size_t>(n));
+    std::memset(record.digits, digit, sizeof record.digits); // the first N are the record
     record.exponent = exponent;
     return record;
 }
@@ -56,15 +55,15 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
     const bool negative = (bits.signExponent & kSignBit) != 0;
 
     // Zero and every denormal: the sign is dropped.
-    if (f == 0) return Filled(false, '0', n, 1);
+    if (f == 0) return Filled(false, '0', 1);
     if (f == kExponentMask) {
         // Infinity, and any pattern whose further set bits lie in the low 48 bits.
-        if ((bits.significand >> 48) == 0x8000) return Filled(negative, '9', n, kInfinityExponent);
-        return Filled(false, '0', n, 1); // a NaN
+        if ((bits.significand >> 48) == 0x8000) return Filled(negative, '9', kInfinityExponent);
+        return Filled(false, '0', 1); // a NaN
     }
     // An unnormal (integer bit clear) is an invalid operand to the unit, which would make it a
     // NaN and the exponent search below would never end: it takes the NaN record too.
-    if ((bits.significand & kIntegerBit) == 0) return Filled(false, '0', n, 1);
+    if ((bits.significand & kIntegerBit) == 0) return Filled(false, '0', 1);
 
     const long double x = x87::FromBits(static_cast<std::uint16_t>(f), bits.significand);
     const std::int32_t e2 = f - kBias;
@@ -103,7 +102,7 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
 
     DigitRecord record{};
     record.negative = negative;
-    std::memcpy(record.digits, digits, static_cast<std::size_t>(n));
+    std::memcpy(record.digits, digits, sizeof record.digits); // the first N are the record
     record.exponent = d + 1;
     return record;
 }
@@ -115,6 +114,13 @@ namespace {
 std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) {
     char* o = out;
     *o++ = record.negative ? '-' : ' ';
+    // A handful of bytes each: plain loops, no library calls.
+    auto copy = [&o](const char* from, const char* to) {
+        while (from < to) *o++ = *from++;
+    };
+    auto zeros = [&o](std::int32_t count) {
+        while (count-- > 0) *o++ = '0';
+    };
 
     std::int32_t k = n; // digits left once trailing zeros are dropped
     while (k > 0 && record.digits[k - 1] == '0') --k;
@@ -124,23 +130,23 @@ std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) 
     if (k == 0) {
         *o++ = '0';
     } else if (e >= k && e <= n) { // a whole number of at most N digits
-        o = std::copy(d, d + k, o);
-        o = std::fill_n(o, e - k, '0');
+        copy(d, d + k);
+        zeros(e - k);
     } else if (e < k && k - e <= n) { // a fraction with at most N places
         if (e > 0) {
-            o = std::copy(d, d + e, o);
+            copy(d, d + e);
             *o++ = '.';
-            o = std::copy(d + e, d + k, o);
+            copy(d + e, d + k);
         } else {
             *o++ = '.'; // no "0" before the point
-            o = std::fill_n(o, -e, '0');
-            o = std::copy(d, d + k, o);
+            zeros(-e);
+            copy(d, d + k);
         }
     } else {
         *o++ = d[0];
         if (k > 1) {
             *o++ = '.';
-            o = std::copy(d + 1, d + k, o);
+            copy(d + 1, d + k);
         }
         *o++ = 'E';
         *o++ = e > n ? '+' : '-';
@@ -171,7 +177,9 @@ void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_
         --len;
     }
     const HandleWord block = TextAlloc(stack, len); // on failure: 0 and error 7 recorded
-    if (block != 0)
-        std::memcpy(reinterpret_cast<void*>(block), start, static_cast<std::size_t>(len));
+    if (block != 0) {
+        char* to = reinterpret_cast<char*>(block);
+        for (std::int32_t j = 0; j < len; ++j) to[j] = start[j];
+    }
     PushOwned(stack, block);
 }

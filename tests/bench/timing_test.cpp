@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bench/timing.h"
 #include "bench/real_services.h"
+#include "bench/timing.h"
 #include "scripted_services.h"
 
 namespace {
