@@ -48,9 +48,10 @@ inline void AppendNumber(TempStack& stack, DynString& report, long double number
 }
 
 // One report line: label, value, separator, ticks, then CR LF twice.
-template <std::size_t L, std::size_t S>
-void AppendReportLine(TempStack& stack, DynString& report, const TextLiteral<L>& label,
-                      std::int32_t value, const TextLiteral<S>& separator, long double ticks) {
+template <std::size_t LabelSize, std::size_t SeparatorSize>
+void AppendReportLine(TempStack& stack, DynString& report, const TextLiteral<LabelSize>& label,
+                      std::int32_t value, const TextLiteral<SeparatorSize>& separator,
+                      long double ticks) {
     AppendLiteral(stack, report, label);
     AppendNumber(stack, report, static_cast<long double>(value));
     AppendLiteral(stack, report, separator);

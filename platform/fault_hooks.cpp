@@ -8,7 +8,6 @@ namespace {
 
 TextStorageCounters gCounters{};
 std::int64_t gFailCountdown = 0;
-bool gFailAll = false;
 bool gFailTls = false;
 bool gFailGlobalAlloc = false;
 
@@ -22,10 +21,6 @@ void ArmTextStorageFailure(std::int64_t nth) {
     gFailCountdown = nth;
 }
 
-void FailAllTextStorage(bool fail) {
-    gFailAll = fail;
-}
-
 void ArmTlsFailure() {
     gFailTls = true;
 }
@@ -36,11 +31,8 @@ void ArmGlobalAllocFailure() {
 
 namespace internal {
 
-bool TextStorageRequestMustFail() {
-    if (gFailAll) return true;
-    if (gFailCountdown > 0 && --gFailCountdown == 0) return true;
-    return false;
-}
+// Counts the armed request down; the one that reaches zero fails, once.
+bool TextStorageRequestMustFail() { return gFailCountdown > 0 && --gFailCountdown == 0; }
 
 void CountTextStorageResult(bool made) {
     if (made) {

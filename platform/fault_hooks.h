@@ -20,9 +20,6 @@ TextStorageCounters ReadTextStorageCounters();
 // Makes the `nth` text storage request from now fail (1 = the next one). 0 disarms.
 void ArmTextStorageFailure(std::int64_t nth);
 
-// Makes every text storage request fail until disarmed.
-void FailAllTextStorage(bool fail);
-
 // Makes the next TlsAlloc return kTlsOutOfIndexes.
 void ArmTlsFailure();
 // Makes the next GlobalAlloc return null.

@@ -12,7 +12,6 @@ class StorageTest : public testing::Test {
 
     void TearDown() override {
         platform::ArmTextStorageFailure(0);
-        platform::FailAllTextStorage(false);
         EXPECT_EQ(platform::ReadTextStorageCounters().live, start_.live) << "a block was leaked";
     }
 

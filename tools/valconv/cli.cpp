@@ -135,22 +135,20 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 0;
     }
 
+    // Every text is read before any result is written: a bad one gives only its error.
+    std::vector<std::string> inputs;
+    for (const std::string& text : texts) {
+        std::string bytes = text;
+        if (hex && !ParseHexBytes(text, bytes)) {
+            err << "valconv: bad hex bytes: " << text << "\n";
+            return 2;
+        }
+        inputs.push_back(bytes);
+    }
     BatchState state;
     for (const auto& [sub, operation] : subcommands) {
         if (!sub->parsed()) continue;
-        std::string bytes;
-        for (const std::string& text : texts) { // check them all before any output
-            if (hex && !ParseHexBytes(text, bytes)) {
-                err << "valconv: bad hex bytes: " << text << "\n";
-                return 2;
-            }
-        }
-        for (const std::string& text : texts) {
-            if (hex) {
-                ParseHexBytes(text, bytes);
-            } else {
-                bytes = text;
-            }
+        for (const std::string& bytes : inputs) {
             out << sub->get_name() << " " << QuoteBytes(bytes) << ": "
                 << Result(operation, bytes, state) << "\n";
         }
