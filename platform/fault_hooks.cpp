@@ -32,7 +32,9 @@ void ArmGlobalAllocFailure() {
 namespace internal {
 
 // Counts the armed request down; the one that reaches zero fails, once.
-bool TextStorageRequestMustFail() { return gFailCountdown > 0 && --gFailCountdown == 0; }
+bool TextStorageRequestMustFail() {
+    return gFailCountdown > 0 && --gFailCountdown == 0;
+}
 
 void CountTextStorageResult(bool made) {
     if (made) {

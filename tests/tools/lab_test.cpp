@@ -145,7 +145,7 @@ TEST(LabCheck, EverySubjectGivesWhatItMustOnEveryCorpus) {
 TEST(LabCheck, AWrongSubjectIsReportedAndNotTimed) {
     BreakSubjectForTest(SubjectId::kVall);
     const LabResult r = ScriptedRun(Named({"VAL", "VALL"}));
-    BreakSubjectForTest(SubjectId(-1));
+    BreakSubjectForTest(std::nullopt);
     ASSERT_EQ(r.failures.size(), 1u);
     EXPECT_EQ(r.failures[0].subject, "VALL");
     EXPECT_EQ(r.failures[0].input, "27959");

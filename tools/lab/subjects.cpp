@@ -26,8 +26,7 @@ bool Broken(SubjectId id) {
 
 } // namespace
 
-void BreakSubjectForTest(SubjectId id) {
-    // An id outside the list mends every subject again.
+void BreakSubjectForTest(std::optional<SubjectId> id) {
     gBroken = id;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,5 +82,6 @@ std::int32_t CallNumToText(long double number);
 std::int32_t CallSnprintf(long double number, char* buffer);
 std::int32_t CallToChars(long double number, char* buffer);
 
-// A test hook: makes one subject give a wrong result, to show the check catches it.
-void BreakSubjectForTest(SubjectId id);
+// A test hook: makes one subject give a wrong result, to show the check catches it; nullopt
+// mends it again.
+void BreakSubjectForTest(std::optional<SubjectId> id);
