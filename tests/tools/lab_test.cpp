@@ -105,7 +105,7 @@ TEST(LabRun, TableAndJsonShape) {
 
     const std::string svg = ToSvg(r, "2026-12-22");
     EXPECT_EQ(svg.rfind("<svg", 0), 0u);
-    EXPECT_NE(svg.find("Test CPU"), std::string::npos);
+    EXPECT_NE(svg.find("Test CPU, 2026-12-22</text>"), std::string::npos) << "title";
     EXPECT_NE(svg.find(">fast_float<"), std::string::npos);
 }
 

@@ -115,11 +115,10 @@ std::string ToSvg(const LabResult& r, const std::string& date) {
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + chartWidth + 90
         << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
         << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"10\" y=\"22\" font-size=\"15\" font-weight=\"bold\">Ticks per call (median, "
-           "error bar: spread) on "
-        << Escape(r.cpu.model) << "</text>\n"
-        << "<text x=\"10\" y=\"42\" fill=\"#555\">" << Escape(r.inputs) << "; " << date
-        << "; baseline " << Escape(r.baseline) << "</text>\n";
+        << "<text x=\"10\" y=\"22\" font-size=\"15\" font-weight=\"bold\">Ticks per call on "
+        << Escape(r.cpu.model) << ", " << date << "</text>\n"
+        << "<text x=\"10\" y=\"42\" fill=\"#555\">" << Escape(r.inputs)
+        << "; bar: median, error bar: spread; baseline " << Escape(r.baseline) << "</text>\n";
     for (std::size_t i = 0; i < r.rows.size(); ++i) {
         const Row& row = r.rows[i];
         const int y = top + rowHeight * static_cast<int>(i);
