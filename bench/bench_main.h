@@ -95,7 +95,8 @@ std::int32_t BenchMain(void* /*instance*/, std::int32_t /*unused*/, const char* 
     // lies in the timed loop. The converters are opaque to the optimizer (VALBENCH_KEPT_CALL), so
     // no pass is merged with another or dropped, and the stored value counts as used. Argument
     // and value stay in registers for the whole block; the last result lands in `value` when the
-    // block ends.
+    // block ends. The local copies of the stack's and the text's addresses are what keep them
+    // there: a captured reference would be reloaded from the closure after every call.
     auto valBlock = [&] {
         TempStack& s = stack;
         HandleWord argument = test.word;
