@@ -31,20 +31,21 @@ inline constexpr TextLiteral kLineEnd{"\r\n"};
 
 inline constexpr std::int32_t kReportDigits = 15;
 
-// report := report & piece, one statement per piece, as the run-time's text operations go.
+// report := report & piece, one statement per piece, as the run-time's text operations go. A
+// concatenation that cannot get storage abandons its statement: the report keeps what it had and
+// only this piece is missing.
 template <std::size_t N>
 void AppendLiteral(TempStack& stack, DynString& report, const TextLiteral<N>& piece) {
     PushBorrowed(stack, report);
     PushBorrowed(stack, piece);
-    TextConcat(stack);
-    TextAssign(stack, report);
+    if (TextConcat(stack)) TextAssign(stack, report);
 }
 
+// A number that NumToText cannot store arrives as the empty text, so the piece is empty.
 inline void AppendNumber(TempStack& stack, DynString& report, long double number) {
     PushBorrowed(stack, report);
     NumToText(stack, number, kReportDigits, kKeepBlank);
-    TextConcat(stack);
-    TextAssign(stack, report);
+    if (TextConcat(stack)) TextAssign(stack, report);
 }
 
 // One report line: label, value, separator, ticks, then CR LF twice.

@@ -63,7 +63,7 @@ void TextAssign(TempStack& stack, DynString& destination) {
     TextRelease(previous);
 }
 
-void TextConcat(TempStack& stack) {
+bool TextConcat(TempStack& stack) {
     assert(stack.depth >= 2);
     HandleWord rightWord = stack.slots[stack.depth - 1];
     HandleWord leftWord = stack.slots[stack.depth - 2];
@@ -74,17 +74,20 @@ void TextConcat(TempStack& stack) {
     auto sum = static_cast<std::int32_t>(static_cast<std::uint32_t>(left.count) +
                                          static_cast<std::uint32_t>(right.count));
     HandleWord block = TextAlloc(stack, sum);
+    if (block == 0 && sum != 0) {
+        AbandonStatement(stack);
+        return false;
+    }
     if (block != 0) {
         auto* out = reinterpret_cast<unsigned char*>(block);
         std::memcpy(out, left.data, static_cast<std::size_t>(left.count));
         std::memcpy(out + left.count, right.data, static_cast<std::size_t>(right.count));
     }
-    // On failure the result is the empty text. The operands are still released, so the
-    // statement's pushes and pops stay balanced and no block is lost.
     stack.slots[stack.depth - 2] = block;
     --stack.depth;
     TextRelease(leftWord);
     TextRelease(rightWord);
+    return true;
 }
 
 void TextToZBuf(TempStack& stack, char* buffer, std::int32_t size) {

@@ -161,10 +161,19 @@ inline const unsigned char* TextData(const DynString& variable) {
 // destination is left empty and error 7 is recorded.
 void TextAssign(TempStack& stack, DynString& destination);
 
+// Releases every slot of the statement in progress: what a statement does when one of its
+// operations raised error 7, since the routine then goes on with its next statement.
+inline void AbandonStatement(TempStack& stack) {
+    while (stack.depth > 0) PopRelease(stack);
+}
+
 // Replaces the top two slots (left below, right on top) by one owned slot holding left followed
-// by right. On allocation failure (also for a sum of 2^31 bytes or more) both operands are
-// released as if consumed, the result slot holds the empty text, and error 7 is recorded.
-void TextConcat(TempStack& stack);
+// by right, and returns true. On allocation failure (also for a sum of 2^31 bytes or more) it
+// records error 7, abandons the statement (every slot released, the stack empty) and returns
+// false: the caller must skip the rest of that statement, so its TextAssign does not happen and
+// the destination keeps what it held. Building a report piece by piece thus loses at most the
+// piece whose statement failed, never what was built before.
+[[nodiscard]] bool TextConcat(TempStack& stack);
 
 // Copies the top slot's text into `buffer` as a zero-terminated text of at most size - 1 bytes
 // (16,777,216 when size is 0), stopping after a copied zero byte, then pops it. The buffer's

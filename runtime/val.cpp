@@ -12,6 +12,7 @@ constexpr std::int32_t kSignificantDigits = 18; // M holds at most 10^18 - 1
 constexpr std::int32_t kNarrowDigits = 9;       // the first nine fit 32 bits
 constexpr std::int32_t kExponentLimit = 9999;   // the exponent part saturates here
 constexpr std::int32_t kOverflowExponent = 4933;
+constexpr std::int32_t kSmallestPower = -4932;   // 10^4932 is the largest finite power of ten
 constexpr long double kOverflowValue = 0x1p127L; // what a too-large number gives
 
 // Space, TAB and LF; not CR. One compare settles every byte above the space.
@@ -94,11 +95,18 @@ inline bool IsExponentLetter(unsigned char ch) {
                 const auto k = static_cast<std::int32_t>(e - kept);
                 const auto m = static_cast<std::int64_t>(d <= kNarrowDigits ? narrow : wide);
                 magnitude = static_cast<long double>(m); // exact: M < 10^18
-                // One power and one rounding. For k < -4932 the power overflows to infinity
-                // and the quotient is zero: such values (below 10^-4914, written with many
-                // digits) give zero, as every smaller one does.
-                if (k > 0) magnitude = magnitude * ScaleByPow10(1.0L, k);
-                if (k < 0) magnitude = magnitude / ScaleByPow10(1.0L, -k);
+                // One power and one rounding. Only k < -4932 takes two: 10^-k lies beyond the
+                // 80-bit range there, so M is first divided by the exact 10^(-k-4932) (at most
+                // 10^18, since E >= -4932 and at most 18 digits are kept), then by 10^4932.
+                // That way "1.0E-4932" reads as "1E-4932" does instead of as zero.
+                if (k > 0) {
+                    magnitude = magnitude * ScaleByPow10(1.0L, k);
+                } else if (k >= kSmallestPower) {
+                    if (k < 0) magnitude = magnitude / ScaleByPow10(1.0L, -k);
+                } else {
+                    magnitude = magnitude / ScaleByPow10(1.0L, kSmallestPower - k);
+                    magnitude = magnitude / ScaleByPow10(1.0L, -kSmallestPower);
+                }
             }
         }
     }

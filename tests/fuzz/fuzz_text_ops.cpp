@@ -95,9 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             model.pop_back();
             const std::string left = model.back().shadow;
             model.pop_back();
-            TextConcat(s);
-            model.push_back({s.error == kOutOfMemoryError ? "" : left + right, -1});
-            FUZZ_CHECK(Contents(TopWord(s)) == model.back().shadow);
+            if (TextConcat(s)) {
+                FUZZ_CHECK(s.error == 0);
+                model.push_back({left + right, -1});
+                FUZZ_CHECK(Contents(TopWord(s)) == model.back().shadow);
+            } else { // the statement is abandoned: nothing is left on the stack
+                FUZZ_CHECK(s.error == kOutOfMemoryError);
+                model.clear();
+            }
             break;
         }
         case 6: // length of the top

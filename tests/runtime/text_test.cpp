@@ -139,7 +139,7 @@ TEST_F(TextValues, ConcatMakesANewBlockEvenWithAnEmptyOperand) {
 
     PushBorrowed(s, v);
     PushEmpty(s);
-    TextConcat(s);
+    ASSERT_TRUE(TextConcat(s));
     ASSERT_EQ(s.depth, 1);
     EXPECT_NE(TopWord(s), v.word) << "a copy, not the operand";
     DynString joined;
@@ -148,15 +148,15 @@ TEST_F(TextValues, ConcatMakesANewBlockEvenWithAnEmptyOperand) {
 
     PushBorrowed(s, DynString{});
     PushBorrowed(s, kEmptyLiteral);
-    TextConcat(s);
+    ASSERT_TRUE(TextConcat(s));
     EXPECT_EQ(TopWord(s), 0u) << "two empty operands give the empty text";
     PopRelease(s);
 
     PushBorrowed(s, v);
     PushBorrowed(s, kSix);
-    TextConcat(s);
+    ASSERT_TRUE(TextConcat(s));
     PushBorrowed(s, kOtherFive);
-    TextConcat(s); // the owned intermediate is released here
+    ASSERT_TRUE(TextConcat(s)); // the owned intermediate is released here
     TextAssign(s, joined);
     EXPECT_EQ(Bytes(joined), "2795912345654321");
     EXPECT_EQ(s.depth, 0);
@@ -262,17 +262,35 @@ TEST_F(TextValues, FailedAssignLeavesTheDestinationEmptyAndRecordsError7) {
     EXPECT_EQ(Releases(), 1) << "the previous block is released";
 }
 
-TEST_F(TextValues, FailedConcatGivesTheEmptyTextAndReleasesItsOperands) {
+TEST_F(TextValues, FailedConcatAbandonsItsStatementAndLeavesTheDestinationAlone) {
+    // report := report & "abc" & "123456" as one statement, with the first concatenation
+    // failing: every slot is released, the rest of the statement does not run, and the report
+    // keeps the value it had.
     TempStack s{};
+    DynString report;
+    PushBorrowed(s, kTestText);
+    TextAssign(s, report);
+    const HandleWord before = report.word;
+
+    PushBorrowed(s, report);
     PushOwnedCopy(s, "abc", 3);
-    PushBorrowed(s, kSix);
     platform::ArmTextStorageFailure(1);
-    TextConcat(s);
+    EXPECT_FALSE(TextConcat(s));
     EXPECT_EQ(s.error, kOutOfMemoryError);
-    ASSERT_EQ(s.depth, 1);
-    EXPECT_EQ(TopWord(s), 0u);
+    EXPECT_EQ(s.depth, 0);
     EXPECT_EQ(Releases(), 1) << "the owned operand";
-    PopRelease(s);
+    EXPECT_EQ(report.word, before);
+    EXPECT_EQ(Bytes(report), "27959");
+
+    // The next statement works as usual.
+    s.error = 0;
+    PushBorrowed(s, report);
+    PushBorrowed(s, kSix);
+    ASSERT_TRUE(TextConcat(s));
+    TextAssign(s, report);
+    EXPECT_EQ(Bytes(report), "27959123456");
+    EXPECT_EQ(s.error, 0);
+    TextRelease(report);
 }
 
 TEST_F(TextValues, ConcatOfTwoToThe31BytesFails) {
@@ -285,11 +303,10 @@ TEST_F(TextValues, ConcatOfTwoToThe31BytesFails) {
     TempStack s{};
     PushBorrowed(s, huge);
     PushBorrowed(s, huge);
-    TextConcat(s);
+    EXPECT_FALSE(TextConcat(s));
     EXPECT_EQ(s.error, kOutOfMemoryError);
-    EXPECT_EQ(TopWord(s), 0u);
+    EXPECT_EQ(s.depth, 0);
     EXPECT_EQ(Allocations(), 0);
-    PopRelease(s);
 }
 
 TEST_F(TextValues, AllocatingANegativeCountFailsWithoutAsking) {

@@ -178,12 +178,32 @@ TEST(Val, LongTextsReadAsTheirValue) {
     }
 }
 
-TEST(Val, SmallestValuesWithManyDigitsGiveZero) {
-    // k < -4932: the power overflows and the quotient is zero, with the number's sign.
-    EXPECT_EQ(ValOf("1.23456789012345678E-4916"), kZero);
-    EXPECT_EQ(ValOf("-1.23456789012345678E-4916"), kNegativeZero);
-    // k = -4932 still divides by a finite power.
-    EXPECT_NE(ValOf("1.2345678901234567E-4916"), kZero);
+TEST(Val, SmallestValuesReadAlikeHoweverManyDigitsTheyHave) {
+    // Below 10^-4914 a text with many digits has k < -4932, whose power of ten is beyond the
+    // 80-bit range: M is divided by the exact 10^(-k-4932) first, then by 10^4932.
+    constexpr x87::Bits kTenToMinus4932{0x0000, 0x261247C8F29357F0};
+    constexpr x87::Bits kOnePointFiveToMinus4933{0x0000, 0x05B5F12AF12FB397};
+    const Case cases[] = {
+        {"1E-4932", kTenToMinus4932}, // k = -4932: one division, as before
+        {"1.0E-4932", kTenToMinus4932},
+        {"10E-4933", kTenToMinus4932},
+        {"1.00000000000000000E-4932", kTenToMinus4932}, // 18 digits: the largest first step
+        {"-1.0E-4932", {0x8000, 0x261247C8F29357F0}},
+        {"7.56915283299362559939E-4928", {0x000F, 0xAFE24C2F0CC6F6D3}}, // a normal number
+        {"1.5E-4933", kOnePointFiveToMinus4933},
+        {"15E-4934", kOnePointFiveToMinus4933},
+        {"1.23456789012345678E-4916", {0x0034, 0xD0BACA0AB2C33170}},
+        {"1.2345678901234567E-4916", {0x0034, 0xD0BACA0AB2C32DA1}}, // k = -4932
+        {"1.23456789012345678E-4932", {0x0000, 0x2F0071E12F1503FB}},
+        {"-1.23456789012345678E-4916", {0x8034, 0xD0BACA0AB2C33170}},
+        {"1.23456789012345678E-4933", {0x0000, 0x04B33E9684B54D33}}, // k = -4950
+        {"9.9E-4933", {0x0000, 0x25B0D14E9E3AD480}},                 // E = -4932
+        {"9.9E-4934", kZero}, // E = -4933: zero before any arithmetic
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ValOf(c.text), c.expected);
+    }
 }
 
 using ValArgument = StorageTest;
