@@ -79,6 +79,13 @@ const FormCase kFormCases[] = {
     {"NaN, sign set", Ext(0xFFFF, 0xC000000000000000), " 0", "0"},
     {"infinity with low bits", Ext(0xFFFF, 0x8000000000000005), "-9.99999999999999E+998",
      "-9.999999E+998"},
+    // Infinity or NaN is told by the top 16 bits of the significand: 8000 is an infinity
+    // whatever the low 48 bits hold; any other top (bit 48, or no integer bit) is a NaN.
+    {"infinity, all low 48 bits set", Ext(0x7FFF, 0x8000FFFFFFFFFFFF), " 9.99999999999999E+998",
+     "9.999999E+998"},
+    {"NaN, only bit 48 besides the top", Ext(0xFFFF, 0x8001000000000000), " 0", "0"},
+    {"NaN, only bit 62", Ext(0x7FFF, 0x4000000000000000), " 0", "0"},
+    {"pseudo-infinity (no integer bit)", Ext(0x7FFF, 0x0000000000000000), " 0", "0"},
     {"unnormal (integer bit clear)", Ext(0x4000, 0x4000000000000000), " 0", "0"},
     {"pseudo-zero, sign set", Ext(0xC000, 0x0000000000000000), " 0", "0"},
 };
@@ -127,6 +134,11 @@ const CountCase kCountCases[] = {
     {"123456789012345678", 123456789012345678.0L, 17, " 1.2345678901234568E+17"},
     {"123456789012345678", 123456789012345678.0L, 18, " 123456789012345678"},
     {"largest finite", kLargestFinite, 18, " 1.18973149535723176E+4932"},
+    // Magnitudes where a first estimate of log10 2 a hair too high (19729/65536) would be one
+    // too low and take the divide-by-ten path, rounding twice.
+    {"0B04 E905A2946CF3168C", Ext(0x0B04, 0xE905A2946CF3168C), 18, " 2.45672071391015609E-4083"},
+    {"70EE 83C6F5A633A3FF4D", Ext(0x70EE, 0x83C6F5A633A3FF4D), 18, " 1.03606246871951418E+3771"},
+    {"5982 D2B6A1D977394042", Ext(0x5982, 0xD2B6A1D977394042), 18, " 1.75139409573678826E+1966"},
 };
 
 TEST(NumToText, DigitCounts) {

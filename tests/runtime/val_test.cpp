@@ -91,6 +91,21 @@ const Case kDecimalCases[] = {
     {"0E5000", kZero},
     {"1E-4932", {0x0000, 0x261247C8F29357F0}},
     {"-&HFF", kNegativeZero},
+    {"\v5", kZero}, // VT and FF are no blanks
+    {"\f5", kZero},
+    {"1e2", {0x4005, 0xC800000000000000}},
+    {"1d2", {0x4005, 0xC800000000000000}},
+    {"1E+02", {0x4005, 0xC800000000000000}},
+    // The exponent part saturates at 9999 and stays there: 0.1E-9990 * 10^9999 = 1E8. Reading
+    // on (x = 10000 or 12345) would give 1E9 or overflow.
+    {"." + std::string(9990, '0') + "1E10000", {0x4019, 0xBEBC200000000000}},
+    {"." + std::string(9990, '0') + "1E12345", {0x4019, 0xBEBC200000000000}},
+    {"-." + std::string(9990, '0') + "1E+99999", {0xC019, 0xBEBC200000000000}},
+    {"1" + std::string(9990, '0') + "E-99999", {0x3FE1, 0x89705F4136B4A597}}, // 1E-9
+    {"1E27", {0x4058, 0xCECB8F27F4200F3A}},                                   // exact power
+    {"1E28", {0x405C, 0x813F3978F8940984}},                                   // rounded power
+    {"123456789012345678E-18", {0x3FFB, 0xFCD6E9BA37B2F85D}},
+    {"1E-27", {0x3FA5, 0x9E74D1B791E07E48}},
 };
 
 const Case kRadixCases[] = {
@@ -131,6 +146,24 @@ const Case kRadixCases[] = {
     {"&B1" + std::string(64, '0'), kZero},
     {"&1777777777777777777777", kMinusOne}, // 64 bits in octal: 1 + 21 * 3
     {"&2000000000000000000000", kZero},     // 65 bits
+    {"&O4000000000000000000000", kZero},    // 66 bits: the top bit of three leaves first
+    {"&HFFFFFFFFFFFFFFFF0", kZero},         // 68 bits
+    {"&H10000000000000001", kZero},         // 65 bits, the lost one below the top nibble
+    {"&O2000000000000000000001", kZero},    // 65 bits, the lost one below the top digit
+    {"&q17", {0x4002, 0xF000000000000000}},
+    {"&H0FFFFFFFFFFFFFFFF", kMinusOne}, // a leading zero does not count
+    // Rows of the result table that two conditions both claim: the first row that applies wins.
+    {"&H0FFFFFFFFFFFFFFFF?", kZero},                // "?" before the leading zero
+    {"&H08000000000000000?", kZero},                // "?" before the leading zero
+    {"&HFFFFFFFFFFFFFFFF&&", kMinusOne},            // 2^32 or more before "&&"
+    {"&H0FFFF%", {0x400E, 0xFFFF000000000000}},     // the leading zero before "%"
+    {"&H0FFFFFFFF&", {0x401E, 0xFFFFFFFF00000000}}, // the leading zero before 2^16
+    {"&H1FFFFFFFF", {0x401F, 0xFFFFFFFF80000000}},  // 2^32 or more before 2^16
+    {"&HFFFF??", {0x400E, 0xFFFF000000000000}},     // further "?" change nothing
+    {"&HFFFF&&", {0x400E, 0xFFFF000000000000}},     // "&&" keeps U below 2^16 too
+    {"&HFFFFFFFF&x", kMinusOne},                    // "&" alone: 2^16 or more first
+    {"&HFFFF&%", {0x400E, 0xFFFF000000000000}},     // the first suffix byte decides
+    {"&HFFFF%&", kMinusOne},
 };
 
 TEST(Val, DecimalTable) {
