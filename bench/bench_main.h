@@ -61,14 +61,10 @@ void AppendReportLine(TempStack& stack, DynString& report, const TextLiteral<Lab
     AppendLiteral(stack, report, kLineEnd);
 }
 
-// (end - start) / count, truncated toward zero: the x87 division under the truncating control
-// word, then the standing word again.
+// (end - start) / count, truncated toward zero: the x87 division and rounding to an integer
+// under the truncating control word, then the standing word again, all in one asm statement.
 inline long double QuickAverage(CycleCount start, CycleCount end, std::int32_t count) {
-    x87::LoadControlWord(x87::kTruncatingControlWord);
-    const long double quotient = x87::RoundToIntegral(
-        static_cast<long double>(TickDifference(end, start)) / static_cast<long double>(count));
-    x87::LoadStandingControlWord();
-    return quotient;
+    return x87::TruncatedQuotient(TickDifference(end, start), count);
 }
 
 // The arguments are the frame's start-up values; the benchmark ignores them. Returns 0.
@@ -90,42 +86,33 @@ std::int32_t BenchMain(void* /*instance*/, std::int32_t /*unused*/, const char* 
     // The bound is a run-time variable, read once as each loop is entered.
     std::int32_t count = RepCount;
     ForgetValue(count);
-    std::int32_t value = 0;
+    // Every pass of a timed block stores its result here, as the report's value: volatile, so
+    // each store is a real one and none is kept in a register or sunk out of the loop.
+    volatile std::int32_t value = 0;
 
     // The three blocks. Each pass is one direct call and the store of its result; nothing else
     // lies in the timed loop. The converters are opaque to the optimizer (VALBENCH_KEPT_CALL), so
-    // no pass is merged with another or dropped, and the stored value counts as used. Argument
-    // and value stay in registers for the whole block; the last result lands in `value` when the
-    // block ends. The local copies of the stack's and the text's addresses are what keep them
-    // there: a captured reference would be reloaded from the closure after every call.
+    // no pass is merged with another or dropped. The local copies of the stack's, the text's
+    // and the value's addresses keep them in registers for the whole block: a captured
+    // reference would be reloaded from the closure after every call.
     auto valBlock = [&] {
         TempStack& s = stack;
         HandleWord argument = test.word;
-        std::int32_t v = 0;
+        volatile std::int32_t& out = value;
         for (std::int32_t i = 1, n = count; i <= n; ++i) {
             PushBorrowed(s, argument);
-            v = x87::StoreRoundedInt32(VAL(s));
-            KeepValue(v);
+            out = x87::StoreRoundedInt32(VAL(s));
         }
-        value = v;
     };
     auto vallBlock = [&] {
         const DynString* argument = &test;
-        std::int32_t v = 0;
-        for (std::int32_t i = 1, n = count; i <= n; ++i) {
-            v = VALL(*argument);
-            KeepValue(v);
-        }
-        value = v;
+        volatile std::int32_t& out = value;
+        for (std::int32_t i = 1, n = count; i <= n; ++i) out = VALL(*argument);
     };
     auto vornBlock = [&] {
         const char* argument = buffer.bytes;
-        std::int32_t v = 0;
-        for (std::int32_t i = 1, n = count; i <= n; ++i) {
-            v = Vorn(argument);
-            KeepValue(v);
-        }
-        value = v;
+        volatile std::int32_t& out = value;
+        for (std::int32_t i = 1, n = count; i <= n; ++i) out = Vorn(argument);
     };
 
     // Quick phase.

@@ -93,6 +93,26 @@ inline long double RoundToIntegral(long double x) {
     return x;
 }
 
+// dividend / divisor, rounded to an integer toward zero, as an 80-bit value. One asm statement
+// fixes the order the optimizer may not change: load the truncating control word, divide,
+// round to an integer (both under truncation), load the standing word again. Loading the two
+// integers is exact under any mode.
+inline long double TruncatedQuotient(std::int64_t dividend, std::int32_t divisor) {
+    long double quotient;
+    const std::uint16_t truncating = kTruncatingControlWord;
+    const std::uint16_t standing = kStandingControlWord;
+    asm("fildll %[dividend]\n\t"
+        "fildl %[divisor]\n\t"
+        "fldcw %[truncating]\n\t"
+        "fdivrp\n\t" // st(1) / st(0), popped (GNU as names it for the reversed operands)
+        "frndint\n\t"
+        "fldcw %[standing]"
+        : "=t"(quotient)
+        : [dividend] "m"(dividend), [divisor] "m"(divisor), [truncating] "m"(truncating),
+          [standing] "m"(standing));
+    return quotient;
+}
+
 // FISTP to a 64-bit integer: rounds by the current mode; a value outside the signed 64-bit range
 // (or a NaN) gives the integer-indefinite value -2^63.
 inline std::int64_t RoundToInt64(long double x) {
