@@ -1,15 +1,17 @@
 // The run-time's text values: DynString, the literals laid out like them, the per-routine stack of
 // temporaries (TempStack), the 16-byte zero-terminated buffer ZBuf16, and the text operations.
 //
-// A text's storage block is a 32-bit byte count, the bytes, then a zero byte; a handle is the
-// address of the first byte, or 0 for the empty text. Bytes may be zeros: the length is the
-// count, never the position of a zero.
+// A text's storage block is laid out as text_block.h says; a handle is the address of the first
+// byte, or 0 for the empty text.
 #pragma once
 
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+
+#include "text_block.h"
 
 // One handle word. On 32-bit Windows it is the 32-bit word; on 64-bit Linux it is pointer-sized.
 using HandleWord = std::uintptr_t;
@@ -79,9 +81,15 @@ inline TextView ReadWord(HandleWord word) {
     HandleWord address = word & ~kBorrowedMark;
     if (address == 0) return TextView{&kEmptyTextByte, 0};
     const auto* data = reinterpret_cast<const unsigned char*>(address);
-    std::uint32_t count;
-    std::memcpy(&count, data - sizeof count, sizeof count);
-    return TextView{data, static_cast<std::int32_t>(count)};
+    return TextView{data, static_cast<std::int32_t>(TextBlockCount(data))};
+}
+
+// The bytes a word stands for, marked or not, for code that reads a text back into its own
+// strings (tools and tests).
+inline std::string_view TextBytes(HandleWord word) {
+    const TextView v = ReadWord(word);
+    return std::string_view(reinterpret_cast<const char*>(v.data),
+                            static_cast<std::size_t>(v.count));
 }
 
 // A new block with room for n bytes and the zero after them; 0 for n = 0 without calling the

@@ -13,8 +13,7 @@ std::string Format(long double value, std::int32_t n, std::uint32_t options) {
     TempStack s{};
     NumToText(s, value, n, options);
     FUZZ_CHECK(s.depth == 1 && s.error == 0);
-    const TextView v = ReadWord(TopWord(s));
-    std::string text(reinterpret_cast<const char*>(v.data), static_cast<std::size_t>(v.count));
+    std::string text(TextBytes(TopWord(s)));
     PopRelease(s);
     return text;
 }

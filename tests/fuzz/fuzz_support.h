@@ -21,10 +21,8 @@ struct FuzzText {
     std::vector<std::uint32_t> storage;
     DynString text;
 
-    explicit FuzzText(std::string_view bytes) : storage(2 + bytes.size() / 4, 0) {
-        storage[0] = static_cast<std::uint32_t>(bytes.size());
-        char* data = reinterpret_cast<char*>(storage.data() + 1);
-        if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    explicit FuzzText(std::string_view bytes) : storage(TextBlockWords(bytes.size())) {
+        char* data = LayOutTextBlock(storage.data(), bytes);
         text.word = bytes.empty() ? 0 : reinterpret_cast<HandleWord>(data);
     }
 };

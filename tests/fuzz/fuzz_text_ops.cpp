@@ -18,8 +18,7 @@ struct Slot {
 };
 
 std::string Contents(HandleWord word) {
-    const TextView v = ReadWord(word);
-    return std::string(reinterpret_cast<const char*>(v.data), static_cast<std::size_t>(v.count));
+    return std::string(TextBytes(word));
 }
 
 } // namespace

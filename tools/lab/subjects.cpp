@@ -62,12 +62,9 @@ LabTexts::LabTexts(const std::vector<Input>& inputs) {
     storage_.reserve(inputs.size());
     texts_.reserve(inputs.size());
     for (const Input& in : inputs) {
-        // The run-time's block layout: count, bytes, zero byte. The bytes double as the
-        // zero-terminated text.
-        std::vector<std::uint32_t>& block = storage_.emplace_back(2 + in.text.size() / 4, 0);
-        block[0] = static_cast<std::uint32_t>(in.text.size());
-        auto* bytes = reinterpret_cast<char*>(block.data() + 1);
-        std::memcpy(bytes, in.text.data(), in.text.size());
+        // The bytes of the block double as the zero-terminated text.
+        std::vector<std::uint32_t>& block = storage_.emplace_back(TextBlockWords(in.text.size()));
+        const char* bytes = LayOutTextBlock(block.data(), in.text);
         texts_.push_back(
             LabText{DynString{in.text.empty() ? 0 : reinterpret_cast<HandleWord>(bytes)}, bytes,
                     bytes + in.text.size()});
@@ -267,8 +264,7 @@ bool CheckNumber(SubjectId id, long double number, std::string& why) {
     case SubjectId::kNumToText: {
         TempStack stack{};
         NumToText(stack, number + (Broken(id) ? 1 : 0), 15, kKeepBlank);
-        const TextView v = ReadWord(TopWord(stack));
-        got.assign(reinterpret_cast<const char*>(v.data), static_cast<std::size_t>(v.count));
+        got = TextBytes(TopWord(stack));
         PopRelease(stack);
         if (whole >= 0) due = " " + due;
         break;

@@ -115,13 +115,8 @@ std::string QuoteBytes(std::string_view bytes) {
 
 DynString TextHolder::Set(std::string_view bytes) {
     if (bytes.empty()) return DynString{};
-    // count, bytes, zero byte, rounded up to whole 32-bit units
-    storage_.resize(1 + (bytes.size() + 1 + 3) / 4);
-    storage_[0] = static_cast<std::uint32_t>(bytes.size());
-    auto* text = reinterpret_cast<char*>(storage_.data() + 1);
-    std::memcpy(text, bytes.data(), bytes.size());
-    text[bytes.size()] = '\0';
-    return DynString{reinterpret_cast<HandleWord>(text)};
+    storage_.resize(TextBlockWords(bytes.size()));
+    return DynString{reinterpret_cast<HandleWord>(LayOutTextBlock(storage_.data(), bytes))};
 }
 
 x87::Bits ValPattern(const DynString& text) {
@@ -138,9 +133,7 @@ std::int32_t VornOfBytes(std::string_view bytes, std::string& scratch) {
 std::string NumToTextString(x87::Bits bits, std::int32_t digits, bool keepBlank) {
     TempStack stack{};
     NumToText(stack, x87::FromBits(bits), digits, keepBlank ? kKeepBlank : 0);
-    const TextView view = ReadWord(TopWord(stack));
-    std::string text(reinterpret_cast<const char*>(view.data),
-                     static_cast<std::size_t>(view.count));
+    std::string text(TextBytes(TopWord(stack)));
     PopRelease(stack);
     return text;
 }
