@@ -2,6 +2,8 @@
 #include "../services.h"
 #include "../fault_hooks_internal.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +17,23 @@
 extern "C" char __executable_start;
 
 namespace platform {
+namespace {
+
+// The report is the program's only output: when it could not be written, the exit code says so.
+constexpr std::uint32_t kOutputErrorExitCode = 74; // EX_IOERR
+bool gReportLost = false;
+
+// One line on standard error, after the program's name.
+void SayOnStandardError(const char* what, int error) {
+    if (error != 0) {
+        std::fprintf(stderr, "%s: %s: %s\n", program_invocation_short_name, what,
+                     std::strerror(error));
+    } else {
+        std::fprintf(stderr, "%s: %s\n", program_invocation_short_name, what);
+    }
+}
+
+} // namespace
 
 void Sleep(std::uint32_t milliseconds) {
     if (milliseconds == 0) {
@@ -35,9 +54,18 @@ ProcessHandle GetCurrentProcess() {
 
 bool SetPriorityClass(ProcessHandle, std::uint32_t priorityClass) {
     // High maps to a raised nice level, which needs privileges; without them the call fails and
-    // the caller carries on at the current priority, as on Windows.
+    // the caller carries on at the current priority, as on Windows. The user hears of it once:
+    // the figures of such a run may be noisier.
     int nice = priorityClass == kHighPriorityClass ? -10 : 0;
-    return setpriority(PRIO_PROCESS, 0, nice) == 0;
+    const bool set = setpriority(PRIO_PROCESS, 0, nice) == 0;
+    static bool refusalTold = false;
+    if (!set && nice < 0 && !refusalTold) {
+        refusalTold = true;
+        SayOnStandardError("cannot raise the priority (needs root or CAP_SYS_NICE); the tick "
+                           "counts may be noisier",
+                           0);
+    }
+    return set;
 }
 
 void* GetModuleHandleA(const char*) {
@@ -86,7 +114,12 @@ void GlobalFree(void* block) {
 }
 
 void ExitProcess(std::uint32_t exitCode) {
+    if (std::fflush(stdout) != 0 && !gReportLost) {
+        gReportLost = true;
+        SayOnStandardError("cannot write the report to standard output", errno);
+    }
     std::fflush(nullptr);
+    if (gReportLost && exitCode == 0) exitCode = kOutputErrorExitCode;
     std::_Exit(static_cast<int>(exitCode));
 }
 
@@ -118,11 +151,18 @@ void SysFreeString(char* block) {
 
 std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t) {
     // No display is needed: the box is written to standard output, caption on its own line, then
-    // the text exactly as given, and "closed" at once with OK.
+    // the text exactly as given, and "closed" at once with OK. A box that cannot be written (a
+    // full disk, a closed pipe) was not shown: 0, said on standard error, and the process ends
+    // with a nonzero code. A closed pipe is an error to report, not a signal that kills.
+    std::signal(SIGPIPE, SIG_IGN);
     std::fputs(caption, stdout);
     std::fputc('\n', stdout);
     std::fputs(text, stdout);
-    std::fflush(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        if (!gReportLost) SayOnStandardError("cannot write the report to standard output", errno);
+        gReportLost = true;
+        return 0;
+    }
     return kIdOk;
 }
 

@@ -1,7 +1,8 @@
 # Runs a valbench program (or the box reader around it) and checks what its box showed:
 # the caption "Brantic" on its own line, then exactly six report lines, each followed by
-# CR LF CR LF, with the value 27959 on every line, and exit code 0.
-#   cmake -DNAME=test-name -DCOMMAND="prog args" -P check_report.cmake
+# CR LF CR LF, with the value 27959 on every line, and exit code 0. With STDERR set, standard
+# error must be exactly that text (a regular expression).
+#   cmake -DNAME=test-name -DCOMMAND="prog args" [-DSTDERR=regex] -P check_report.cmake
 separate_arguments(command_list NATIVE_COMMAND "${COMMAND}")
 set(out_file "${CMAKE_CURRENT_BINARY_DIR}/${NAME}-report.txt")
 # To a file: an output variable would fold the report's CR LF pairs into LF.
@@ -45,5 +46,8 @@ set(shape "^Brantic<LF>"
 string(CONCAT shape ${shape})
 if(NOT out MATCHES "${shape}")
   message(FATAL_ERROR "the report does not have the expected shape:\n${out}")
+endif()
+if(DEFINED STDERR AND NOT err MATCHES "^${STDERR}$")
+  message(FATAL_ERROR "standard error is not as expected:\n${err}")
 endif()
 message(STATUS "report:\n${out}")
