@@ -6,5 +6,6 @@ namespace platform {
 
 void UseBinaryStandardStreams();
 bool StandardInputIsTerminal();
+bool StandardErrorIsTerminal();
 
 } // namespace platform

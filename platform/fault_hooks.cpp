@@ -10,6 +10,7 @@ TextStorageCounters gCounters{};
 std::int64_t gFailCountdown = 0;
 bool gFailTls = false;
 bool gFailGlobalAlloc = false;
+bool gFailCounterOpen = false;
 
 } // namespace
 
@@ -27,6 +28,10 @@ void ArmTlsFailure() {
 
 void ArmGlobalAllocFailure() {
     gFailGlobalAlloc = true;
+}
+
+void ArmCounterOpenFailure() {
+    gFailCounterOpen = true;
 }
 
 namespace internal {
@@ -59,6 +64,12 @@ bool TakeTlsFailure() {
 bool TakeGlobalAllocFailure() {
     bool armed = gFailGlobalAlloc;
     gFailGlobalAlloc = false;
+    return armed;
+}
+
+bool TakeCounterOpenFailure() {
+    bool armed = gFailCounterOpen;
+    gFailCounterOpen = false;
     return armed;
 }
 

@@ -24,5 +24,7 @@ void ArmTextStorageFailure(std::int64_t nth);
 void ArmTlsFailure();
 // Makes the next GlobalAlloc return null.
 void ArmGlobalAllocFailure();
+// Makes the next OpenCoreCounters fail, as on a machine whose counters are not open to programs.
+void ArmCounterOpenFailure();
 
 } // namespace platform

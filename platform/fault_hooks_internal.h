@@ -8,5 +8,6 @@ void CountTextStorageResult(bool made);
 void CountTextStorageRelease();
 bool TakeTlsFailure();
 bool TakeGlobalAllocFailure();
+bool TakeCounterOpenFailure();
 
 } // namespace platform::internal

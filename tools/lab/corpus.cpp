@@ -62,6 +62,7 @@ Input ClassifyText(const std::string& text) {
         in.kind = InputKind::kRadix;
         in.integer = static_cast<std::int64_t>(u);
         in.value = static_cast<long double>(u);
+        in.value18 = in.value;
         in.exact = true;
         return in;
     }
@@ -95,23 +96,35 @@ Input ClassifyText(const std::string& text) {
     if (i != text.size()) return in;
 
     const std::size_t first = digits.find_first_not_of('0');
-    const std::string significant = first == std::string::npos ? "" : digits.substr(first);
-    const int scale = exponent - (point < 0 ? 0 : static_cast<int>(digits.size()) - point);
-    if (significant.size() > 18 || scale < -4000 || scale > 4000) return in;
+    std::string significant = first == std::string::npos ? "" : digits.substr(first);
+    int scale = exponent - (point < 0 ? 0 : static_cast<int>(digits.size()) - point);
+    double tolerance = 0;
+    if (significant.size() > 18) { // the value of the first 18: within 10^-17 of the whole
+        scale += static_cast<int>(significant.size()) - 18;
+        significant.resize(18);
+        tolerance = 1e-17;
+    }
+    if (scale < -4000 || scale > 4000) return in;
     const std::int64_t m = significant.empty() ? 0 : std::stoll(significant);
 
-    if (point < 0 && !hasExponent && m <= 2147483647 + std::int64_t{negative}) {
+    if (tolerance == 0 && point < 0 && !hasExponent && m <= 2147483647 + std::int64_t{negative}) {
         in.kind = InputKind::kInteger;
         in.integer = negative ? -m : m;
         in.value = static_cast<long double>(in.integer);
         in.exact = true;
+        in.value18 = in.value;
         return in;
     }
     in.kind = InputKind::kDecimal;
     const long double magnitude = scale >= 0 ? static_cast<long double>(m) * PowerOfTen(scale)
                                              : static_cast<long double>(m) / PowerOfTen(-scale);
     in.value = negative ? -magnitude : magnitude;
-    in.exact = m == 0 || (scale >= -27 && scale <= 27); // one rounding of an exact quotient
+    in.value18 = in.value;
+    // One rounding of an exact quotient; beyond 10^27 every step of the power rounds too, by at
+    // most half a unit of the 64-bit significand each.
+    in.exact = tolerance == 0 && (m == 0 || (scale >= -27 && scale <= 27));
+    if (!in.exact) tolerance += (scale < 0 ? -scale : scale) * 0x1p-64;
+    in.tolerance = tolerance;
     return in;
 }
 
@@ -191,4 +204,45 @@ std::vector<long double> WholeNumbers() {
     std::vector<long double> numbers;
     for (const Input& in : IntsCorpus()) numbers.push_back(in.value);
     return numbers;
+}
+
+std::vector<long double> MixedNumbers() {
+    // Half whole numbers, half decimals with 1 to 15 significant digits and a point somewhere.
+    Generator g{0xC0FFEE0DDF00D123};
+    std::vector<long double> numbers = WholeNumbers();
+    numbers.resize(numbers.size() / 2);
+    for (std::size_t n = numbers.size(); n < 200; ++n) {
+        const int digits = 1 + static_cast<int>(n % 15);
+        long double v = 1 + static_cast<long double>(g.Below(9));
+        for (int d = 1; d < digits; ++d) v = v * 10 + static_cast<long double>(g.Below(10));
+        v /= PowerOfTen(static_cast<int>(g.Below(static_cast<std::uint64_t>(digits) + 3)));
+        numbers.push_back(n % 4 == 3 ? -v : v);
+    }
+    return numbers;
+}
+
+std::vector<Input> IntegersOfLength(int digits, int count) {
+    Generator g{0x1A2B3C4D00000000ull + static_cast<std::uint64_t>(digits)};
+    std::vector<Input> inputs;
+    for (int n = 0; n < count; ++n) {
+        std::string text(1, static_cast<char>('1' + g.Below(9)));
+        for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + g.Below(10));
+        if (digits == 10 && text > "2147483647") text[0] = '1'; // in the 32-bit range
+        inputs.push_back(ClassifyText(text));
+    }
+    return inputs;
+}
+
+std::vector<Input> DecimalsOfLength(int digits, int count) {
+    Generator g{0x5CA1E00000000000ull + static_cast<std::uint64_t>(digits)};
+    std::vector<Input> inputs;
+    for (int n = 0; n < count; ++n) {
+        std::string text(1, static_cast<char>('1' + g.Below(9)));
+        if (digits > 1) text += '.';
+        for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + g.Below(10));
+        const int exponent = static_cast<int>(g.Below(61)) - 30;
+        text += "E" + std::to_string(exponent);
+        inputs.push_back(ClassifyText(text));
+    }
+    return inputs;
 }

@@ -20,6 +20,11 @@ struct Input {
     std::int64_t integer; // kInteger and kRadix: the exact value
     long double value;    // kInteger, kDecimal, kRadix: the value, exact or nearly (see below)
     bool exact;           // value is the exact value of the text (kDecimal: not always)
+    // The value of the first 18 significant digits, which is what VAL reads (it truncates the
+    // rest), and how far `value` may lie from the text's exact value, relative: 0 unless the
+    // text has more than 18 significant digits.
+    long double value18 = 0;
+    double tolerance = 0;
 };
 
 // What the lab makes of a text given by the user (--text, --corpus): its kind and value. A
@@ -37,3 +42,10 @@ std::optional<std::vector<Input>> CorpusByName(const std::string& name);
 
 // Whole numbers of the report's kind, for the formatting subjects.
 std::vector<long double> WholeNumbers();
+// Whole numbers and decimals of up to 15 significant digits, for the formatting subjects.
+std::vector<long double> MixedNumbers();
+
+// Inputs of one length, for the cost against length: `count` integers of `digits` digits (1 to
+// 18), or decimals of `digits` significant digits (1 to 40) with exponents.
+std::vector<Input> IntegersOfLength(int digits, int count);
+std::vector<Input> DecimalsOfLength(int digits, int count);

@@ -1,17 +1,18 @@
-// The speed goals: ratios of our conversions to the peers, each from one run of the lab.
+// The speed goals: paired ratios of our conversions to their peers. A goal is met only when the
+// upper end of its 95 % interval is below the target, so noise cannot claim it.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "lab.h"
-#include "report.h"
+#include "plan.h"
+#include "summary.h"
 
 struct GoalSpec {
     const char* name;
     const char* ours;
     const char* peer;
-    const char* inputs; // "27959", "decimals" or "whole numbers"
+    const char* inputs; // the input set: "27959" or "decimals" (mixed numbers for the writers)
     double target;
 };
 
@@ -21,42 +22,22 @@ inline constexpr GoalSpec kGoals[] = {
     {"VAL/fast_float", "VAL", "fast_float", "27959", 1.0},
     {"VAL/strtold", "VAL", "strtold", "27959", 0.2},
     {"VAL/strtold(decimals)", "VAL", "strtold", "decimals", 0.25},
-    {"NumToText/snprintf(whole-numbers)", "NumToText", "snprintf(%.15Lg)", "whole numbers", 0.2},
+    {"NumToText/snprintf(numbers)", "NumToText", "snprintf(%.15Lg)", "decimals", 0.2},
 };
 
-template <class S>
-std::vector<GoalResult> RunGoals(int repeats, const CpuInfo& cpu) {
-    std::vector<const Subject*> text, decimals, formatting;
-    for (const GoalSpec& g : kGoals) {
-        auto& set = std::string(g.inputs) == "27959"      ? text
-                    : std::string(g.inputs) == "decimals" ? decimals
-                                                          : formatting;
-        for (const char* name : {g.ours, g.peer}) {
-            const Subject* s = FindSubject(name);
-            bool have = false;
-            for (const Subject* t : set) have = have || t == s;
-            if (!have) set.push_back(s);
-        }
-    }
-    const LabResult onText =
-        RunLab<S>("\"27959\"", RepeatedText("27959"), {}, text, "", repeats, cpu);
-    const LabResult onDecimals =
-        RunLab<S>("decimals", DecimalsCorpus(), {}, decimals, "", repeats, cpu);
-    const LabResult onNumbers =
-        RunLab<S>("whole numbers", {}, WholeNumbers(), formatting, "", repeats, cpu);
+// The input sets and subjects the goals need.
+std::vector<InputSet> GoalSets();
+std::vector<std::string> GoalSubjects();
 
-    auto median = [](const LabResult& r, const char* subject) {
-        for (const Row& row : r.rows) {
-            if (row.subject == subject) return row.summary.medianPerCall;
-        }
-        return static_cast<double>(NAN);
-    };
-    std::vector<GoalResult> results;
-    for (const GoalSpec& g : kGoals) {
-        const LabResult& r = std::string(g.inputs) == "27959"      ? onText
-                             : std::string(g.inputs) == "decimals" ? onDecimals
-                                                                   : onNumbers;
-        results.push_back(GoalResult{g.name, median(r, g.ours) / median(r, g.peer), g.target});
-    }
-    return results;
-}
+struct GoalResult {
+    std::string name;
+    Estimate ratio; // NaN when a subject could not be timed
+    double target;
+    bool met;
+};
+
+std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered, int processes,
+                                      std::uint64_t seed);
+
+// "goal NAME ratio X [LOW, HIGH] target Y met" (or "missed").
+std::string GoalLine(const GoalResult& goal);

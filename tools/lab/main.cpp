@@ -1,24 +1,36 @@
-// valbench-lab: how fast are our conversions compared to what a user would pick instead.
+// valbench-lab: how fast are our conversions next to what a user would pick instead, with
+// figures a second run reproduces: fresh worker processes, rounds in shuffled order, paired
+// ratios with bootstrap intervals that include the variation between processes.
+#include <chrono>
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "bench/real_services.h"
+#include "cpu.h"
 #include "goals.h"
+#include "platform/console.h"
+#include "platform/counters.h"
+#include "platform/process.h"
 #include "report.h"
 #include "runtime/x87.h"
 
+#ifndef VALBENCH_VERSION
+#define VALBENCH_VERSION "unknown"
+#endif
+
 namespace {
 
-std::string Today() {
+using Clock = std::chrono::steady_clock;
+
+std::string Now() {
     const std::time_t now = std::time(nullptr);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d", std::gmtime(&now));
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", std::gmtime(&now));
     return text;
 }
 
@@ -39,38 +51,132 @@ bool WriteFile(const std::string& path, const std::string& content) {
     return static_cast<bool>(file);
 }
 
+struct Options {
+    std::string text = "27959", corpus, baseline = "VAL", json, svg, scalingSvg, html;
+    std::vector<std::string> subjects;
+    double seconds = 10;
+    bool quick = false, csv = false, goals = false, scaling = false, noCounters = false;
+    int processes = 5;
+    std::uint64_t seed = 1;
+    int worker = -1; // a worker process: its index
+};
+
+// A worker: the same plan as the parent, a round it throws away, then rounds until its share of
+// the time is used. Everything goes to standard output as protocol lines.
+int RunWorker(const Plan& plan, const Options& o) {
+    WorkerInfo info{o.worker, MeasureTscHz<RealServices>(20), false, ""};
+    info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
+    if (o.noCounters) info.why = "turned off (--no-counters)";
+    std::cout << WorkerLine(info) << "\n" << std::flush;
+    const double share = o.seconds / o.processes;
+    const Clock::time_point start = Clock::now();
+    MeasureRound<RealServices>(plan, o.seed, o.worker, 0, info.counters); // warm-up
+    for (int round = 1;; ++round) {
+        const Round r = MeasureRound<RealServices>(plan, o.seed, o.worker, round, info.counters);
+        std::cout << RoundLine(r) << "\n" << std::flush;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (round >= 3 && elapsed >= share) break;
+    }
+    if (info.counters) platform::CloseCoreCounters();
+    return 0;
+}
+
+// The parent: starts the workers one after another (side by side they would disturb each
+// other), gathers their rounds, shows a progress bar on a terminal.
+bool RunWorkers(const Options& o, const std::vector<std::string>& arguments, Gathered& gathered) {
+    const bool progress = platform::StandardErrorIsTerminal() && o.seconds > 1;
+    const Clock::time_point start = Clock::now();
+    for (int w = 0; w < o.processes; ++w) {
+        std::vector<std::string> args = arguments;
+        args.push_back("--worker");
+        args.push_back(std::to_string(w));
+        std::string why, bad;
+        const int code = platform::RunSelf(
+            args,
+            [&](const std::string& line) {
+                if (!ReadWorkerLine(line, gathered, why)) bad = why;
+                if (progress) {
+                    const double elapsed =
+                        std::chrono::duration<double>(Clock::now() - start).count();
+                    const double done = std::min(1.0, elapsed / o.seconds);
+                    const int bar = static_cast<int>(done * 30);
+                    std::fprintf(stderr, "\r[%s%s] %3.0f %%  %.0f s left ",
+                                 std::string(bar, '#').c_str(), std::string(30 - bar, ' ').c_str(),
+                                 done * 100, std::max(0.0, o.seconds - elapsed));
+                }
+            },
+            why);
+        if (code != 0 || !bad.empty()) {
+            if (progress) std::fprintf(stderr, "\n");
+            std::cerr << "valbench-lab: worker " << w << " failed (" << code << "): "
+                      << (bad.empty() ? why : bad) << "\n";
+            return false;
+        }
+    }
+    if (progress) std::fprintf(stderr, "\r%60s\r", "");
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     x87::LoadStandingControlWord();
 
-    CLI::App app{"valbench-lab: ticks per call of valbench's conversions and of their peers,\n"
-                 "measured with the programs' careful measurement (serialised readings, high\n"
-                 "priority, the minimum of 100 trials less an empty measurement), repeated K\n"
-                 "times for the median and its spread. Every subject's results are checked\n"
-                 "before it is timed; a wrong one is reported and not timed.",
+    if (argc >= 2 && std::string(argv[1]) == "compare") {
+        if (argc != 4) {
+            std::cerr << "usage: valbench-lab compare OLD.json NEW.json\n";
+            return 2;
+        }
+        return CompareRuns(std::cout, std::cerr, argv[2], argv[3]);
+    }
+
+    CLI::App app{"valbench-lab: ticks and core cycles per call of valbench's conversions and of\n"
+                 "their peers. Every subject's answers are checked before it is timed. The run\n"
+                 "is spread over fresh worker processes; each runs rounds in which every cell\n"
+                 "is measured once, in a shuffled order, with the programs' careful measurement\n"
+                 "(serialised readings, high priority, the minimum of 100 trials less an empty\n"
+                 "one). Figures are medians over all rounds with 95 % bootstrap intervals that\n"
+                 "resample whole workers; ratios are paired within rounds.\n\n"
+                 "  valbench-lab compare OLD.json NEW.json   compares two saved runs",
                  "valbench-lab"};
-    std::string text = "27959", corpus, baseline = "VAL", json, svg;
-    std::vector<std::string> names;
-    int repeats = 11;
-    bool csv = false, goals = false;
-    app.add_option("--text", text, "one text to read (default 27959)");
-    app.add_option("--corpus", corpus, "ints, decimals, radix, or a file with one text a line");
-    app.add_option("--subjects", names, "subjects to time (default all)")->delimiter(',');
-    app.add_option("--baseline", baseline, "subject the ratios are taken to (default VAL)");
-    app.add_option("--repeat", repeats, "measurements per subject (default 11)")
-        ->check(CLI::Range(1, 1000));
-    app.add_option("--json", json, "write the results as JSON to this file");
-    app.add_option("--svg", svg, "write a bar chart to this file");
-    app.add_flag("--csv", csv, "print CSV instead of the table");
-    app.add_flag("--goals", goals, "measure the speed goals and print one line each");
+    Options o;
+    app.add_option("--text", o.text, "one text to read (default 27959)");
+    app.add_option("--corpus", o.corpus, "ints, decimals, radix, or a file with one text a line");
+    app.add_option("--subjects", o.subjects, "subjects to time (default all; see --list)")
+        ->delimiter(',');
+    app.add_option("--baseline", o.baseline, "subject the ratios are taken to (default VAL)");
+    app.add_option("--time", o.seconds, "seconds for the whole run (default 10)")
+        ->check(CLI::Range(0.05, 3600.0));
+    app.add_flag("--quick", o.quick, "a run of about 1 second");
+    app.add_option("--processes", o.processes, "worker processes (default 5)")
+        ->check(CLI::Range(1, 100));
+    app.add_option("--seed", o.seed, "seed of the round orders and the intervals (default 1)");
+    app.add_option("--json", o.json, "write the results as JSON (Google Benchmark's layout)");
+    app.add_option("--svg", o.svg, "write a bar chart of cycles per call");
+    app.add_option("--scaling-svg", o.scalingSvg, "with --scaling: write the line chart here");
+    app.add_option("--html", o.html, "write one self-contained HTML page");
+    app.add_flag("--csv", o.csv, "print CSV instead of the table");
+    app.add_flag("--goals", o.goals, "measure the speed goals and print one line each");
+    app.add_flag("--scaling", o.scaling, "also measure cost against length");
+    app.add_flag("--no-counters", o.noCounters, "do not read the core's counters");
+    app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
     app.add_flag_callback(
         "--list",
         [] {
-            for (const Subject& s : AllSubjects()) std::cout << s.name << "\n";
+            for (const Subject& s : Subjects<RealServices>()) {
+                std::cout << s.name << "  (" << FamilyName(s.family) << "; " << s.platforms
+                          << ")\n";
+            }
             std::exit(0);
         },
         "list the subjects");
+    app.add_flag_callback(
+        "--version",
+        [] {
+            std::cout << "valbench-lab " << VALBENCH_VERSION << "\n";
+            std::exit(0);
+        },
+        "print the version");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -80,65 +186,92 @@ int main(int argc, char** argv) {
         std::cerr << "valbench-lab: " << e.what() << "\n";
         return 2;
     }
+    if (o.quick && app.count("--time") == 0) o.seconds = 1;
 
-    const CpuInfo cpu = ReadCpuInfo();
-    if (goals) {
-        for (const GoalResult& g : RunGoals<RealServices>(repeats, cpu))
-            std::cout << GoalLine(g) << "\n";
-        return 0;
-    }
-
+    // The plan: the same in the parent and in every worker.
+    std::vector<std::string> names = o.goals ? GoalSubjects() : o.subjects;
     std::vector<const Subject*> subjects;
     if (names.empty()) {
-        for (const Subject& s : AllSubjects()) subjects.push_back(&s);
+        for (const Subject& s : Subjects<RealServices>()) subjects.push_back(&s);
     }
     for (const std::string& name : names) {
-        const Subject* s = FindSubject(name);
+        const Subject* s = FindSubject<RealServices>(name);
         if (s == nullptr) {
             std::cerr << "valbench-lab: unknown subject " << name << " (see --list)\n";
             return 2;
         }
         subjects.push_back(s);
     }
-
-    std::vector<Input> inputs;
-    std::vector<long double> numbers;
+    std::vector<InputSet> sets;
     std::string label;
-    if (corpus.empty()) {
-        inputs = RepeatedText(text);
-        label = "\"" + text + "\"";
-        if (inputs.front().kind == InputKind::kInteger) {
-            numbers.assign(kSingleTextCalls, inputs.front().value);
-        } else {
-            numbers = WholeNumbers();
-        }
-    } else if (auto builtIn = CorpusByName(corpus)) {
-        inputs = *builtIn;
-        numbers = WholeNumbers();
-        label = corpus + " corpus";
+    if (o.goals) {
+        sets = GoalSets();
+        label = "the goals' inputs";
+    } else if (o.corpus.empty()) {
+        sets.push_back(TextSet(o.text));
+        label = "\"" + o.text + "\"";
+    } else if (auto builtIn = CorpusByName(o.corpus)) {
+        sets.push_back(CorpusSet(o.corpus, *builtIn));
+        label = o.corpus + " corpus";
     } else {
-        if (!ReadCorpusFile(corpus, inputs)) {
-            std::cerr << "valbench-lab: cannot read " << corpus << "\n";
+        std::vector<Input> inputs;
+        if (!ReadCorpusFile(o.corpus, inputs)) {
+            std::cerr << "valbench-lab: cannot read " << o.corpus << "\n";
             return 2;
         }
-        numbers = WholeNumbers();
-        label = corpus;
+        sets.push_back(CorpusSet("file", inputs));
+        label = o.corpus;
+    }
+    if (o.scaling) {
+        for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
+        label += ", and lengths";
+    }
+    const Plan plan = MakePlan(std::move(sets), subjects, o.baseline);
+    if (o.worker >= 0) return RunWorker(plan, o);
+
+    Gathered gathered;
+    if (!plan.cells.empty()) {
+        std::vector<std::string> arguments(argv + 1, argv + argc);
+        if (o.quick && app.count("--time") == 0) {
+            arguments.push_back("--time");
+            arguments.push_back("1");
+        }
+        if (!RunWorkers(o, arguments, gathered)) return 3;
     }
 
-    const LabResult result =
-        RunLab<RealServices>(label, inputs, numbers, subjects, baseline, repeats, cpu);
-    if (csv) {
-        PrintCsv(std::cout, result);
+    Context context;
+    const CpuInfo cpu = ReadCpuInfo();
+    context.date = Now();
+    context.cpuModel = cpu.model;
+    context.hypervisor = cpu.hypervisor;
+    context.invariantTsc = cpu.invariantTsc;
+    context.inputs = label;
+    context.seed = o.seed;
+    context.processes = o.processes;
+    DescribeMachine(context);
+    const LabReport report = Summarise(plan, gathered, context);
+
+    if (o.goals) {
+        for (const GoalResult& g : EvaluateGoals(plan, gathered, o.processes, o.seed)) {
+            std::cout << GoalLine(g) << "\n";
+        }
+        for (const std::string& w : report.warnings) std::cout << "warning: " << w << "\n";
+    } else if (o.csv) {
+        PrintCsv(std::cout, report);
     } else {
-        PrintTable(std::cout, result);
+        PrintTable(std::cout, report);
     }
-    if (!json.empty() && !WriteFile(json, ToJson(result, Today()))) {
-        std::cerr << "valbench-lab: cannot write " << json << "\n";
-        return 2;
+    const std::pair<const std::string*, std::string> outputs[] = {
+        {&o.json, o.json.empty() ? "" : ToJson(report)},
+        {&o.svg, o.svg.empty() ? "" : ToBarSvg(report)},
+        {&o.scalingSvg, o.scalingSvg.empty() ? "" : ToScalingSvg(report)},
+        {&o.html, o.html.empty() ? "" : ToHtml(report)},
+    };
+    for (const auto& [path, content] : outputs) {
+        if (!path->empty() && !WriteFile(*path, content)) {
+            std::cerr << "valbench-lab: cannot write " << *path << "\n";
+            return 2;
+        }
     }
-    if (!svg.empty() && !WriteFile(svg, ToSvg(result, Today()))) {
-        std::cerr << "valbench-lab: cannot write " << svg << "\n";
-        return 2;
-    }
-    return result.failures.empty() ? 0 : 1;
+    return report.failures.empty() ? 0 : 1;
 }

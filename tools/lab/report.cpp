@@ -1,15 +1,22 @@
 #include "report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#ifndef VALBENCH_VERSION
+#define VALBENCH_VERSION "unknown"
+#endif
+
 namespace {
 
 std::string Fixed(double v, int decimals) {
-    if (std::isnan(v)) return "-";
+    if (!std::isfinite(v)) return "-";
     char text[32];
     std::snprintf(text, sizeof text, "%.*f", decimals, v);
     return text;
@@ -26,126 +33,430 @@ std::string PadLeft(const std::string& s, std::size_t width) {
 std::string Escape(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c == '<')
+        switch (c) {
+        case '<':
             out += "&lt;";
-        else if (c == '>')
+            break;
+        case '>':
             out += "&gt;";
-        else if (c == '&')
+            break;
+        case '&':
             out += "&amp;";
-        else if (c == '"')
+            break;
+        case '"':
             out += "&quot;";
-        else
+            break;
+        default:
             out += c;
+        }
     }
     return out;
 }
 
+std::string IntervalText(const Estimate& e, int decimals) {
+    return "[" + Fixed(e.low, decimals) + ", " + Fixed(e.high, decimals) + "]";
+}
+
+nlohmann::json Number(double v) {
+    return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json(nullptr);
+}
+
+double Nanoseconds(double ticks, const Context& c) {
+    return c.tscHz > 0 ? ticks / c.tscHz * 1e9 : NAN;
+}
+
+bool IsScalingCell(const CellResult& r) {
+    return r.set.rfind("int-", 0) == 0 || r.set.rfind("dec-", 0) == 0;
+}
+
+std::string Title(const LabReport& r) {
+    return "valbench-lab on " + r.context.cpuModel + ", " + r.context.date.substr(0, 10);
+}
+
 } // namespace
 
-void PrintTable(std::ostream& out, const LabResult& r) {
-    out << "valbench-lab on " << r.cpu.model << "\n"
-        << "inputs: " << r.inputs << "; " << kLabTrials << " trials per measurement, " << r.repeats
-        << " measurements per subject; baseline " << r.baseline << "\n\n";
-    out << Pad("subject", 24) << PadLeft("ticks/call", 12) << PadLeft("median", 10)
-        << PadLeft("err%", 8) << PadLeft("ratio", 8) << PadLeft("calls", 8) << "\n";
-    for (const Row& row : r.rows) {
-        out << Pad(row.subject, 24) << PadLeft(Fixed(row.summary.minPerCall, 1), 12)
-            << PadLeft(Fixed(row.summary.medianPerCall, 1), 10)
-            << PadLeft(Fixed(row.summary.spreadPercent, 1), 8) << PadLeft(Fixed(row.ratio, 2), 8)
-            << PadLeft(std::to_string(row.calls), 8) << "\n";
+void PrintTable(std::ostream& out, const LabReport& r) {
+    const Context& c = r.context;
+    out << Title(r) << "\n"
+        << "inputs: " << c.inputs << "; " << c.processes << " processes, " << c.rounds
+        << " rounds, seed " << c.seed << "; " << Fixed(c.ticksPerCycle, 3)
+        << " ticks per core cycle; TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz\n";
+    if (!c.counters) {
+        out << "core counters: none (" << c.countersWhy
+            << "); cycles are estimated from the clock probe\n";
+    }
+    out << "\n"
+        << Pad("cell", 32) << PadLeft("ticks", 9) << PadLeft("95 % interval", 18)
+        << PadLeft("cycles", 9) << PadLeft("within", 8) << PadLeft("between", 9)
+        << PadLeft("ratio", 8) << PadLeft("95 % interval", 16);
+    if (c.counters) out << PadLeft("hw cyc", 9) << PadLeft("instr", 9);
+    out << "\n";
+    for (const CellResult& cell : r.cells) {
+        if (IsScalingCell(cell)) continue;
+        out << Pad(cell.name, 32) << PadLeft(Fixed(cell.ticks.median, 1), 9)
+            << PadLeft(IntervalText(cell.ticks, 1), 18) << PadLeft(Fixed(cell.cycles.median, 1), 9)
+            << PadLeft(Fixed(cell.spread.withinPercent, 1) + "%", 8)
+            << PadLeft(Fixed(cell.spread.betweenPercent, 1) + "%", 9)
+            << PadLeft(Fixed(cell.ratio.median, 3), 8) << PadLeft(IntervalText(cell.ratio, 3), 16);
+        if (c.counters) {
+            out << PadLeft(Fixed(cell.counterCycles, 1), 9)
+                << PadLeft(Fixed(cell.instructions, 1), 9);
+        }
+        out << "\n";
     }
     for (const Failure& f : r.failures) {
         out << "WRONG " << f.subject << " on \"" << f.input << "\": " << f.why << " (not timed)\n";
     }
-    for (const std::string& s : r.skipped) out << "n/a   " << s << ": no input of its kind\n";
+    for (const std::string& s : r.skipped) out << "n/a   " << s << ": not every input is its kind\n";
     for (const std::string& w : r.warnings) out << "warning: " << w << "\n";
 }
 
-void PrintCsv(std::ostream& out, const LabResult& r) {
-    out << "subject,calls,ticks_per_call_min,ticks_per_call_median,spread_percent,ratio\n";
-    for (const Row& row : r.rows) {
-        out << '"' << row.subject << "\"," << row.calls << ',' << Fixed(row.summary.minPerCall, 3)
-            << ',' << Fixed(row.summary.medianPerCall, 3) << ','
-            << Fixed(row.summary.spreadPercent, 3) << ',' << Fixed(row.ratio, 4) << "\n";
+void PrintCsv(std::ostream& out, const LabReport& r) {
+    out << "cell,subject,inputs,calls,ticks,ticks_low,ticks_high,cycles,cycles_low,cycles_high,"
+           "within_percent,between_percent,ratio,ratio_low,ratio_high,counter_cycles,"
+           "instructions\n";
+    for (const CellResult& c : r.cells) {
+        out << '"' << c.name << "\",\"" << c.subject << "\",\"" << c.set << "\"," << c.calls << ','
+            << Fixed(c.ticks.median, 3) << ',' << Fixed(c.ticks.low, 3) << ','
+            << Fixed(c.ticks.high, 3) << ',' << Fixed(c.cycles.median, 3) << ','
+            << Fixed(c.cycles.low, 3) << ',' << Fixed(c.cycles.high, 3) << ','
+            << Fixed(c.spread.withinPercent, 3) << ',' << Fixed(c.spread.betweenPercent, 3) << ','
+            << Fixed(c.ratio.median, 4) << ',' << Fixed(c.ratio.low, 4) << ','
+            << Fixed(c.ratio.high, 4) << ',' << Fixed(c.counterCycles, 3) << ','
+            << Fixed(c.instructions, 3) << "\n";
     }
 }
 
-std::string ToJson(const LabResult& r, const std::string& date) {
+std::string ToJson(const LabReport& r) {
+    const Context& c = r.context;
     nlohmann::json j;
-    j["tool"] = "valbench-lab";
-    j["date"] = date;
-    j["cpu"] = {{"model", r.cpu.model},
-                {"hypervisor", r.cpu.hypervisor},
-                {"invariant_tsc", r.cpu.invariantTsc}};
-    j["inputs"] = r.inputs;
-    j["trials"] = kLabTrials;
-    j["repeats"] = r.repeats;
-    j["baseline"] = r.baseline;
-    j["results"] = nlohmann::json::array();
-    for (const Row& row : r.rows) {
-        nlohmann::json e = {{"subject", row.subject},
-                            {"calls_per_block", row.calls},
-                            {"ticks_per_call_min", row.summary.minPerCall},
-                            {"ticks_per_call_median", row.summary.medianPerCall},
-                            {"spread_percent", row.summary.spreadPercent}};
-        e["ratio"] = std::isnan(row.ratio) ? nlohmann::json(nullptr) : nlohmann::json(row.ratio);
-        j["results"].push_back(e);
+    nlohmann::json caches = nlohmann::json::array();
+    for (const CacheInfo& cache : c.caches) {
+        caches.push_back({{"type", cache.type},
+                          {"level", cache.level},
+                          {"size", cache.size},
+                          {"num_sharing", cache.numSharing}});
     }
-    j["failures"] = nlohmann::json::array();
+    j["context"] = {{"date", c.date},
+                    {"host_name", c.hostName},
+                    {"executable", "valbench-lab"},
+                    {"num_cpus", c.numCpus},
+                    {"mhz_per_cpu", static_cast<long long>(std::llround(c.tscHz / 1e6))},
+                    {"cpu_scaling_enabled", c.cpuScalingEnabled},
+                    {"caches", caches},
+                    {"library_build_type", "release"},
+                    {"json_schema_version", 1},
+                    {"valbench_version", VALBENCH_VERSION},
+                    {"cpu", c.cpuModel},
+                    {"hypervisor", c.hypervisor},
+                    {"invariant_tsc", c.invariantTsc},
+                    {"inputs", c.inputs},
+                    {"seed", c.seed},
+                    {"processes", c.processes},
+                    {"rounds", c.rounds},
+                    {"ticks_per_cycle", c.ticksPerCycle},
+                    {"clock_moved_rounds", c.movedRounds},
+                    {"counters", c.counters ? "hardware" : "estimate"},
+                    {"counters_why", c.countersWhy},
+                    {"ticks", "time-stamp counter ticks per call; real_time is ticks over the "
+                              "measured TSC rate"},
+                    {"warnings", r.warnings}};
+    nlohmann::json benchmarks = nlohmann::json::array();
+    for (const CellResult& cell : r.cells) {
+        // One entry per round, as Google Benchmark writes repetitions, then the aggregate.
+        int index = 0;
+        for (std::size_t w = 0; w < cell.ticksByWorker.size(); ++w) {
+            for (std::size_t i = 0; i < cell.ticksByWorker[w].size(); ++i) {
+                const double ticks = cell.ticksByWorker[w][i];
+                benchmarks.push_back({{"name", cell.name},
+                                      {"run_name", cell.name},
+                                      {"run_type", "iteration"},
+                                      {"repetitions", c.rounds / std::max<std::size_t>(1, r.cells.size()) },
+                                      {"repetition_index", index++},
+                                      {"threads", 1},
+                                      {"iterations", cell.calls},
+                                      {"real_time", Number(Nanoseconds(ticks, c))},
+                                      {"cpu_time", Number(Nanoseconds(ticks, c))},
+                                      {"time_unit", "ns"},
+                                      {"ticks", ticks},
+                                      {"cycles", cell.cyclesByWorker[w][i]},
+                                      {"worker", w}});
+            }
+        }
+        nlohmann::json aggregate = {{"name", cell.name + "_median"},
+                                    {"run_name", cell.name},
+                                    {"run_type", "aggregate"},
+                                    {"aggregate_name", "median"},
+                                    {"repetitions", index},
+                                    {"threads", 1},
+                                    {"iterations", cell.calls},
+                                    {"real_time", Number(Nanoseconds(cell.ticks.median, c))},
+                                    {"cpu_time", Number(Nanoseconds(cell.ticks.median, c))},
+                                    {"time_unit", "ns"},
+                                    {"subject", cell.subject},
+                                    {"inputs", cell.set},
+                                    {"family", FamilyName(cell.family)},
+                                    {"ticks", cell.ticks.median},
+                                    {"ticks_low", cell.ticks.low},
+                                    {"ticks_high", cell.ticks.high},
+                                    {"cycles", cell.cycles.median},
+                                    {"cycles_low", cell.cycles.low},
+                                    {"cycles_high", cell.cycles.high},
+                                    {"interval", {cell.ticks.low, cell.ticks.high}},
+                                    {"within_percent", cell.spread.withinPercent},
+                                    {"between_percent", cell.spread.betweenPercent},
+                                    {"ratio", Number(cell.ratio.median)},
+                                    {"ratio_low", Number(cell.ratio.low)},
+                                    {"ratio_high", Number(cell.ratio.high)},
+                                    {"baseline", cell.baseline},
+                                    {"counter_cycles", Number(cell.counterCycles)},
+                                    {"instructions", Number(cell.instructions)}};
+        benchmarks.push_back(aggregate);
+    }
+    j["benchmarks"] = benchmarks;
+    nlohmann::json failures = nlohmann::json::array();
     for (const Failure& f : r.failures) {
-        j["failures"].push_back({{"subject", f.subject}, {"input", f.input}, {"why", f.why}});
+        failures.push_back({{"cell", f.subject}, {"input", f.input}, {"why", f.why}});
     }
+    j["failures"] = failures;
     j["skipped"] = r.skipped;
-    j["warnings"] = r.warnings;
     return j.dump(2) + "\n";
 }
 
-std::string ToSvg(const LabResult& r, const std::string& date) {
-    const int labelWidth = 190, chartWidth = 520, rowHeight = 28, top = 60;
-    const int height = top + rowHeight * static_cast<int>(r.rows.size()) + 40;
-    double largest = 0;
-    for (const Row& row : r.rows) {
-        largest =
-            std::fmax(largest, row.summary.medianPerCall * (1 + row.summary.spreadPercent / 100));
+std::string ToBarSvg(const LabReport& r) {
+    std::vector<const CellResult*> cells;
+    for (const CellResult& c : r.cells) {
+        if (!IsScalingCell(c)) cells.push_back(&c);
     }
-    if (largest <= 0) largest = 1;
-    const double scale = chartWidth / largest;
-
-    std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + chartWidth + 90
-        << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"13\">\n"
-        << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-        << "<text x=\"10\" y=\"22\" font-size=\"15\" font-weight=\"bold\">Ticks per call on "
-        << Escape(r.cpu.model) << ", " << date << "</text>\n"
-        << "<text x=\"10\" y=\"42\" fill=\"#555\">" << Escape(r.inputs)
-        << "; bar: median, error bar: spread; baseline " << Escape(r.baseline) << "</text>\n";
-    for (std::size_t i = 0; i < r.rows.size(); ++i) {
-        const Row& row = r.rows[i];
+    double largest = 1;
+    for (const CellResult* c : cells) largest = std::max(largest, c->cycles.high);
+    const int labelWidth = 260, barWidth = 440, rowHeight = 22, top = 50;
+    const int height = top + rowHeight * static_cast<int>(cells.size()) + 40;
+    std::ostringstream s;
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + barWidth + 120
+      << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+      << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r)) << "</text>\n"
+      << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
+         "interval; "
+      << r.context.processes << " processes, " << r.context.rounds << " rounds</text>\n";
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const CellResult& c = *cells[i];
         const int y = top + rowHeight * static_cast<int>(i);
-        const double w = row.summary.medianPerCall * scale;
-        const double err = row.summary.medianPerCall * row.summary.spreadPercent / 100 * scale;
-        const bool ours =
-            row.subject.rfind("VAL", 0) == 0 || row.subject == "Vorn" || row.subject == "NumToText";
-        svg << "<text x=\"" << labelWidth - 8 << "\" y=\"" << y + 17 << "\" text-anchor=\"end\">"
-            << Escape(row.subject) << "</text>\n"
-            << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\"" << Fixed(w, 1)
-            << "\" height=\"" << rowHeight - 8 << "\" fill=\"" << (ours ? "#2b6cb0" : "#a0aec0")
-            << "\"/>\n"
-            << "<line x1=\"" << Fixed(labelWidth + w - err, 1) << "\" x2=\""
-            << Fixed(labelWidth + w + err, 1) << "\" y1=\"" << y + 14 << "\" y2=\"" << y + 14
-            << "\" stroke=\"black\"/>\n"
-            << "<text x=\"" << Fixed(labelWidth + w + err + 6, 1) << "\" y=\"" << y + 18 << "\">"
-            << Fixed(row.summary.medianPerCall, 1) << "</text>\n";
+        const double scale = barWidth / largest;
+        s << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 15
+          << "\" text-anchor=\"end\">" << Escape(c.name) << "</text>\n"
+          << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\""
+          << Fixed(c.cycles.median * scale, 1) << "\" height=\"14\" fill=\""
+          << (c.ours ? "#2a6fb0" : "#a0a0a0") << "\"/>\n"
+          << "<line x1=\"" << Fixed(labelWidth + c.cycles.low * scale, 1) << "\" x2=\""
+          << Fixed(labelWidth + c.cycles.high * scale, 1) << "\" y1=\"" << y + 11 << "\" y2=\""
+          << y + 11 << "\" stroke=\"black\"/>\n"
+          << "<text x=\"" << Fixed(labelWidth + c.cycles.high * scale + 6, 1) << "\" y=\""
+          << y + 15 << "\">" << Fixed(c.cycles.median, 1) << "</text>\n";
     }
-    svg << "<text x=\"10\" y=\"" << height - 12
-        << "\" fill=\"#555\">blue: valbench's own conversions; grey: peers</text>\n</svg>\n";
-    return svg.str();
+    s << "</svg>\n";
+    return s.str();
 }
 
-std::string GoalLine(const GoalResult& g) {
-    const bool met = !std::isnan(g.measured) && g.measured <= g.target;
-    char target[16];
-    std::snprintf(target, sizeof target, "%g", g.target);
-    return "goal " + g.name + " measured " + Fixed(g.measured, 3) + " target " + target + " " +
-           (met ? "met" : "missed");
+std::string ToScalingSvg(const LabReport& r) {
+    // Two panels: integers by digits, decimals by significant digits.
+    struct Point {
+        int length;
+        Estimate cycles;
+    };
+    std::map<std::string, std::vector<Point>> panels[2];
+    for (const CellResult& c : r.cells) {
+        if (!IsScalingCell(c)) continue;
+        const int panel = c.set[0] == 'i' ? 0 : 1;
+        panels[panel][c.subject].push_back({std::atoi(c.set.c_str() + 4), c.cycles});
+    }
+    if (panels[0].empty() && panels[1].empty()) return "";
+    const char* colours[] = {"#2a6fb0", "#d1495b", "#edae49", "#00798c", "#66a182", "#8d6a9f",
+                             "#30638e", "#e07a5f", "#3d405b", "#81b29a", "#f2cc8f", "#6d597a"};
+    const int panelWidth = 460, panelHeight = 300, left = 50, top = 50;
+    std::ostringstream s;
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << 2 * (panelWidth + left) + 200
+      << "\" height=\"" << panelHeight + top + 60
+      << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+      << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+      << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r))
+      << ": cost against length</text>\n"
+      << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, band: 95 % "
+         "interval</text>\n";
+    std::map<std::string, const char*> colourOf;
+    for (int p = 0; p < 2; ++p) {
+        const int x0 = left + p * (panelWidth + left);
+        const int maxLength = p == 0 ? 18 : 40;
+        double largest = 1;
+        for (const auto& [name, points] : panels[p]) {
+            for (const Point& pt : points) largest = std::max(largest, pt.cycles.high);
+        }
+        auto X = [&](int length) { return x0 + (length - 1) * panelWidth / (maxLength - 1.0); };
+        auto Y = [&](double v) { return top + panelHeight - v / largest * panelHeight; };
+        s << "<g><text x=\"" << x0 << "\" y=\"" << top - 4 << "\">"
+          << (p == 0 ? "integers: digits" : "decimals: significant digits") << " (max "
+          << Fixed(largest, 0) << " cycles)</text>\n"
+          << "<rect x=\"" << x0 << "\" y=\"" << top << "\" width=\"" << panelWidth
+          << "\" height=\"" << panelHeight << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
+        for (const auto& [name, points] : panels[p]) {
+            if (!colourOf.count(name)) colourOf[name] = colours[colourOf.size() % 12];
+            const char* colour = colourOf[name];
+            std::string band, line;
+            for (const Point& pt : points) {
+                band += Fixed(X(pt.length), 1) + "," + Fixed(Y(pt.cycles.high), 1) + " ";
+            }
+            for (auto it = points.rbegin(); it != points.rend(); ++it) {
+                band += Fixed(X(it->length), 1) + "," + Fixed(Y(it->cycles.low), 1) + " ";
+            }
+            for (const Point& pt : points) {
+                line += Fixed(X(pt.length), 1) + "," + Fixed(Y(pt.cycles.median), 1) + " ";
+            }
+            s << "<polygon points=\"" << band << "\" fill=\"" << colour
+              << "\" fill-opacity=\"0.2\" stroke=\"none\"/>\n"
+              << "<polyline points=\"" << line << "\" fill=\"none\" stroke=\"" << colour
+              << "\" stroke-width=\"1.5\"><title>" << Escape(name) << "</title></polyline>\n";
+        }
+        for (int length = 1; length <= maxLength; length += (p == 0 ? 1 : 3)) {
+            s << "<text x=\"" << Fixed(X(length), 1) << "\" y=\"" << top + panelHeight + 14
+              << "\" text-anchor=\"middle\" fill=\"#555\">" << length << "</text>\n";
+        }
+        s << "</g>\n";
+    }
+    int legend = 0;
+    for (const auto& [name, colour] : colourOf) {
+        const int y = top + 14 * legend++;
+        s << "<rect x=\"" << 2 * (panelWidth + left) + 20 << "\" y=\"" << y
+          << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/><text x=\""
+          << 2 * (panelWidth + left) + 34 << "\" y=\"" << y + 9 << "\">" << Escape(name)
+          << "</text>\n";
+    }
+    s << "</svg>\n";
+    return s.str();
+}
+
+std::string ToHtml(const LabReport& r) {
+    const Context& c = r.context;
+    std::ostringstream s;
+    s << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>"
+      << Escape(Title(r)) << "</title>\n"
+      << "<style>body{font-family:sans-serif;margin:2em;max-width:1200px}"
+         "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right}"
+         "td:first-child,th:first-child{text-align:left}tr:nth-child(even){background:#f4f4f4}"
+         ".warning{color:#a33}</style></head><body>\n"
+      << "<h1>" << Escape(Title(r)) << "</h1>\n<p id=\"machine\">" << Escape(c.hostName) << ": "
+      << c.numCpus << " CPUs, TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz, "
+      << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; " << (c.hypervisor ? "virtual machine" : "bare metal")
+      << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no") << ". Inputs: " << Escape(c.inputs)
+      << "; " << c.processes << " processes, " << c.rounds << " rounds, seed " << c.seed
+      << ". Core counters: " << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
+      << ".</p>\n<ul id=\"warnings\">\n";
+    for (const std::string& w : r.warnings) s << "<li class=\"warning\">" << Escape(w) << "</li>\n";
+    s << "</ul>\n<table id=\"results\"><thead><tr><th>cell</th><th>ticks/call</th><th>95 %</th>"
+         "<th>cycles/call</th><th>within</th><th>between</th><th>ratio</th><th>95 %</th></tr>"
+         "</thead><tbody>\n";
+    for (const CellResult& cell : r.cells) {
+        if (IsScalingCell(cell)) continue;
+        s << "<tr data-cell=\"" << Escape(cell.name) << "\"><td>" << Escape(cell.name) << "</td><td>"
+          << Fixed(cell.ticks.median, 1) << "</td><td>" << IntervalText(cell.ticks, 1) << "</td><td>"
+          << Fixed(cell.cycles.median, 1) << "</td><td>" << Fixed(cell.spread.withinPercent, 1)
+          << " %</td><td>" << Fixed(cell.spread.betweenPercent, 1) << " %</td><td>"
+          << Fixed(cell.ratio.median, 3) << "</td><td>" << IntervalText(cell.ratio, 3)
+          << "</td></tr>\n";
+    }
+    s << "</tbody></table>\n<p id=\"summary\"></p>\n<h2>Cycles per call</h2>\n" << ToBarSvg(r);
+    const std::string scaling = ToScalingSvg(r);
+    if (!scaling.empty()) s << "<h2>Cost against length</h2>\n" << scaling;
+    // The figures as data, for whoever reads the page with a script; the page needs nothing
+    // from a network.
+    std::string data = ToJson(r);
+    for (std::size_t at; (at = data.find("</")) != std::string::npos;) data.replace(at, 2, "<\\/");
+    s << "<script type=\"application/json\" id=\"data\">" << data << "</script>\n"
+      << "<script>\n"
+         "const data = JSON.parse(document.getElementById('data').textContent);\n"
+         "const aggregates = data.benchmarks.filter(b => b.run_type === 'aggregate');\n"
+         "document.getElementById('summary').textContent = aggregates.length + ' cells, ' +\n"
+         "  data.context.rounds + ' rounds, ' + data.context.warnings.length + ' warnings';\n"
+         "</script>\n</body></html>\n";
+    return s.str();
+}
+
+namespace {
+
+struct SavedRun {
+    std::string cpu;
+    double mhz = 0;
+    std::map<std::string, std::vector<double>> ticks; // per cell, per round
+};
+
+bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
+    std::ifstream file(path);
+    if (!file) {
+        why = "cannot read " + path;
+        return false;
+    }
+    const nlohmann::json j = nlohmann::json::parse(file, nullptr, false);
+    if (j.is_discarded() || !j.contains("benchmarks")) {
+        why = path + " is not a valbench-lab JSON file";
+        return false;
+    }
+    run.cpu = j["context"].value("cpu", "");
+    run.mhz = j["context"].value("mhz_per_cpu", 0.0);
+    for (const nlohmann::json& b : j["benchmarks"]) {
+        if (b.value("run_type", "") != "iteration" || !b.contains("ticks")) continue;
+        run.ticks[b.value("run_name", "")].push_back(b["ticks"].get<double>());
+    }
+    return true;
+}
+
+} // namespace
+
+int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson,
+                const std::string& newJson) {
+    SavedRun before, after;
+    std::string why;
+    if (!ReadSavedRun(oldJson, before, why) || !ReadSavedRun(newJson, after, why)) {
+        err << "valbench-lab: " << why << "\n";
+        return 2;
+    }
+    if (before.cpu != after.cpu) {
+        out << "warning: different CPUs (" << before.cpu << " / " << after.cpu
+            << "): the change mixes machine and code\n";
+    }
+    if (before.mhz != after.mhz) {
+        out << "warning: different TSC rates (" << before.mhz << " / " << after.mhz
+            << " MHz): compare ticks with care\n";
+    }
+    out << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
+        << PadLeft("95 % interval", 20) << PadLeft("p", 10) << "  verdict\n";
+    for (const auto& [name, oldTicks] : before.ticks) {
+        const auto found = after.ticks.find(name);
+        if (found == after.ticks.end()) continue;
+        const std::vector<double>& newTicks = found->second;
+        const double oldMedian = Median(oldTicks), newMedian = Median(newTicks);
+        const double change = newMedian / oldMedian - 1;
+        // The interval of the change: both runs' rounds resampled on their own.
+        SplitMix64 random{0xC0A1E5CEull ^ std::hash<std::string>{}(name)};
+        std::vector<double> changes, a(oldTicks.size()), b(newTicks.size());
+        for (int k = 0; k < 2000; ++k) {
+            for (double& v : a) v = oldTicks[random.Below(oldTicks.size())];
+            for (double& v : b) v = newTicks[random.Below(newTicks.size())];
+            changes.push_back(Median(b) / Median(a) - 1);
+        }
+        const UTest u = MannWhitney(oldTicks, newTicks);
+        std::string verdict = "no change";
+        if (u.pValue < kComparePValue && std::fabs(change) >= kCompareSmallestChange) {
+            verdict = change < 0 ? "faster" : "slower";
+        }
+        if (oldTicks.size() < 9 || newTicks.size() < 9) verdict += " (under 9 rounds: weak)";
+        char p[32];
+        std::snprintf(p, sizeof p, "%.2g", u.pValue);
+        out << Pad(name, 32) << PadLeft(Fixed(oldMedian, 1), 9) << PadLeft(Fixed(newMedian, 1), 9)
+            << PadLeft(Fixed(change * 100, 1) + "%", 9)
+            << PadLeft("[" + Fixed(Quantile(changes, 0.025) * 100, 1) + ", " +
+                           Fixed(Quantile(changes, 0.975) * 100, 1) + "] %",
+                       20)
+            << PadLeft(p, 10) << "  " << verdict << "\n";
+    }
+    return 0;
 }

@@ -5,9 +5,24 @@
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
     const std::size_t mid = values.size() / 2;
-    return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid),
+                     values.end());
+    const double upper = values[mid];
+    if (values.size() % 2) return upper;
+    const double lower = *std::max_element(values.begin(),
+                                           values.begin() + static_cast<std::ptrdiff_t>(mid));
+    return (lower + upper) / 2;
+}
+
+double Quantile(std::vector<double> values, double p) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const double position = p * static_cast<double>(values.size() - 1);
+    const auto below = static_cast<std::size_t>(std::floor(position));
+    const std::size_t above = std::min(below + 1, values.size() - 1);
+    const double fraction = position - static_cast<double>(below);
+    return values[below] + (values[above] - values[below]) * fraction;
 }
 
 double MedianAbsolutePercentDeviation(const std::vector<double>& values) {
@@ -19,15 +34,85 @@ double MedianAbsolutePercentDeviation(const std::vector<double>& values) {
     return Median(deviations) / std::fabs(median) * 100;
 }
 
-Summary Summarise(const std::vector<CycleCount>& blocks, std::size_t calls) {
-    std::vector<double> perCall;
-    perCall.reserve(blocks.size());
-    for (CycleCount b : blocks)
-        perCall.push_back(static_cast<double>(b) / static_cast<double>(calls));
-    Summary s{};
-    if (perCall.empty()) return s;
-    s.minPerCall = *std::min_element(perCall.begin(), perCall.end());
-    s.medianPerCall = Median(perCall);
-    s.spreadPercent = MedianAbsolutePercentDeviation(perCall);
-    return s;
+std::uint64_t SplitMix64::Next() {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+std::uint64_t SplitMix64::Below(std::uint64_t n) {
+    return Next() % n;
+}
+
+double PooledMedian(const WorkerSamples& samples) {
+    std::vector<double> all;
+    for (const std::vector<double>& w : samples) all.insert(all.end(), w.begin(), w.end());
+    return Median(std::move(all));
+}
+
+Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed, int resamples) {
+    std::vector<const std::vector<double>*> workers;
+    for (const std::vector<double>& w : samples) {
+        if (!w.empty()) workers.push_back(&w);
+    }
+    if (workers.empty()) return Interval{0, 0};
+    SplitMix64 random{seed};
+    std::vector<double> medians;
+    medians.reserve(static_cast<std::size_t>(resamples));
+    std::vector<double> drawn;
+    for (int b = 0; b < resamples; ++b) {
+        drawn.clear();
+        for (std::size_t k = 0; k < workers.size(); ++k) {
+            const std::vector<double>& w = *workers[random.Below(workers.size())];
+            for (std::size_t i = 0; i < w.size(); ++i) drawn.push_back(w[random.Below(w.size())]);
+        }
+        medians.push_back(Median(drawn));
+    }
+    return Interval{Quantile(medians, 0.025), Quantile(medians, 0.975)};
+}
+
+Spread WorkerSpread(const WorkerSamples& samples) {
+    std::vector<double> within, medians;
+    for (const std::vector<double>& w : samples) {
+        if (w.empty()) continue;
+        within.push_back(MedianAbsolutePercentDeviation(w));
+        medians.push_back(Median(w));
+    }
+    return Spread{Median(within), MedianAbsolutePercentDeviation(medians)};
+}
+
+UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b) {
+    struct Ranked {
+        double value;
+        bool first;
+    };
+    std::vector<Ranked> all;
+    for (double v : a) all.push_back({v, true});
+    for (double v : b) all.push_back({v, false});
+    std::sort(all.begin(), all.end(),
+              [](const Ranked& x, const Ranked& y) { return x.value < y.value; });
+
+    // Average ranks over ties; the tie term sum(t^3 - t) corrects the variance.
+    double rankSumA = 0, ties = 0;
+    for (std::size_t i = 0; i < all.size();) {
+        std::size_t j = i;
+        while (j < all.size() && all[j].value == all[i].value) ++j;
+        const double rank = (static_cast<double>(i + 1) + static_cast<double>(j)) / 2;
+        for (std::size_t k = i; k < j; ++k) {
+            if (all[k].first) rankSumA += rank;
+        }
+        const double t = static_cast<double>(j - i);
+        ties += t * t * t - t;
+        i = j;
+    }
+    const double n1 = static_cast<double>(a.size()), n2 = static_cast<double>(b.size());
+    const double n = n1 + n2;
+    const double u = rankSumA - n1 * (n1 + 1) / 2;
+    const double mean = n1 * n2 / 2;
+    const double variance = n1 * n2 / 12 * ((n + 1) - ties / (n * (n - 1)));
+    if (n1 == 0 || n2 == 0 || variance <= 0) return UTest{u, 0, 1};
+    const double difference = std::fabs(u - mean);
+    const double z = std::max(0.0, difference - 0.5) / std::sqrt(variance);
+    return UTest{u, u < mean ? -z : z, std::erfc(z / std::sqrt(2.0))};
 }

@@ -1,0 +1,75 @@
+#include "registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+std::string gBroken;
+
+} // namespace
+
+const char* FamilyName(Family family) {
+    switch (family) {
+    case Family::kInteger:
+        return "integer";
+    case Family::kDecimal:
+        return "decimal";
+    case Family::kFormatting:
+        return "formatting";
+    }
+    return "?";
+}
+
+void BreakSubjectForTest(const std::string& name) {
+    gBroken = name;
+}
+
+bool SubjectBrokenForTest(const char* name) {
+    return !gBroken.empty() && gBroken == name;
+}
+
+namespace lab_rows {
+
+bool Integer32(const Input& in) {
+    return in.kind == InputKind::kInteger;
+}
+
+bool Integer24(const Input& in) {
+    return Integer32(in) && std::llabs(in.integer) < (1 << 24);
+}
+
+bool Number(const Input& in) {
+    return in.kind == InputKind::kInteger || in.kind == InputKind::kDecimal;
+}
+
+bool ValText(const Input& in) {
+    return in.kind != InputKind::kOther;
+}
+
+bool ValWholeText(const Input& in) {
+    return ValText(in) && in.exact && in.tolerance == 0;
+}
+
+bool AnyNumber(const Input&) {
+    return true;
+}
+
+std::string Describe(long double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.21Lg", value);
+    return text;
+}
+
+bool CheckWrittenText(const char* name, const std::string& text, const Input& in,
+                      std::string& why) {
+    (void)name;
+    const long double read = std::strtold(text.c_str(), nullptr);
+    const long double due = in.value;
+    const bool whole = due == std::floor(due) && std::fabs(due) < 1e15L;
+    const bool ok = whole ? read == due : std::fabs(read - due) <= 5e-15L * std::fabs(due);
+    if (!ok) why = "wrote \"" + text + "\", due " + Describe(due);
+    return ok;
+}
+
+} // namespace lab_rows

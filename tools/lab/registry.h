@@ -1,0 +1,260 @@
+// Every subject the lab knows, in one table: its name, its family, where it builds, which
+// inputs it reads, how its answers are checked, and the timed call. Adding a peer is one row
+// here (and its call in calls.h); the lists, the goals and the reports read this table.
+//
+// `S` is the services type of the measurement: the real counter in the tool, a scripted one in
+// the tests.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/keep.h"
+#include "bench/timing.h"
+#include "calls.h"
+#include "runtime/x87.h"
+
+enum class Family { kInteger, kDecimal, kFormatting };
+
+const char* FamilyName(Family family);
+
+// What one cell of the run times over: the texts of its inputs (reading subjects) or the
+// numbers (writing subjects).
+struct CellData {
+    const std::vector<LabText>* texts;
+    const std::vector<long double>* numbers;
+    std::size_t Calls() const { return texts ? texts->size() : numbers->size(); }
+};
+
+struct Subject {
+    const char* name;
+    Family family;
+    const char* platforms; // where it builds: "Linux, Windows" or "Linux"
+    bool ours;             // one of the run-time's conversions, not a peer
+    bool (*applies)(const Input&);
+    // Runs the subject once on the input and says whether its answer is right; `why` says what
+    // it gave and what was due. Writing subjects take `in.value` as the number to write.
+    bool (*check)(const Input& in, const LabText& text, std::string& why);
+    // One careful measurement of the whole block: the smallest of kLabTrials trials less an empty
+    // one, in ticks.
+    CycleCount (*measure)(const CellData&);
+    // The block once, plainly, for the core counters.
+    void (*run)(const CellData&);
+};
+
+inline constexpr std::int32_t kLabTrials = 100;
+
+// A test hook: the named subject's check sees its answer off by one, to show that a wrong
+// answer is caught before timing. Empty: none.
+void BreakSubjectForTest(const std::string& name);
+bool SubjectBrokenForTest(const char* name);
+
+namespace lab_rows {
+
+// A float or long double result counts as used (it goes through memory, for every such subject
+// alike).
+template <class T>
+inline void KeepResult(const T& value) {
+    asm volatile("" : : "g"(value));
+}
+
+template <class S, auto Call>
+CycleCount MeasureReading(const CellData& d) {
+    const std::vector<LabText>& texts = *d.texts;
+    return MeasureMinCycles<S, kLabTrials>([&] {
+        for (const LabText& t : texts) KeepResult(Call(t));
+    });
+}
+
+template <auto Call>
+void RunReading(const CellData& d) {
+    for (const LabText& t : *d.texts) KeepResult(Call(t));
+}
+
+template <class S, auto Call>
+CycleCount MeasureWriting(const CellData& d) {
+    const std::vector<long double>& numbers = *d.numbers;
+    char buffer[64];
+    return MeasureMinCycles<S, kLabTrials>([&] {
+        for (long double n : numbers) KeepResult(Call(n, buffer));
+    });
+}
+
+template <auto Call>
+void RunWriting(const CellData& d) {
+    char buffer[64];
+    for (long double n : *d.numbers) KeepResult(Call(n, buffer));
+}
+
+// ---- which inputs a subject reads ----
+bool Integer32(const Input& in);     // decimal digits in the signed 32-bit range
+bool Integer24(const Input& in);     // the same below 2^24, where VALF is exact
+bool Number(const Input& in);        // integers and decimals
+bool ValText(const Input& in);       // everything VAL reads: numbers and radix forms
+bool ValWholeText(const Input& in);  // the same whose value is a whole number
+bool AnyNumber(const Input& in);     // writing subjects: every number
+
+// ---- checks ----
+std::string Describe(long double value);
+
+// Equal, or within `ulps` units in the last place of T and the input's own tolerance when the
+// lab's value is not exact. `value18`: compare with the first 18 significant digits (VAL's read).
+template <class T>
+bool Near(T got, const Input& in, int ulps, bool value18 = false) {
+    const long double exact = value18 ? in.value18 : in.value;
+    const T due = static_cast<T>(exact);
+    if (in.exact) return got == due && std::signbit(got) == std::signbit(due);
+    const T unit = std::nextafter(std::fabs(due), static_cast<T>(INFINITY)) - std::fabs(due);
+    return std::fabs(static_cast<long double>(got) - exact) <=
+           ulps * static_cast<long double>(unit) + in.tolerance * std::fabs(exact);
+}
+
+template <const char* Name, auto Call, class T, int Ulps, bool Value18 = false>
+bool CheckNear(const Input& in, const LabText& t, std::string& why) {
+    const T got = static_cast<T>(Call(t) + (SubjectBrokenForTest(Name) ? 1 : 0));
+    const bool ok = Near<T>(got, in, Ulps, Value18);
+    if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
+    return ok;
+}
+
+template <const char* Name, auto Call>
+bool CheckWhole(const Input& in, const LabText& t, std::string& why) {
+    const long double got = static_cast<long double>(Call(t)) + (SubjectBrokenForTest(Name) ? 1 : 0);
+    const bool ok = got == static_cast<long double>(in.integer);
+    if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
+    return ok;
+}
+
+// What the programs store from VAL: rounded to nearest even as a 64-bit integer, low 32 bits.
+template <const char* Name, auto Call>
+bool CheckStoredVal(const Input& in, const LabText& t, std::string& why) {
+    const std::int32_t got = Call(t) + (SubjectBrokenForTest(Name) ? 1 : 0);
+    const std::int32_t due = x87::StoreRoundedInt32(in.value);
+    if (got != due) why = "gave " + std::to_string(got) + ", due " + std::to_string(due);
+    return got == due;
+}
+
+// A writer's text, read back, must be the number to 15 significant digits: exactly the number
+// for whole numbers below 10^15.
+bool CheckWrittenText(const char* name, const std::string& text, const Input& in, std::string& why);
+
+template <const char* Name, auto Call>
+bool CheckWriting(const Input& in, const LabText&, std::string& why) {
+    char buffer[64];
+    Call(in.value + (SubjectBrokenForTest(Name) ? 1 : 0), buffer);
+    return CheckWrittenText(Name, buffer, in, why);
+}
+
+template <const char* Name>
+bool CheckNumToText(const Input& in, const LabText&, std::string& why) {
+    return CheckWrittenText(Name, NumToTextOf(in.value + (SubjectBrokenForTest(Name) ? 1 : 0)), in,
+                            why);
+}
+
+// The names, as objects the templates can refer to.
+inline constexpr char kVal[] = "VAL";
+inline constexpr char kValInt32[] = "VAL->int32";
+inline constexpr char kVall[] = "VALL";
+inline constexpr char kValf[] = "VALF";
+inline constexpr char kVal64[] = "VAL64";
+inline constexpr char kVorn[] = "Vorn";
+inline constexpr char kFromCharsInt32[] = "from_chars<int32>";
+inline constexpr char kStrtol[] = "strtol";
+inline constexpr char kSpiritInt[] = "x3::int_";
+inline constexpr char kFromCharsDouble[] = "from_chars<double>";
+inline constexpr char kStrtod[] = "strtod";
+inline constexpr char kStrtold[] = "strtold";
+inline constexpr char kFastFloat[] = "fast_float";
+inline constexpr char kSpiritDouble[] = "x3::double_";
+inline constexpr char kDoubleConversion[] = "double-conversion";
+inline constexpr char kAbslFromChars[] = "absl::from_chars";
+inline constexpr char kNumToText[] = "NumToText";
+inline constexpr char kSnprintf[] = "snprintf(%.15Lg)";
+inline constexpr char kToChars[] = "to_chars<long double>";
+inline constexpr char kFmtLongDouble[] = "fmt<long double>";
+inline constexpr char kFmtDouble[] = "fmt<double>";
+
+constexpr const char* kEverywhere = "Linux, Windows";
+constexpr const char* kLinuxOnly = "Linux";
+
+} // namespace lab_rows
+
+template <class S>
+const std::vector<Subject>& Subjects() {
+    using namespace lab_rows;
+    using F = Family;
+    // clang-format off
+    static const std::vector<Subject> subjects = {
+        {kVal, F::kDecimal, kEverywhere, true, ValText,
+         CheckNear<kVal, CallVal, long double, 4, true>,
+         MeasureReading<S, CallVal>, RunReading<CallVal>},
+        {kValInt32, F::kInteger, kEverywhere, true, ValWholeText,
+         CheckStoredVal<kValInt32, CallValInt32>,
+         MeasureReading<S, CallValInt32>, RunReading<CallValInt32>},
+        {kVall, F::kInteger, kEverywhere, true, Integer32, CheckWhole<kVall, CallVall>,
+         MeasureReading<S, CallVall>, RunReading<CallVall>},
+        {kValf, F::kInteger, kEverywhere, true, Integer24, CheckWhole<kValf, CallValf>,
+         MeasureReading<S, CallValf>, RunReading<CallValf>},
+        {kVal64, F::kInteger, kEverywhere, true, Integer32, CheckWhole<kVal64, CallVal64>,
+         MeasureReading<S, CallVal64>, RunReading<CallVal64>},
+        {kVorn, F::kInteger, kEverywhere, true, Integer32, CheckWhole<kVorn, CallVorn>,
+         MeasureReading<S, CallVorn>, RunReading<CallVorn>},
+        {kFromCharsInt32, F::kInteger, kEverywhere, false, Integer32,
+         CheckWhole<kFromCharsInt32, CallFromCharsInt32>,
+         MeasureReading<S, CallFromCharsInt32>, RunReading<CallFromCharsInt32>},
+        {kStrtol, F::kInteger, kEverywhere, false, Integer32, CheckWhole<kStrtol, CallStrtol>,
+         MeasureReading<S, CallStrtol>, RunReading<CallStrtol>},
+        {kSpiritInt, F::kInteger, kEverywhere, false, Integer32,
+         CheckWhole<kSpiritInt, CallSpiritInt>,
+         MeasureReading<S, CallSpiritInt>, RunReading<CallSpiritInt>},
+        {kFromCharsDouble, F::kDecimal, kEverywhere, false, Number,
+         CheckNear<kFromCharsDouble, CallFromCharsDouble, double, 1>,
+         MeasureReading<S, CallFromCharsDouble>, RunReading<CallFromCharsDouble>},
+        {kStrtod, F::kDecimal, kEverywhere, false, Number,
+         CheckNear<kStrtod, CallStrtod, double, 1>,
+         MeasureReading<S, CallStrtod>, RunReading<CallStrtod>},
+        {kStrtold, F::kDecimal, kEverywhere, false, Number,
+         CheckNear<kStrtold, CallStrtold, long double, 4>,
+         MeasureReading<S, CallStrtold>, RunReading<CallStrtold>},
+        {kFastFloat, F::kDecimal, kEverywhere, false, Number,
+         CheckNear<kFastFloat, CallFastFloat, double, 1>,
+         MeasureReading<S, CallFastFloat>, RunReading<CallFastFloat>},
+        {kSpiritDouble, F::kDecimal, kEverywhere, false, Number,
+         CheckNear<kSpiritDouble, CallSpiritDouble, double, 4>,
+         MeasureReading<S, CallSpiritDouble>, RunReading<CallSpiritDouble>},
+#if VALBENCH_LAB_COMPILED_PEERS
+        {kDoubleConversion, F::kDecimal, kLinuxOnly, false, Number,
+         CheckNear<kDoubleConversion, CallDoubleConversion, double, 1>,
+         MeasureReading<S, CallDoubleConversion>, RunReading<CallDoubleConversion>},
+        {kAbslFromChars, F::kDecimal, kLinuxOnly, false, Number,
+         CheckNear<kAbslFromChars, CallAbslFromChars, double, 1>,
+         MeasureReading<S, CallAbslFromChars>, RunReading<CallAbslFromChars>},
+#endif
+        {kNumToText, F::kFormatting, kEverywhere, true, AnyNumber, CheckNumToText<kNumToText>,
+         MeasureWriting<S, CallNumToText>, RunWriting<CallNumToText>},
+        {kSnprintf, F::kFormatting, kEverywhere, false, AnyNumber,
+         CheckWriting<kSnprintf, CallSnprintf>,
+         MeasureWriting<S, CallSnprintf>, RunWriting<CallSnprintf>},
+        {kToChars, F::kFormatting, kEverywhere, false, AnyNumber,
+         CheckWriting<kToChars, CallToChars>,
+         MeasureWriting<S, CallToChars>, RunWriting<CallToChars>},
+        {kFmtLongDouble, F::kFormatting, kEverywhere, false, AnyNumber,
+         CheckWriting<kFmtLongDouble, CallFmtLongDouble>,
+         MeasureWriting<S, CallFmtLongDouble>, RunWriting<CallFmtLongDouble>},
+        {kFmtDouble, F::kFormatting, kEverywhere, false, AnyNumber,
+         CheckWriting<kFmtDouble, CallFmtDouble>,
+         MeasureWriting<S, CallFmtDouble>, RunWriting<CallFmtDouble>},
+    };
+    // clang-format on
+    return subjects;
+}
+
+template <class S>
+const Subject* FindSubject(const std::string& name) {
+    for (const Subject& s : Subjects<S>()) {
+        if (name == s.name) return &s;
+    }
+    return nullptr;
+}

@@ -1,0 +1,105 @@
+// The measurement of a run: rounds in which every cell is measured once with the careful method,
+// in an order shuffled per round, between two probes of the core clock. A worker process runs
+// rounds until its share of the time is used; the parent gathers them.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <numeric>
+#include <vector>
+
+#include "plan.h"
+#include "platform/counters.h"
+#include "stats.h"
+
+struct Round {
+    int worker;
+    int round;
+    double ticksPerCycle;       // the round's clock factor: mean of the probes before and after
+    bool clockMoved;            // the two probes differ by more than kClockMovedPercent
+    std::vector<double> ticks;  // per cell: ticks per call
+    std::vector<double> cycles; // per cell: core cycles per call from the counters, if any
+    std::vector<double> instructions; // per cell: instructions per call, if any
+};
+
+inline constexpr double kClockMovedPercent = 3.0;
+
+// 1,000 dependent additions on one register: one core cycle each on every x86 core of the
+// last 15 years, whatever the clock does to the time-stamp counter.
+inline void AdditionChain(std::uint32_t& x) {
+    asm volatile(".rept 1000\n\taddl $1, %0\n\t.endr" : "+r"(x));
+}
+
+// Ticks per core cycle now: the smallest time of 5,000 additions less that of 1,000 (which
+// takes the readings' own cost away), over 4,000, from the best of a few tries.
+template <class S>
+double ProbeTicksPerCycle() {
+    CycleCount shortest = INT64_MAX, longest = INT64_MAX;
+    std::uint32_t x = 0;
+    for (int k = 0; k < 9; ++k) {
+        CycleCount start = S::ReadSerialisedTimeStampCounter();
+        AdditionChain(x);
+        CycleCount end = S::ReadSerialisedTimeStampCounter();
+        shortest = std::min(shortest, end - start);
+        start = S::ReadSerialisedTimeStampCounter();
+        for (int i = 0; i < 5; ++i) AdditionChain(x);
+        end = S::ReadSerialisedTimeStampCounter();
+        longest = std::min(longest, end - start);
+    }
+    const double factor = static_cast<double>(longest - shortest) / 4000.0;
+    return factor > 0 ? factor : 1.0;
+}
+
+// The order of one round: a shuffle fixed by the seed, the worker and the round.
+inline std::vector<std::size_t> RoundOrder(std::size_t cells, std::uint64_t seed, int worker,
+                                           int round) {
+    std::vector<std::size_t> order(cells);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    SplitMix64 random{seed ^ (static_cast<std::uint64_t>(worker) << 40) ^
+                      static_cast<std::uint64_t>(round) * 0x9E3779B97F4A7C15ull};
+    for (std::size_t i = cells; i > 1; --i) std::swap(order[i - 1], order[random.Below(i)]);
+    return order;
+}
+
+template <class S>
+Round MeasureRound(const Plan& plan, std::uint64_t seed, int worker, int round, bool counters) {
+    Round r{worker, round, 0, false, std::vector<double>(plan.cells.size()), {}, {}};
+    if (counters) {
+        r.cycles.resize(plan.cells.size());
+        r.instructions.resize(plan.cells.size());
+    }
+    const double before = ProbeTicksPerCycle<S>();
+    for (std::size_t c : RoundOrder(plan.cells.size(), seed, worker, round)) {
+        const Cell& cell = plan.cells[c];
+        const CellData data = cell.Data();
+        const double calls = static_cast<double>(data.Calls());
+        r.ticks[c] = static_cast<double>(cell.subject->measure(data)) / calls;
+        if (counters) {
+            // The same block again, plainly, between two readings of the core's counters.
+            const platform::CoreCounts start = platform::ReadCoreCounters();
+            cell.subject->run(data);
+            const platform::CoreCounts end = platform::ReadCoreCounters();
+            r.cycles[c] = static_cast<double>(end.cycles - start.cycles) / calls;
+            r.instructions[c] = static_cast<double>(end.instructions - start.instructions) / calls;
+        }
+    }
+    const double after = ProbeTicksPerCycle<S>();
+    r.ticksPerCycle = (before + after) / 2;
+    r.clockMoved = std::fabs(after - before) > kClockMovedPercent / 100 * r.ticksPerCycle;
+    return r;
+}
+
+// The time-stamp counter's rate, measured against the monotonic clock over `milliseconds`.
+template <class S>
+double MeasureTscHz(int milliseconds) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point t0 = Clock::now();
+    const CycleCount c0 = S::ReadTimeStampCounter();
+    Clock::time_point t1;
+    do {
+        t1 = Clock::now();
+    } while (t1 - t0 < std::chrono::milliseconds(milliseconds));
+    const CycleCount c1 = S::ReadTimeStampCounter();
+    return static_cast<double>(c1 - c0) / std::chrono::duration<double>(t1 - t0).count();
+}

@@ -1,0 +1,103 @@
+// From the workers' rounds to the figures a reader gets: per cell the median ticks and core
+// cycles per call with their 95 % intervals, the spread within and between workers, the paired
+// ratio to the baseline with its interval, and the warnings.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plan.h"
+#include "run.h"
+#include "stats.h"
+
+struct WorkerInfo {
+    int worker;
+    double tscHz;
+    bool counters;   // the core's counters could be read
+    std::string why; // why not
+};
+
+// What the parent gathered from its workers, and the one-line protocol they speak: a line per
+// worker, then a line per round, JSON each.
+struct Gathered {
+    std::vector<WorkerInfo> workers;
+    std::vector<Round> rounds;
+};
+
+std::string WorkerLine(const WorkerInfo& info);
+std::string RoundLine(const Round& round);
+// Adds what the line says; false with `why` when it is no line of the protocol.
+bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why);
+
+struct Estimate {
+    double median;
+    double low;  // 95 % interval
+    double high;
+};
+
+struct CellResult {
+    std::string name;
+    std::string subject;
+    std::string set;
+    Family family;
+    bool ours;
+    std::size_t calls;       // per block
+    Estimate ticks;          // per call
+    Estimate cycles;         // per call, estimated from the clock probe
+    Spread spread;           // of the ticks
+    Estimate ratio;          // paired, to the baseline cell; NaN without one
+    std::string baseline;    // that cell's name
+    double counterCycles;    // per call from the core's counters; NaN without them
+    double instructions;     // per call; NaN without counters
+    WorkerSamples ticksByWorker;
+    WorkerSamples cyclesByWorker;
+};
+
+struct CacheInfo {
+    std::string type;
+    int level;
+    long long size;
+    int numSharing;
+};
+
+struct Context {
+    std::string date; // ISO 8601
+    std::string hostName;
+    std::string cpuModel;
+    bool hypervisor = false;
+    bool invariantTsc = false;
+    int numCpus = 0;
+    double tscHz = 0;
+    bool cpuScalingEnabled = false;
+    std::vector<CacheInfo> caches;
+    std::string inputs; // what was read
+    std::uint64_t seed = 0;
+    int processes = 0;
+    int rounds = 0;
+    double ticksPerCycle = 0;
+    int movedRounds = 0;
+    bool counters = false;
+    std::string countersWhy;
+};
+
+struct LabReport {
+    Context context;
+    std::vector<CellResult> cells;
+    std::vector<Failure> failures;
+    std::vector<std::string> skipped;
+    std::vector<std::string> warnings;
+};
+
+inline constexpr double kIntervalWarningPercent = 5.0;
+inline constexpr double kBetweenWithinFactor = 3.0;
+
+// The paired ratio of cell a to cell b: in each round a's ticks over b's from that round, the
+// median of those, and its interval from the two-level bootstrap.
+Estimate PairedRatio(const Gathered& gathered, int processes, std::size_t a, std::size_t b,
+                     std::uint64_t seed);
+
+LabReport Summarise(const Plan& plan, const Gathered& gathered, Context context);
+
+// The machine's description for the context: host, caches, CPU count, scaling governor.
+void DescribeMachine(Context& context);
