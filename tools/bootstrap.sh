@@ -10,7 +10,9 @@ mode=${1:-test}
 run_packages="make cmake g++"
 # The tools (valconv, valbench-lab) and the checks build with the tests.
 tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
-test_packages="$run_packages $tool_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
+# The lab's peers, and a real browser for its HTML page.
+lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chromium-headless-shell"
+test_packages="$run_packages $tool_packages $lab_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
 valgrind clang-14 libclang-rt-14-dev"
 
 case "$mode" in

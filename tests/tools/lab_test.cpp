@@ -1,164 +1,355 @@
+// The lab apart from its statistics: the registry's checks, the plan, the round order, the
+// workers' protocol, the summary and its warnings, the outputs, and the comparison of two runs.
 #include <cmath>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tools/lab/lab.h"
+#include "bench/real_services.h"
+#include "platform/counters.h"
+#include "platform/fault_hooks.h"
+#include "tools/lab/goals.h"
 #include "tools/lab/report.h"
 
 namespace {
 
-TEST(LabStatistics, MedianAndSpread) {
-    EXPECT_EQ(Median({3, 1, 2}), 2);
-    EXPECT_EQ(Median({4, 1, 3, 2}), 2.5);
-    EXPECT_EQ(Median({}), 0);
-    EXPECT_EQ(MedianAbsolutePercentDeviation({10, 10, 10}), 0);
-    // median 10, deviations 1, 0, 2 -> median deviation 1 -> 10 %
-    EXPECT_DOUBLE_EQ(MedianAbsolutePercentDeviation({9, 10, 12}), 10);
-    EXPECT_EQ(MedianAbsolutePercentDeviation({0, 0, 5}), 0) << "a median of 0 gives no spread";
-
-    const Summary s = Summarise({2000, 1000, 1500}, 100);
-    EXPECT_EQ(s.minPerCall, 10);
-    EXPECT_EQ(s.medianPerCall, 15);
-    EXPECT_NEAR(s.spreadPercent, 100.0 / 3, 1e-9); // deviations 5, 5, 0 per call -> 5 of 15
-}
-
-// A counter for whole careful measurements: every empty trial takes 10 ticks, every block trial
-// 10 + 1000, 1010 or 1020 ticks, changing with each round of measurements over the `subjects`.
-struct LabScripted {
-    static inline std::int64_t reading = 0;
-    static inline std::int64_t subjects = 1;
-    static inline std::int64_t now = 0;
-    static CycleCount ReadTimeStampCounter() { return 0; }
-    static CycleCount ReadSerialisedTimeStampCounter() {
-        const std::int64_t position = reading % (4 * kLabTrials);
-        const std::int64_t round = reading / (4 * kLabTrials) / subjects;
-        const bool endOfTrial = position % 2 == 1;
-        const bool blockTrial = position >= 2 * kLabTrials;
-        ++reading;
-        if (endOfTrial) now += blockTrial ? 1010 + 10 * (round % 3) : 10;
-        return now;
-    }
-    static platform::ProcessHandle GetCurrentProcess() { return nullptr; }
-    static void SetPriorityClass(platform::ProcessHandle, std::uint32_t) {}
-    static void Sleep(std::uint32_t) {}
-};
+using Real = RealServices;
 
 std::vector<const Subject*> Named(std::initializer_list<const char*> names) {
     std::vector<const Subject*> subjects;
-    for (const char* n : names) subjects.push_back(FindSubject(n));
+    for (const char* n : names) {
+        subjects.push_back(FindSubject<Real>(n));
+        EXPECT_NE(subjects.back(), nullptr) << n;
+    }
     return subjects;
 }
 
-const CpuInfo kQuietCpu{"Test CPU", false, true};
-
-LabResult ScriptedRun(const std::vector<const Subject*>& subjects) {
-    LabScripted::reading = 0;
-    LabScripted::subjects = static_cast<std::int64_t>(subjects.size());
-    return RunLab<LabScripted>("\"27959\"", RepeatedText("27959"), {27959.0L}, subjects, "VAL", 3,
-                               kQuietCpu);
+std::vector<const Subject*> All() {
+    std::vector<const Subject*> subjects;
+    for (const Subject& s : Subjects<Real>()) subjects.push_back(&s);
+    return subjects;
 }
 
-TEST(LabRun, RowsComeFromTheCarefulMeasurement) {
-    const LabResult r = ScriptedRun(Named({"VAL", "VALL", "NumToText"}));
-    ASSERT_EQ(r.rows.size(), 3u);
-    // blocks of 1000, 1010, 1020 ticks: 100 calls per block for the text, 1 for the number
-    EXPECT_EQ(r.rows[0].subject, "VAL");
-    EXPECT_EQ(r.rows[0].calls, 100u);
-    EXPECT_DOUBLE_EQ(r.rows[0].summary.minPerCall, 10.0);
-    EXPECT_DOUBLE_EQ(r.rows[0].summary.medianPerCall, 10.1);
-    EXPECT_NEAR(r.rows[0].summary.spreadPercent, 0.1 / 10.1 * 100, 1e-9);
-    EXPECT_DOUBLE_EQ(r.rows[0].ratio, 1.0);
-    EXPECT_EQ(r.rows[2].calls, 1u);
-    EXPECT_DOUBLE_EQ(r.rows[2].summary.medianPerCall, 1010.0);
-    EXPECT_DOUBLE_EQ(r.rows[2].ratio, 100.0);
-    EXPECT_TRUE(r.failures.empty());
-    EXPECT_TRUE(r.warnings.empty());
-}
-
-TEST(LabRun, TableAndJsonShape) {
-    const LabResult r = ScriptedRun(Named({"VAL", "fast_float"}));
-    std::ostringstream table;
-    PrintTable(table, r);
-    EXPECT_NE(table.str().find("subject"), std::string::npos);
-    EXPECT_NE(table.str().find("err%"), std::string::npos);
-    EXPECT_NE(table.str().find("fast_float"), std::string::npos);
-
-    const nlohmann::json j = nlohmann::json::parse(ToJson(r, "2026-12-22"));
-    EXPECT_EQ(j["tool"], "valbench-lab");
-    EXPECT_EQ(j["date"], "2026-12-22");
-    EXPECT_EQ(j["cpu"]["model"], "Test CPU");
-    EXPECT_EQ(j["trials"], kLabTrials);
-    EXPECT_EQ(j["repeats"], 3);
-    EXPECT_EQ(j["baseline"], "VAL");
-    ASSERT_EQ(j["results"].size(), 2u);
-    for (const auto& row : j["results"]) {
-        for (const char* key : {"subject", "calls_per_block", "ticks_per_call_min",
-                                "ticks_per_call_median", "spread_percent", "ratio"}) {
-            EXPECT_TRUE(row.contains(key)) << key;
-        }
+TEST(LabRegistry, NamesAreUniqueAndOursAreThere) {
+    std::set<std::string> names;
+    for (const Subject& s : Subjects<Real>()) {
+        EXPECT_TRUE(names.insert(s.name).second) << s.name;
+        EXPECT_NE(s.applies, nullptr);
+        EXPECT_NE(s.check, nullptr);
+        EXPECT_NE(s.measure, nullptr);
+        EXPECT_NE(s.run, nullptr);
     }
-    EXPECT_EQ(j["results"][1]["subject"], "fast_float");
-    EXPECT_TRUE(j["failures"].empty());
-
-    const std::string svg = ToSvg(r, "2026-12-22");
-    EXPECT_EQ(svg.rfind("<svg", 0), 0u);
-    EXPECT_NE(svg.find("Test CPU, 2026-12-22</text>"), std::string::npos) << "title";
-    EXPECT_NE(svg.find(">fast_float<"), std::string::npos);
+    for (const char* ours : {"VAL", "VALL", "VALF", "VAL64", "Vorn", "NumToText"}) {
+        ASSERT_NE(FindSubject<Real>(ours), nullptr) << ours;
+        EXPECT_TRUE(FindSubject<Real>(ours)->ours) << ours;
+    }
+    EXPECT_EQ(FindSubject<Real>("no such subject"), nullptr);
 }
 
-TEST(LabRun, WarnsAboutHypervisorsVariableTicksAndSpread) {
-    LabScripted::reading = 0;
-    LabScripted::subjects = 1;
-    const LabResult r = RunLab<LabScripted>("x", RepeatedText("27959"), {}, Named({"VAL"}), "VAL",
-                                            3, CpuInfo{"VM", true, false});
-    ASSERT_EQ(r.warnings.size(), 2u);
-    EXPECT_NE(r.warnings[0].find("invariant TSC"), std::string::npos);
-    EXPECT_NE(r.warnings[1].find("hypervisor"), std::string::npos);
+TEST(LabRegistry, EverySubjectGivesWhatItMustOnEveryInputSet) {
+    std::vector<InputSet> sets = {TextSet("27959"), TextSet("-12.5E-3"),
+                                  CorpusSet("ints", IntsCorpus()),
+                                  CorpusSet("decimals", DecimalsCorpus()),
+                                  CorpusSet("radix", RadixCorpus())};
+    for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
+    const Plan plan = MakePlan(std::move(sets), All(), "VAL");
+    for (const Failure& f : plan.failures) {
+        ADD_FAILURE() << f.subject << " on \"" << f.input << "\": " << f.why;
+    }
+    // Each family is timed somewhere, the writers on whole numbers and on decimals.
+    std::set<std::string> cells;
+    for (const Cell& c : plan.cells) cells.insert(c.name);
+    for (const char* name : {"VAL/27959", "VALL/ints", "Vorn/27959", "VAL/decimals",
+                             "fast_float/decimals", "NumToText/ints", "NumToText/decimals",
+                             "snprintf(%.15Lg)/decimals", "VAL/radix", "VAL/dec-40",
+                             "VAL/int-18", "VALL/int-9"}) {
+        EXPECT_TRUE(cells.count(name)) << name;
+    }
+    EXPECT_FALSE(cells.count("VALL/radix")) << "VALL reads no radix forms";
+    EXPECT_FALSE(cells.count("VALL/dec-5")) << "integer readers sit out the decimal lengths";
 }
 
-TEST(LabCheck, EverySubjectGivesWhatItMustOnEveryCorpus) {
-    for (const char* corpus : {"ints", "decimals", "radix"}) {
-        SCOPED_TRACE(corpus);
-        for (const Subject& s : AllSubjects()) {
-            const std::vector<Input> inputs = *CorpusByName(corpus);
-            LabTexts texts(inputs);
-            for (std::size_t i = 0; i < inputs.size(); ++i) {
-                if (!Applies(s.id, inputs[i])) continue;
-                std::string why;
-                EXPECT_TRUE(CheckInput(s.id, inputs[i], texts.texts()[i], why))
-                    << s.name << " on " << inputs[i].text << ": " << why;
+TEST(LabRegistry, AWrongAnswerIsReportedAndNotTimed) {
+    BreakSubjectForTest("VALL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "Vorn"}), "VAL");
+    BreakSubjectForTest("");
+    ASSERT_EQ(plan.failures.size(), 1u);
+    EXPECT_EQ(plan.failures[0].subject, "VALL/27959");
+    EXPECT_EQ(plan.failures[0].input, "27959");
+    EXPECT_NE(plan.failures[0].why.find("27960"), std::string::npos) << plan.failures[0].why;
+    ASSERT_EQ(plan.cells.size(), 2u);
+    EXPECT_EQ(plan.cells[0].name, "VAL/27959");
+    EXPECT_EQ(plan.cells[1].name, "Vorn/27959");
+    EXPECT_EQ(plan.cells[1].baseline, 0) << "ratios go to VAL on the same inputs";
+}
+
+TEST(LabRun, RoundOrdersAreShuffledPermutationsFixedByTheSeed) {
+    const std::vector<std::size_t> a = RoundOrder(20, 1, 0, 1);
+    EXPECT_EQ(a, RoundOrder(20, 1, 0, 1));
+    std::vector<std::size_t> sorted = a;
+    std::sort(sorted.begin(), sorted.end());
+    for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], i);
+    EXPECT_NE(a, RoundOrder(20, 1, 0, 2)) << "another round";
+    EXPECT_NE(a, RoundOrder(20, 1, 1, 1)) << "another worker";
+    EXPECT_NE(a, RoundOrder(20, 2, 0, 1)) << "another seed";
+}
+
+TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "NumToText"}), "VAL");
+    const Round r = MeasureRound<Real>(plan, 1, 0, 1, false);
+    ASSERT_EQ(r.ticks.size(), 3u);
+    for (double t : r.ticks) EXPECT_GT(t, 0);
+    EXPECT_GT(r.ticksPerCycle, 0);
+    EXPECT_TRUE(r.cycles.empty()) << "no counters asked for";
+}
+
+TEST(LabRun, WithoutCoreCountersTheCyclesAreEstimated) {
+    platform::ArmCounterOpenFailure();
+    std::string why;
+    EXPECT_FALSE(platform::OpenCoreCounters(why));
+    EXPECT_FALSE(why.empty());
+}
+
+// A gathered run made up: two workers, three rounds each, two cells, the second always twice
+// the first; the clock factor 2 in every round.
+Gathered MadeUpRun(bool counters, bool moved = false) {
+    Gathered g;
+    for (int w = 0; w < 2; ++w) {
+        g.workers.push_back(WorkerInfo{w, 2e9, counters, counters ? "" : "test: none"});
+        for (int r = 1; r <= 3; ++r) {
+            const double base = 10 + w + 0.1 * r;
+            Round round{w, r, 2.0, moved && r == 2, {base, 2 * base}, {}, {}};
+            if (counters) {
+                round.cycles = {base / 2, base};
+                round.instructions = {30, 60};
             }
+            g.rounds.push_back(round);
         }
     }
-    for (const Subject& s : AllSubjects()) {
-        if (!s.formats) continue;
-        for (long double n : WholeNumbers()) {
-            std::string why;
-            EXPECT_TRUE(CheckNumber(s.id, n, why)) << s.name << ": " << why;
+    return g;
+}
+
+Context QuietContext() {
+    Context c;
+    c.date = "2026-12-22T15:00:00+00:00";
+    c.cpuModel = "Test CPU";
+    c.invariantTsc = true;
+    c.inputs = "\"27959\"";
+    c.seed = 1;
+    c.processes = 2;
+    return c;
+}
+
+TEST(LabSummary, MediansIntervalsAndPairedRatios) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
+    ASSERT_EQ(r.cells.size(), 2u);
+    EXPECT_EQ(r.context.rounds, 6);
+    EXPECT_DOUBLE_EQ(r.context.ticksPerCycle, 2);
+    EXPECT_DOUBLE_EQ(r.context.tscHz, 2e9);
+    EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 10.7); // 10.1 .. 10.3 and 11.1 .. 11.3
+    EXPECT_DOUBLE_EQ(r.cells[0].cycles.median, 10.7 / 2);
+    EXPECT_LE(r.cells[0].ticks.low, 10.2);
+    EXPECT_GE(r.cells[0].ticks.high, 11.2);
+    // Paired round by round: exactly 2 in every round, so the interval is a point.
+    EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 2);
+    EXPECT_DOUBLE_EQ(r.cells[1].ratio.low, 2);
+    EXPECT_DOUBLE_EQ(r.cells[1].ratio.high, 2);
+    EXPECT_EQ(r.cells[1].baseline, "VAL/27959");
+    EXPECT_FALSE(r.context.counters);
+    EXPECT_TRUE(std::isnan(r.cells[0].counterCycles));
+
+    const LabReport withCounters = Summarise(plan, MadeUpRun(true), QuietContext());
+    EXPECT_TRUE(withCounters.context.counters);
+    EXPECT_DOUBLE_EQ(withCounters.cells[1].instructions, 60);
+    std::ostringstream table;
+    PrintTable(table, withCounters);
+    EXPECT_NE(table.str().find("instr"), std::string::npos);
+    std::ostringstream without;
+    PrintTable(without, r);
+    EXPECT_NE(without.str().find("core counters: none (test: none)"), std::string::npos);
+}
+
+TEST(LabSummary, Warnings) {
+    struct Case {
+        const char* name;
+        bool hypervisor, invariantTsc, moved;
+        const char* expected; // a part of one warning
+    };
+    const Case cases[] = {
+        {"virtual machine", true, true, false, "hypervisor"},
+        {"variable TSC", false, false, false, "no invariant TSC"},
+        {"clock moved", false, true, true, "the core clock moved within 2 of 6 rounds"},
+        // The two workers differ by 10 %, each steady within 1 %.
+        {"workers apart", false, true, false, "much larger than within them"},
+        {"wide interval", false, true, false, "wider than +-5 %"},
+    };
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Context context = QuietContext();
+        context.hypervisor = c.hypervisor;
+        context.invariantTsc = c.invariantTsc;
+        const LabReport r = Summarise(plan, MadeUpRun(false, c.moved), context);
+        bool found = false;
+        for (const std::string& w : r.warnings) found = found || w.find(c.expected) != w.npos;
+        EXPECT_TRUE(found) << c.expected;
+    }
+    // A quiet run: workers that agree, many rounds.
+    Gathered quiet;
+    quiet.workers = {{0, 2e9, false, ""}, {1, 2e9, false, ""}};
+    for (int w = 0; w < 2; ++w) {
+        for (int i = 0; i < 50; ++i) quiet.rounds.push_back({w, i, 1.0, false, {10, 20}, {}, {}});
+    }
+    EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
+}
+
+TEST(LabProtocol, WorkerLinesRoundTrip) {
+    Gathered g;
+    std::string why;
+    ASSERT_TRUE(ReadWorkerLine(WorkerLine({3, 2.5e9, false, "no"}), g, why)) << why;
+    const Round sent{3, 7, 1.07, true, {12.5, 40}, {11, 38}, {30, 90}};
+    ASSERT_TRUE(ReadWorkerLine(RoundLine(sent), g, why)) << why;
+    ASSERT_EQ(g.workers.size(), 1u);
+    EXPECT_EQ(g.workers[0].worker, 3);
+    EXPECT_EQ(g.workers[0].tscHz, 2.5e9);
+    EXPECT_EQ(g.workers[0].why, "no");
+    ASSERT_EQ(g.rounds.size(), 1u);
+    const Round& got = g.rounds[0];
+    EXPECT_EQ(got.worker, 3);
+    EXPECT_EQ(got.round, 7);
+    EXPECT_EQ(got.ticksPerCycle, 1.07);
+    EXPECT_TRUE(got.clockMoved);
+    EXPECT_EQ(got.ticks, sent.ticks);
+    EXPECT_EQ(got.cycles, sent.cycles);
+    EXPECT_EQ(got.instructions, sent.instructions);
+    EXPECT_FALSE(ReadWorkerLine("Brantic", g, why));
+}
+
+TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
+    const nlohmann::json j = nlohmann::json::parse(ToJson(r));
+    for (const char* key : {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu",
+                            "cpu_scaling_enabled", "caches", "library_build_type",
+                            "valbench_version", "seed", "processes", "rounds", "ticks_per_cycle",
+                            "counters"}) {
+        EXPECT_TRUE(j["context"].contains(key)) << key;
+    }
+    EXPECT_EQ(j["context"]["mhz_per_cpu"], 2000);
+    EXPECT_EQ(j["context"]["valbench_version"], VALBENCH_VERSION);
+    int iterations = 0, aggregates = 0;
+    for (const nlohmann::json& b : j["benchmarks"]) {
+        for (const char* key : {"name", "run_name", "run_type", "iterations", "real_time",
+                                "cpu_time", "time_unit", "ticks", "cycles"}) {
+            EXPECT_TRUE(b.contains(key)) << key;
+        }
+        EXPECT_EQ(b["time_unit"], "ns");
+        if (b["run_type"] == "iteration") ++iterations;
+        if (b["run_type"] == "aggregate") {
+            ++aggregates;
+            for (const char* key : {"interval", "ratio", "ratio_low", "ratio_high"}) {
+                EXPECT_TRUE(b.contains(key)) << key;
+            }
+            EXPECT_EQ(b["aggregate_name"], "median");
         }
     }
+    EXPECT_EQ(iterations, 12) << "one entry per round and cell";
+    EXPECT_EQ(aggregates, 2);
+    // 10.7 ticks at 2 GHz.
+    EXPECT_DOUBLE_EQ(j["benchmarks"][6]["real_time"].get<double>(), 10.7 / 2);
 }
 
-TEST(LabCheck, AWrongSubjectIsReportedAndNotTimed) {
-    BreakSubjectForTest(SubjectId::kVall);
-    const LabResult r = ScriptedRun(Named({"VAL", "VALL"}));
-    BreakSubjectForTest(std::nullopt);
-    ASSERT_EQ(r.failures.size(), 1u);
-    EXPECT_EQ(r.failures[0].subject, "VALL");
-    EXPECT_EQ(r.failures[0].input, "27959");
-    EXPECT_NE(r.failures[0].why.find("27960"), std::string::npos) << r.failures[0].why;
-    ASSERT_EQ(r.rows.size(), 1u);
-    EXPECT_EQ(r.rows[0].subject, "VAL");
+TEST(LabOutput, ChartsAndPage) {
+    std::vector<InputSet> sets = {TextSet("27959")};
+    for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
+    const Plan plan = MakePlan(std::move(sets), Named({"VAL", "VALL"}), "VAL");
+    Gathered g;
+    g.workers = {{0, 2e9, false, ""}};
+    for (int i = 0; i < 3; ++i) {
+        Round round{0, i, 1.0, false, std::vector<double>(plan.cells.size(), 10.0), {}, {}};
+        g.rounds.push_back(round);
+    }
+    Context context = QuietContext();
+    context.processes = 1;
+    const LabReport r = Summarise(plan, g, context);
+    const std::string bars = ToBarSvg(r);
+    EXPECT_EQ(bars.rfind("<svg", 0), 0u);
+    EXPECT_NE(bars.find("Test CPU, 2026-12-22"), std::string::npos) << "title";
+    EXPECT_NE(bars.find(">VALL/27959<"), std::string::npos);
+    const std::string scaling = ToScalingSvg(r);
+    EXPECT_NE(scaling.find("<polyline"), std::string::npos);
+    EXPECT_NE(scaling.find("<title>VALL</title>"), std::string::npos);
+    const std::string page = ToHtml(r);
+    EXPECT_EQ(page.find("http://"), page.find("http://www.w3.org/2000/svg"))
+        << "nothing but the SVG namespace names a network address";
+    EXPECT_NE(page.find("data-cell=\"VAL/27959\""), std::string::npos);
+    EXPECT_EQ(page.find("data-cell=\"VAL/int-3\""), std::string::npos) << "lengths: chart only";
 }
 
-TEST(LabGoals, LineFormat) {
-    EXPECT_EQ(GoalLine({"VAL/strtold", 0.125, 0.2}),
-              "goal VAL/strtold measured 0.125 target 0.2 met");
-    EXPECT_EQ(GoalLine({"VAL/fast_float", 1.5, 1.0}),
-              "goal VAL/fast_float measured 1.500 target 1 missed");
+// Two saved runs made up: the same cell, faster by 20 %, unchanged, or slower by 0.5 %.
+std::string SavedRun(double slow, double same, double tiny) {
+    nlohmann::json j;
+    j["context"] = {{"cpu", "Test CPU"}, {"mhz_per_cpu", 2000}};
+    j["benchmarks"] = nlohmann::json::array();
+    for (int i = 0; i < 20; ++i) {
+        const double wobble = 0.01 * (i % 5);
+        for (auto [name, ticks] : {std::pair{"A/x", slow}, {"B/x", same}, {"C/x", tiny}}) {
+            j["benchmarks"].push_back(
+                {{"run_name", name}, {"run_type", "iteration"}, {"ticks", ticks + wobble}});
+        }
+    }
+    return j.dump();
+}
+
+TEST(LabCompare, VerdictsFromTheUTest) {
+    const std::string dir = testing::TempDir();
+    std::ofstream(dir + "old.json") << SavedRun(10, 10, 100);
+    std::ofstream(dir + "new.json") << SavedRun(8, 10, 100.5);
+    std::ostringstream out, err;
+    ASSERT_EQ(CompareRuns(out, err, dir + "old.json", dir + "new.json"), 0) << err.str();
+    std::istringstream lines(out.str());
+    std::string line, a, b, c;
+    while (std::getline(lines, line)) {
+        if (line.rfind("A/x", 0) == 0) a = line;
+        if (line.rfind("B/x", 0) == 0) b = line;
+        if (line.rfind("C/x", 0) == 0) c = line;
+    }
+    EXPECT_NE(a.find("-20.0%"), std::string::npos) << a;
+    EXPECT_NE(a.find("faster"), std::string::npos) << a;
+    EXPECT_NE(b.find("no change"), std::string::npos) << b;
+    EXPECT_NE(c.find("no change"), std::string::npos) << "under 1 % is no change: " << c;
+    EXPECT_EQ(out.str().find("warning"), std::string::npos);
+
+    std::ostringstream out2, err2;
+    EXPECT_EQ(CompareRuns(out2, err2, dir + "old.json", dir + "missing.json"), 2);
+    EXPECT_NE(err2.str().find("cannot read"), std::string::npos);
+}
+
+TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
+    EXPECT_EQ(GoalLine({"VAL/strtold", {0.125, 0.12, 0.13}, 0.2, true}),
+              "goal VAL/strtold ratio 0.125 [0.120, 0.130] target 0.20 met");
+    const Plan plan = MakePlan(GoalSets(), Named({"VAL", "fast_float"}), "VAL");
+    Gathered g;
+    g.workers = {{0, 2e9, false, ""}};
+    for (int i = 0; i < 9; ++i) {
+        std::vector<double> ticks(plan.cells.size(), 10.0);
+        for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+            if (plan.cells[c].name == "VAL/27959") ticks[c] = 9.5 + 0.2 * (i % 3); // 0.95 .. 0.99
+        }
+        g.rounds.push_back({0, i, 1.0, false, ticks, {}, {}});
+    }
+    for (const GoalResult& goal : EvaluateGoals(plan, g, 1, 1)) {
+        if (goal.name == "VAL/fast_float") {
+            EXPECT_DOUBLE_EQ(goal.ratio.median, 0.97);
+            EXPECT_TRUE(goal.met) << "0.99 < 1.0";
+        }
+        if (goal.name == "VAL/strtold") EXPECT_TRUE(std::isnan(goal.ratio.median)) << "not run";
+    }
 }
 
 TEST(LabInputs, ClassifyText) {
@@ -171,6 +362,10 @@ TEST(LabInputs, ClassifyText) {
     EXPECT_EQ(ClassifyText("&HFF").integer, 255);
     EXPECT_EQ(ClassifyText("$5").kind, InputKind::kOther);
     EXPECT_EQ(ClassifyText("1e").kind, InputKind::kOther);
+    const Input longer = ClassifyText("1.2345678901234567890123E5");
+    EXPECT_EQ(longer.kind, InputKind::kDecimal);
+    EXPECT_EQ(longer.tolerance > 0, true) << "more than 18 digits: a value within 10^-17";
+    EXPECT_EQ(longer.value18, 123456.789012345678L);
 }
 
 } // namespace

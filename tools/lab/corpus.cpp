@@ -135,7 +135,7 @@ std::vector<Input> IntsCorpus() {
         const int digits = 1 + n % 10;
         std::int64_t v = 1 + static_cast<std::int64_t>(g.Below(9));
         for (int d = 1; d < digits; ++d) v = v * 10 + static_cast<std::int64_t>(g.Below(10));
-        if (v > 2147483647) v -= 1000000000; // keep 10-digit values in range
+        while (v > 2147483647) v -= 1000000000; // keep 10-digit values in range
         if (n % 5 == 4) v = -v;
         corpus.push_back(ClassifyText(std::to_string(v)));
     }

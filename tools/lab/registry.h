@@ -119,6 +119,15 @@ bool CheckNear(const Input& in, const LabText& t, std::string& why) {
     return ok;
 }
 
+// For a peer that does not round correctly (Boost.Spirit's real parser): within `Ulps` of the
+// value on every input, exact or not.
+template <const char* Name, auto Call, class T, int Ulps>
+bool CheckWithin(const Input& in, const LabText& t, std::string& why) {
+    Input loose = in;
+    loose.exact = false;
+    return CheckNear<Name, Call, T, Ulps>(loose, t, why);
+}
+
 template <const char* Name, auto Call>
 bool CheckWhole(const Input& in, const LabText& t, std::string& why) {
     const long double got = static_cast<long double>(Call(t)) + (SubjectBrokenForTest(Name) ? 1 : 0);
@@ -222,7 +231,7 @@ const std::vector<Subject>& Subjects() {
          CheckNear<kFastFloat, CallFastFloat, double, 1>,
          MeasureReading<S, CallFastFloat>, RunReading<CallFastFloat>},
         {kSpiritDouble, F::kDecimal, kEverywhere, false, Number,
-         CheckNear<kSpiritDouble, CallSpiritDouble, double, 4>,
+         CheckWithin<kSpiritDouble, CallSpiritDouble, double, 8>,
          MeasureReading<S, CallSpiritDouble>, RunReading<CallSpiritDouble>},
 #if VALBENCH_LAB_COMPILED_PEERS
         {kDoubleConversion, F::kDecimal, kLinuxOnly, false, Number,

@@ -1,0 +1,119 @@
+// The lab's statistics on fixed samples with known answers.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tools/lab/stats.h"
+
+namespace {
+
+TEST(LabStats, MedianQuantileAndSpread) {
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        double median;
+        double quantile25;
+        double madPercent;
+    };
+    const Case cases[] = {
+        {"odd count", {3, 1, 2}, 2, 1.5, 50},
+        {"even count", {4, 1, 3, 2}, 2.5, 1.75, 40},
+        {"one value", {7}, 7, 7, 0},
+        {"all equal", {10, 10, 10}, 10, 10, 0},
+        {"median 10, deviations 1 0 2", {9, 10, 12}, 10, 9.5, 10},
+        {"a median of 0 gives no spread", {0, 0, 5}, 0, 0, 0},
+        {"empty", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(Median(c.values), c.median);
+        EXPECT_DOUBLE_EQ(Quantile(c.values, 0.25), c.quantile25);
+        EXPECT_DOUBLE_EQ(MedianAbsolutePercentDeviation(c.values), c.madPercent);
+    }
+    EXPECT_DOUBLE_EQ(Quantile({1, 2, 3, 4, 5}, 0), 1);
+    EXPECT_DOUBLE_EQ(Quantile({1, 2, 3, 4, 5}, 1), 5);
+    EXPECT_DOUBLE_EQ(Quantile({1, 2, 3, 4, 5}, 0.975), 4.9);
+}
+
+TEST(LabStats, BootstrapResamplesWholeWorkers) {
+    struct Case {
+        const char* name;
+        WorkerSamples samples;
+        double median, low, high;
+    };
+    const Case cases[] = {
+        {"one worker, all equal", {{5, 5, 5, 5}}, 5, 5, 5},
+        {"three workers, all equal", {{5, 5}, {5, 5, 5}, {5}}, 5, 5, 5},
+        // Each worker steady, the two far apart: a draw of the same worker twice (a quarter of
+        // the draws each way) gives its value, so the interval reaches both. Resampling the
+        // rounds alone would stay at 15.
+        {"two steady workers far apart", {{10, 10, 10, 10}, {20, 20, 20, 20}}, 15, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(PooledMedian(c.samples), c.median);
+        const Interval i = BootstrapMedian(c.samples, 1);
+        EXPECT_DOUBLE_EQ(i.low, c.low);
+        EXPECT_DOUBLE_EQ(i.high, c.high);
+    }
+}
+
+TEST(LabStats, BootstrapIsFixedByItsSeedAndHoldsTheMedian) {
+    const WorkerSamples samples = {
+        {10.1, 10.4, 9.9, 10.2, 10.0}, {10.6, 10.8, 10.5, 10.7}, {9.8, 10.0, 9.7, 10.1, 9.9}};
+    const Interval a = BootstrapMedian(samples, 7), b = BootstrapMedian(samples, 7);
+    EXPECT_EQ(a.low, b.low);
+    EXPECT_EQ(a.high, b.high);
+    const double median = PooledMedian(samples);
+    EXPECT_LE(a.low, median);
+    EXPECT_GE(a.high, median);
+    EXPECT_GE(a.low, 9.7);
+    EXPECT_LE(a.high, 10.8);
+    // The variation between the workers is inside: wider than the spread of one worker's rounds.
+    EXPECT_GT(a.high - a.low, 0.3);
+}
+
+TEST(LabStats, SpreadWithinAndBetweenWorkers) {
+    // Steady workers far apart: nothing within, a third between (medians 10 and 20 around 15).
+    const Spread apart = WorkerSpread({{10, 10, 10}, {20, 20, 20}});
+    EXPECT_DOUBLE_EQ(apart.withinPercent, 0);
+    EXPECT_NEAR(apart.betweenPercent, 100.0 / 3, 1e-12);
+    // Noisy workers that agree: 10 % within each, nothing between.
+    const Spread together = WorkerSpread({{9, 10, 12}, {9, 10, 12}});
+    EXPECT_DOUBLE_EQ(together.withinPercent, 10);
+    EXPECT_DOUBLE_EQ(together.betweenPercent, 0);
+}
+
+TEST(LabStats, MannWhitneyU) {
+    // Normal approximation with tie correction and continuity correction, two-sided (the
+    // asymptotic form statistics packages give).
+    struct Case {
+        const char* name;
+        std::vector<double> a, b;
+        double u, z, p;
+    };
+    const Case cases[] = {
+        {"three below three", {1, 2, 3}, {4, 5, 6}, 0, -1.745743122, 0.08085559837},
+        {"three above three", {4, 5, 6}, {1, 2, 3}, 9, 1.745743122, 0.08085559837},
+        {"ties across the samples", {1, 2, 2, 3}, {2, 3, 4, 4}, 2.5, -1.497861724, 0.1341691801},
+        {"ten below ten",
+         {1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+         {11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
+         0,
+         -3.741848283,
+         0.0001826717911},
+        {"unequal sizes with a tie", {3.1, 2.2, 5.0, 4.4, 1.9}, {6.0, 2.2, 7.1, 8.8, 5.0, 9.9}, 4,
+         -1.925802585, 0.05412902858},
+        {"all values equal", {5, 5, 5}, {5, 5, 5}, 4.5, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const UTest t = MannWhitney(c.a, c.b);
+        EXPECT_DOUBLE_EQ(t.u, c.u);
+        EXPECT_NEAR(t.z, c.z, 1e-8);
+        EXPECT_NEAR(t.pValue, c.p, 1e-9);
+    }
+}
+
+} // namespace
