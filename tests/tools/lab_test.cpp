@@ -51,10 +51,9 @@ TEST(LabRegistry, NamesAreUniqueAndOursAreThere) {
 }
 
 TEST(LabRegistry, EverySubjectGivesWhatItMustOnEveryInputSet) {
-    std::vector<InputSet> sets = {TextSet("27959"), TextSet("-12.5E-3"),
-                                  CorpusSet("ints", IntsCorpus()),
-                                  CorpusSet("decimals", DecimalsCorpus()),
-                                  CorpusSet("radix", RadixCorpus())};
+    std::vector<InputSet> sets = {
+        TextSet("27959"), TextSet("-12.5E-3"), CorpusSet("ints", IntsCorpus()),
+        CorpusSet("decimals", DecimalsCorpus()), CorpusSet("radix", RadixCorpus())};
     for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
     const Plan plan = MakePlan(std::move(sets), All(), "VAL");
     for (const Failure& f : plan.failures) {
@@ -63,10 +62,10 @@ TEST(LabRegistry, EverySubjectGivesWhatItMustOnEveryInputSet) {
     // Each family is timed somewhere, the writers on whole numbers and on decimals.
     std::set<std::string> cells;
     for (const Cell& c : plan.cells) cells.insert(c.name);
-    for (const char* name : {"VAL/27959", "VALL/ints", "Vorn/27959", "VAL/decimals",
-                             "fast_float/decimals", "NumToText/ints", "NumToText/decimals",
-                             "snprintf(%.15Lg)/decimals", "VAL/radix", "VAL/dec-40",
-                             "VAL/int-18", "VALL/int-9"}) {
+    for (const char* name :
+         {"VAL/27959", "VALL/ints", "Vorn/27959", "VAL/decimals", "fast_float/decimals",
+          "NumToText/ints", "NumToText/decimals", "snprintf(%.15Lg)/decimals", "VAL/radix",
+          "VAL/dec-40", "VAL/int-18", "VALL/int-9"}) {
         EXPECT_TRUE(cells.count(name)) << name;
     }
     EXPECT_FALSE(cells.count("VALL/radix")) << "VALL reads no radix forms";
@@ -100,11 +99,13 @@ TEST(LabRun, RoundOrdersAreShuffledPermutationsFixedByTheSeed) {
 
 TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "NumToText"}), "VAL");
-    const Round r = MeasureRound<Real>(plan, 1, 0, 1, false);
+    const Canary canary;
+    const Round r = MeasureRound<Real>(plan, canary, 1, 0, 1, false);
     ASSERT_EQ(r.ticks.size(), 3u);
     for (double t : r.ticks) EXPECT_GT(t, 0);
     EXPECT_GT(r.ticksPerCycle, 0);
     EXPECT_TRUE(r.cycles.empty()) << "no counters asked for";
+    EXPECT_GT(r.canary, 0);
 }
 
 TEST(LabRun, WithoutCoreCountersTheCyclesAreEstimated) {
@@ -122,7 +123,7 @@ Gathered MadeUpRun(bool counters, bool moved = false) {
         g.workers.push_back(WorkerInfo{w, 2e9, counters, counters ? "" : "test: none"});
         for (int r = 1; r <= 3; ++r) {
             const double base = 10 + w + 0.1 * r;
-            Round round{w, r, 2.0, moved && r == 2, {base, 2 * base}, {}, {}};
+            Round round{w, r, 2.0, moved && r == 2, {base, 2 * base}, {}, {}, 0};
             if (counters) {
                 round.cycles = {base / 2, base};
                 round.instructions = {30, 60};
@@ -174,6 +175,35 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
     EXPECT_NE(without.str().find("core counters: none (test: none)"), std::string::npos);
 }
 
+TEST(LabSummary, FiguresComeFromTheQuieterHalfOfTheRounds) {
+    // Six rounds; in the three the canary found slow, everything ran 50 % slower and the
+    // second cell, a heavier one, twice as slow.
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    Gathered g;
+    g.workers = {{0, 2e9, false, ""}};
+    for (int i = 0; i < 6; ++i) {
+        const bool busy = i % 2 == 1;
+        g.rounds.push_back({0,
+                            i,
+                            1.0,
+                            false,
+                            {busy ? 15.0 : 10.0, busy ? 40.0 : 20.0},
+                            {},
+                            {},
+                            busy ? 3000.0 + i : 2000.0 + i});
+    }
+    const Gathered quiet = QuietRounds(g);
+    ASSERT_EQ(quiet.rounds.size(), 3u);
+    for (const Round& r : quiet.rounds) EXPECT_EQ(r.round % 2, 0);
+    Context context = QuietContext();
+    context.processes = 1;
+    const LabReport r = Summarise(plan, g, context);
+    EXPECT_EQ(r.context.rounds, 6);
+    EXPECT_EQ(r.context.quietRounds, 3);
+    EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 10);
+    EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 2) << "the busy rounds' 2.67 is left out";
+}
+
 TEST(LabSummary, Warnings) {
     struct Case {
         const char* name;
@@ -183,7 +213,7 @@ TEST(LabSummary, Warnings) {
     const Case cases[] = {
         {"virtual machine", true, true, false, "hypervisor"},
         {"variable TSC", false, false, false, "no invariant TSC"},
-        {"clock moved", false, true, true, "the core clock moved within 2 of 6 rounds"},
+        {"clock moved", false, true, true, "the core clock moved within 2 of 6 quiet rounds"},
         // The two workers differ by 10 %, each steady within 1 %.
         {"workers apart", false, true, false, "much larger than within them"},
         {"wide interval", false, true, false, "wider than +-5 %"},
@@ -203,7 +233,8 @@ TEST(LabSummary, Warnings) {
     Gathered quiet;
     quiet.workers = {{0, 2e9, false, ""}, {1, 2e9, false, ""}};
     for (int w = 0; w < 2; ++w) {
-        for (int i = 0; i < 50; ++i) quiet.rounds.push_back({w, i, 1.0, false, {10, 20}, {}, {}});
+        for (int i = 0; i < 50; ++i)
+            quiet.rounds.push_back({w, i, 1.0, false, {10, 20}, {}, {}, 0});
     }
     EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
 }
@@ -234,10 +265,10 @@ TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
     const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
     const nlohmann::json j = nlohmann::json::parse(ToJson(r));
-    for (const char* key : {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu",
-                            "cpu_scaling_enabled", "caches", "library_build_type",
-                            "valbench_version", "seed", "processes", "rounds", "ticks_per_cycle",
-                            "counters"}) {
+    for (const char* key :
+         {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "cpu_scaling_enabled",
+          "caches", "library_build_type", "valbench_version", "seed", "processes", "rounds",
+          "ticks_per_cycle", "counters"}) {
         EXPECT_TRUE(j["context"].contains(key)) << key;
     }
     EXPECT_EQ(j["context"]["mhz_per_cpu"], 2000);
@@ -271,7 +302,7 @@ TEST(LabOutput, ChartsAndPage) {
     Gathered g;
     g.workers = {{0, 2e9, false, ""}};
     for (int i = 0; i < 3; ++i) {
-        Round round{0, i, 1.0, false, std::vector<double>(plan.cells.size(), 10.0), {}, {}};
+        Round round{0, i, 1.0, false, std::vector<double>(plan.cells.size(), 10.0), {}, {}, 0};
         g.rounds.push_back(round);
     }
     Context context = QuietContext();
@@ -341,7 +372,7 @@ TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
         for (std::size_t c = 0; c < plan.cells.size(); ++c) {
             if (plan.cells[c].name == "VAL/27959") ticks[c] = 9.5 + 0.2 * (i % 3); // 0.95 .. 0.99
         }
-        g.rounds.push_back({0, i, 1.0, false, ticks, {}, {}});
+        g.rounds.push_back({0, i, 1.0, false, ticks, {}, {}, 0});
     }
     for (const GoalResult& goal : EvaluateGoals(plan, g, 1, 1)) {
         if (goal.name == "VAL/fast_float") {

@@ -19,8 +19,9 @@ std::vector<std::string> GoalSubjects() {
     return names;
 }
 
-std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered, int processes,
+std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& all, int processes,
                                       std::uint64_t seed) {
+    const Gathered gathered = QuietRounds(all);
     auto find = [&](const std::string& name) {
         for (std::size_t i = 0; i < plan.cells.size(); ++i) {
             if (plan.cells[i].name == name) return static_cast<int>(i);

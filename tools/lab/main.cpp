@@ -56,7 +56,7 @@ struct Options {
     std::vector<std::string> subjects;
     double seconds = 10;
     bool quick = false, csv = false, goals = false, scaling = false, noCounters = false;
-    int processes = 5;
+    int processes = 10;
     std::uint64_t seed = 1;
     int worker = -1; // a worker process: its index
 };
@@ -70,9 +70,11 @@ int RunWorker(const Plan& plan, const Options& o) {
     std::cout << WorkerLine(info) << "\n" << std::flush;
     const double share = o.seconds / o.processes;
     const Clock::time_point start = Clock::now();
-    MeasureRound<RealServices>(plan, o.seed, o.worker, 0, info.counters); // warm-up
+    const Canary canary;
+    MeasureRound<RealServices>(plan, canary, o.seed, o.worker, 0, info.counters); // warm-up
     for (int round = 1;; ++round) {
-        const Round r = MeasureRound<RealServices>(plan, o.seed, o.worker, round, info.counters);
+        const Round r =
+            MeasureRound<RealServices>(plan, canary, o.seed, o.worker, round, info.counters);
         std::cout << RoundLine(r) << "\n" << std::flush;
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         if (round >= 3 && elapsed >= share) break;
@@ -108,8 +110,8 @@ bool RunWorkers(const Options& o, const std::vector<std::string>& arguments, Gat
             why);
         if (code != 0 || !bad.empty()) {
             if (progress) std::fprintf(stderr, "\n");
-            std::cerr << "valbench-lab: worker " << w << " failed (" << code << "): "
-                      << (bad.empty() ? why : bad) << "\n";
+            std::cerr << "valbench-lab: worker " << w << " failed (" << code
+                      << "): " << (bad.empty() ? why : bad) << "\n";
             return false;
         }
     }
@@ -148,7 +150,7 @@ int main(int argc, char** argv) {
     app.add_option("--time", o.seconds, "seconds for the whole run (default 10)")
         ->check(CLI::Range(0.05, 3600.0));
     app.add_flag("--quick", o.quick, "a run of about 1 second");
-    app.add_option("--processes", o.processes, "worker processes (default 5)")
+    app.add_option("--processes", o.processes, "worker processes (default 10)")
         ->check(CLI::Range(1, 100));
     app.add_option("--seed", o.seed, "seed of the round orders and the intervals (default 1)");
     app.add_option("--json", o.json, "write the results as JSON (Google Benchmark's layout)");

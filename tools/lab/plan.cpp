@@ -1,6 +1,5 @@
 #include "plan.h"
 
-
 namespace {
 
 std::vector<Input> AsNumbers(const std::vector<long double>& values) {
@@ -31,19 +30,19 @@ InputSet TextSet(const std::string& text) {
 }
 
 InputSet CorpusSet(const std::string& name, std::vector<Input> inputs) {
-    return InputSet{name, std::move(inputs), name == "decimals" ? AsNumbers(MixedNumbers())
-                                                                : AsNumbers(WholeNumbers())};
+    return InputSet{name, std::move(inputs),
+                    name == "decimals" ? AsNumbers(MixedNumbers()) : AsNumbers(WholeNumbers())};
 }
 
 std::vector<InputSet> ScalingSets() {
     std::vector<InputSet> sets;
     for (int digits = 1; digits <= 18; ++digits) {
-        sets.push_back({"int-" + std::to_string(digits), IntegersOfLength(digits, kScalingTexts),
-                        {}});
+        sets.push_back(
+            {"int-" + std::to_string(digits), IntegersOfLength(digits, kScalingTexts), {}});
     }
     for (int digits = 1; digits <= 40; ++digits) {
-        sets.push_back({"dec-" + std::to_string(digits), DecimalsOfLength(digits, kScalingTexts),
-                        {}});
+        sets.push_back(
+            {"dec-" + std::to_string(digits), DecimalsOfLength(digits, kScalingTexts), {}});
     }
     return sets;
 }
@@ -68,7 +67,8 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
             // A cell times the whole set or nothing: a subject that reads only part of a corpus
             // would be timed on other work than its peers.
             if (own.empty() || (!writes && own.size() != source.size())) {
-                if (!scalingSet) plan.skipped.push_back(std::string(subject->name) + "/" + set.name);
+                if (!scalingSet)
+                    plan.skipped.push_back(std::string(subject->name) + "/" + set.name);
                 continue;
             }
             Cell cell{subject, s, std::string(subject->name) + "/" + set.name, -1, nullptr, {}};

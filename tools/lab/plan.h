@@ -10,9 +10,9 @@
 #include "registry.h"
 
 struct InputSet {
-    std::string name;            // "27959", "decimals", "int-7" ...
-    std::vector<Input> inputs;   // what the reading subjects read
-    std::vector<Input> numbers;  // what the writing subjects write (their value)
+    std::string name;           // "27959", "decimals", "int-7" ...
+    std::vector<Input> inputs;  // what the reading subjects read
+    std::vector<Input> numbers; // what the writing subjects write (their value)
 };
 
 struct Cell {

@@ -89,12 +89,12 @@ void RunWriting(const CellData& d) {
 }
 
 // ---- which inputs a subject reads ----
-bool Integer32(const Input& in);     // decimal digits in the signed 32-bit range
-bool Integer24(const Input& in);     // the same below 2^24, where VALF is exact
-bool Number(const Input& in);        // integers and decimals
-bool ValText(const Input& in);       // everything VAL reads: numbers and radix forms
-bool ValWholeText(const Input& in);  // the same whose value is a whole number
-bool AnyNumber(const Input& in);     // writing subjects: every number
+bool Integer32(const Input& in);    // decimal digits in the signed 32-bit range
+bool Integer24(const Input& in);    // the same below 2^24, where VALF is exact
+bool Number(const Input& in);       // integers and decimals
+bool ValText(const Input& in);      // everything VAL reads: numbers and radix forms
+bool ValWholeText(const Input& in); // the same whose value is a whole number
+bool AnyNumber(const Input& in);    // writing subjects: every number
 
 // ---- checks ----
 std::string Describe(long double value);
@@ -130,7 +130,8 @@ bool CheckWithin(const Input& in, const LabText& t, std::string& why) {
 
 template <const char* Name, auto Call>
 bool CheckWhole(const Input& in, const LabText& t, std::string& why) {
-    const long double got = static_cast<long double>(Call(t)) + (SubjectBrokenForTest(Name) ? 1 : 0);
+    const long double got =
+        static_cast<long double>(Call(t)) + (SubjectBrokenForTest(Name) ? 1 : 0);
     const bool ok = got == static_cast<long double>(in.integer);
     if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
     return ok;

@@ -79,8 +79,9 @@ void PrintTable(std::ostream& out, const LabReport& r) {
     const Context& c = r.context;
     out << Title(r) << "\n"
         << "inputs: " << c.inputs << "; " << c.processes << " processes, " << c.rounds
-        << " rounds, seed " << c.seed << "; " << Fixed(c.ticksPerCycle, 3)
-        << " ticks per core cycle; TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz\n";
+        << " rounds (figures from the " << c.quietRounds << " quiet ones), seed " << c.seed << "; "
+        << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; TSC " << Fixed(c.tscHz / 1e6, 0)
+        << " MHz\n";
     if (!c.counters) {
         out << "core counters: none (" << c.countersWhy
             << "); cycles are estimated from the clock probe\n";
@@ -107,7 +108,8 @@ void PrintTable(std::ostream& out, const LabReport& r) {
     for (const Failure& f : r.failures) {
         out << "WRONG " << f.subject << " on \"" << f.input << "\": " << f.why << " (not timed)\n";
     }
-    for (const std::string& s : r.skipped) out << "n/a   " << s << ": not every input is its kind\n";
+    for (const std::string& s : r.skipped)
+        out << "n/a   " << s << ": not every input is its kind\n";
     for (const std::string& w : r.warnings) out << "warning: " << w << "\n";
 }
 
@@ -154,6 +156,7 @@ std::string ToJson(const LabReport& r) {
                     {"seed", c.seed},
                     {"processes", c.processes},
                     {"rounds", c.rounds},
+                    {"quiet_rounds", c.quietRounds},
                     {"ticks_per_cycle", c.ticksPerCycle},
                     {"clock_moved_rounds", c.movedRounds},
                     {"counters", c.counters ? "hardware" : "estimate"},
@@ -171,7 +174,7 @@ std::string ToJson(const LabReport& r) {
                 benchmarks.push_back({{"name", cell.name},
                                       {"run_name", cell.name},
                                       {"run_type", "iteration"},
-                                      {"repetitions", c.rounds / std::max<std::size_t>(1, r.cells.size()) },
+                                      {"repetitions", c.quietRounds},
                                       {"repetition_index", index++},
                                       {"threads", 1},
                                       {"iterations", cell.calls},
@@ -224,36 +227,53 @@ std::string ToJson(const LabReport& r) {
 }
 
 std::string ToBarSvg(const LabReport& r) {
-    std::vector<const CellResult*> cells;
+    // Readers and writers differ tenfold in cost: each group on its own scale.
+    struct Group {
+        const char* title;
+        std::vector<const CellResult*> cells;
+        double largest = 1;
+    };
+    Group groups[2] = {{"reading text", {}}, {"writing numbers", {}}};
     for (const CellResult& c : r.cells) {
-        if (!IsScalingCell(c)) cells.push_back(&c);
+        if (IsScalingCell(c)) continue;
+        Group& g = groups[c.family == Family::kFormatting ? 1 : 0];
+        g.cells.push_back(&c);
+        g.largest = std::max(g.largest, c.cycles.high);
     }
-    double largest = 1;
-    for (const CellResult* c : cells) largest = std::max(largest, c->cycles.high);
     const int labelWidth = 260, barWidth = 440, rowHeight = 22, top = 50;
-    const int height = top + rowHeight * static_cast<int>(cells.size()) + 40;
+    int rows = 0;
+    for (const Group& g : groups)
+        rows += g.cells.empty() ? 0 : static_cast<int>(g.cells.size()) + 1;
+    const int height = top + rowHeight * rows + 20;
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + barWidth + 120
       << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
       << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
       << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r)) << "</text>\n"
       << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
-         "interval; "
-      << r.context.processes << " processes, " << r.context.rounds << " rounds</text>\n";
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const CellResult& c = *cells[i];
-        const int y = top + rowHeight * static_cast<int>(i);
-        const double scale = barWidth / largest;
-        s << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 15
-          << "\" text-anchor=\"end\">" << Escape(c.name) << "</text>\n"
-          << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\""
-          << Fixed(c.cycles.median * scale, 1) << "\" height=\"14\" fill=\""
-          << (c.ours ? "#2a6fb0" : "#a0a0a0") << "\"/>\n"
-          << "<line x1=\"" << Fixed(labelWidth + c.cycles.low * scale, 1) << "\" x2=\""
-          << Fixed(labelWidth + c.cycles.high * scale, 1) << "\" y1=\"" << y + 11 << "\" y2=\""
-          << y + 11 << "\" stroke=\"black\"/>\n"
-          << "<text x=\"" << Fixed(labelWidth + c.cycles.high * scale + 6, 1) << "\" y=\""
-          << y + 15 << "\">" << Fixed(c.cycles.median, 1) << "</text>\n";
+         "interval; ours in blue; "
+      << r.context.processes << " processes, " << r.context.quietRounds << " quiet rounds</text>\n";
+    int row = 0;
+    for (const Group& g : groups) {
+        if (g.cells.empty()) continue;
+        s << "<text x=\"10\" y=\"" << top + rowHeight * row + 15 << "\" font-weight=\"bold\">"
+          << g.title << "</text>\n";
+        ++row;
+        const double scale = barWidth / g.largest;
+        for (const CellResult* cell : g.cells) {
+            const CellResult& c = *cell;
+            const int y = top + rowHeight * row++;
+            s << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 15 << "\" text-anchor=\"end\">"
+              << Escape(c.name) << "</text>\n"
+              << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\""
+              << Fixed(c.cycles.median * scale, 1) << "\" height=\"14\" fill=\""
+              << (c.ours ? "#2a6fb0" : "#a0a0a0") << "\"/>\n"
+              << "<line x1=\"" << Fixed(labelWidth + c.cycles.low * scale, 1) << "\" x2=\""
+              << Fixed(labelWidth + c.cycles.high * scale, 1) << "\" y1=\"" << y + 11 << "\" y2=\""
+              << y + 11 << "\" stroke=\"black\"/>\n"
+              << "<text x=\"" << Fixed(labelWidth + c.cycles.high * scale + 6, 1) << "\" y=\""
+              << y + 15 << "\">" << Fixed(c.cycles.median, 1) << "</text>\n";
+        }
     }
     s << "</svg>\n";
     return s.str();
@@ -272,9 +292,13 @@ std::string ToScalingSvg(const LabReport& r) {
         panels[panel][c.subject].push_back({std::atoi(c.set.c_str() + 4), c.cycles});
     }
     if (panels[0].empty() && panels[1].empty()) return "";
-    const char* colours[] = {"#2a6fb0", "#d1495b", "#edae49", "#00798c", "#66a182", "#8d6a9f",
-                             "#30638e", "#e07a5f", "#3d405b", "#81b29a", "#f2cc8f", "#6d597a"};
-    const int panelWidth = 460, panelHeight = 300, left = 50, top = 50;
+    const char* colours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", "#9467bd", "#8c564b",
+                             "#e377c2", "#7f7f7f", "#bcbd22", "#17becf", "#393b79", "#637939",
+                             "#8c6d31", "#843c39", "#7b4173", "#3182bd", "#e6550d", "#31a354"};
+    constexpr std::size_t kColours = sizeof colours / sizeof colours[0];
+    std::map<std::string, bool> ours;
+    for (const CellResult& c : r.cells) ours[c.subject] = c.ours;
+    const int panelWidth = 460, panelHeight = 300, left = 50, top = 64;
     std::ostringstream s;
     s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << 2 * (panelWidth + left) + 200
       << "\" height=\"" << panelHeight + top + 60
@@ -283,7 +307,7 @@ std::string ToScalingSvg(const LabReport& r) {
       << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r))
       << ": cost against length</text>\n"
       << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, band: 95 % "
-         "interval</text>\n";
+         "interval; ours drawn thick</text>\n";
     std::map<std::string, const char*> colourOf;
     for (int p = 0; p < 2; ++p) {
         const int x0 = left + p * (panelWidth + left);
@@ -297,10 +321,10 @@ std::string ToScalingSvg(const LabReport& r) {
         s << "<g><text x=\"" << x0 << "\" y=\"" << top - 4 << "\">"
           << (p == 0 ? "integers: digits" : "decimals: significant digits") << " (max "
           << Fixed(largest, 0) << " cycles)</text>\n"
-          << "<rect x=\"" << x0 << "\" y=\"" << top << "\" width=\"" << panelWidth
-          << "\" height=\"" << panelHeight << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
+          << "<rect x=\"" << x0 << "\" y=\"" << top << "\" width=\"" << panelWidth << "\" height=\""
+          << panelHeight << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
         for (const auto& [name, points] : panels[p]) {
-            if (!colourOf.count(name)) colourOf[name] = colours[colourOf.size() % 12];
+            if (!colourOf.count(name)) colourOf[name] = colours[colourOf.size() % kColours];
             const char* colour = colourOf[name];
             std::string band, line;
             for (const Point& pt : points) {
@@ -315,7 +339,8 @@ std::string ToScalingSvg(const LabReport& r) {
             s << "<polygon points=\"" << band << "\" fill=\"" << colour
               << "\" fill-opacity=\"0.2\" stroke=\"none\"/>\n"
               << "<polyline points=\"" << line << "\" fill=\"none\" stroke=\"" << colour
-              << "\" stroke-width=\"1.5\"><title>" << Escape(name) << "</title></polyline>\n";
+              << "\" stroke-width=\"" << (ours[name] ? "2.5" : "1.2") << "\"><title>"
+              << Escape(name) << "</title></polyline>\n";
         }
         for (int length = 1; length <= maxLength; length += (p == 0 ? 1 : 3)) {
             s << "<text x=\"" << Fixed(X(length), 1) << "\" y=\"" << top + panelHeight + 14
@@ -346,10 +371,12 @@ std::string ToHtml(const LabReport& r) {
          ".warning{color:#a33}</style></head><body>\n"
       << "<h1>" << Escape(Title(r)) << "</h1>\n<p id=\"machine\">" << Escape(c.hostName) << ": "
       << c.numCpus << " CPUs, TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz, "
-      << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; " << (c.hypervisor ? "virtual machine" : "bare metal")
+      << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; "
+      << (c.hypervisor ? "virtual machine" : "bare metal")
       << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no") << ". Inputs: " << Escape(c.inputs)
       << "; " << c.processes << " processes, " << c.rounds << " rounds, seed " << c.seed
-      << ". Core counters: " << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
+      << ". Core counters: "
+      << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
       << ".</p>\n<ul id=\"warnings\">\n";
     for (const std::string& w : r.warnings) s << "<li class=\"warning\">" << Escape(w) << "</li>\n";
     s << "</ul>\n<table id=\"results\"><thead><tr><th>cell</th><th>ticks/call</th><th>95 %</th>"
@@ -357,12 +384,12 @@ std::string ToHtml(const LabReport& r) {
          "</thead><tbody>\n";
     for (const CellResult& cell : r.cells) {
         if (IsScalingCell(cell)) continue;
-        s << "<tr data-cell=\"" << Escape(cell.name) << "\"><td>" << Escape(cell.name) << "</td><td>"
-          << Fixed(cell.ticks.median, 1) << "</td><td>" << IntervalText(cell.ticks, 1) << "</td><td>"
-          << Fixed(cell.cycles.median, 1) << "</td><td>" << Fixed(cell.spread.withinPercent, 1)
-          << " %</td><td>" << Fixed(cell.spread.betweenPercent, 1) << " %</td><td>"
-          << Fixed(cell.ratio.median, 3) << "</td><td>" << IntervalText(cell.ratio, 3)
-          << "</td></tr>\n";
+        s << "<tr data-cell=\"" << Escape(cell.name) << "\"><td>" << Escape(cell.name)
+          << "</td><td>" << Fixed(cell.ticks.median, 1) << "</td><td>"
+          << IntervalText(cell.ticks, 1) << "</td><td>" << Fixed(cell.cycles.median, 1)
+          << "</td><td>" << Fixed(cell.spread.withinPercent, 1) << " %</td><td>"
+          << Fixed(cell.spread.betweenPercent, 1) << " %</td><td>" << Fixed(cell.ratio.median, 3)
+          << "</td><td>" << IntervalText(cell.ratio, 3) << "</td></tr>\n";
     }
     s << "</tbody></table>\n<p id=\"summary\"></p>\n<h2>Cycles per call</h2>\n" << ToBarSvg(r);
     const std::string scaling = ToScalingSvg(r);

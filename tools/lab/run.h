@@ -21,6 +21,7 @@ struct Round {
     std::vector<double> ticks;  // per cell: ticks per call
     std::vector<double> cycles; // per cell: core cycles per call from the counters, if any
     std::vector<double> instructions; // per cell: instructions per call, if any
+    double canary = 0;                // ticks of the canary's block in this round
 };
 
 inline constexpr double kClockMovedPercent = 3.0;
@@ -51,6 +52,25 @@ double ProbeTicksPerCycle() {
     return factor > 0 ? factor : 1.0;
 }
 
+// The canary: a fixed piece of work beside the subjects, timed once a round, whose only job is
+// to tell how the machine was doing. A walk through a 256 KB random cycle (the caches, as the
+// larger subjects use them) with a multiply per step (the core). It is no subject, so picking
+// rounds by it favours no subject.
+struct Canary {
+    std::vector<std::uint32_t> next;
+    Canary();
+};
+std::uint32_t CanaryWalk(const std::uint32_t* next, std::uint32_t steps);
+
+template <class S>
+double MeasureCanary(const Canary& canary) {
+    const std::uint32_t* next = canary.next.data();
+    return static_cast<double>(MeasureMinCycles<S, 20>([&] {
+        const std::uint32_t end = CanaryWalk(next, 2000);
+        asm volatile("" : : "r"(end));
+    }));
+}
+
 // The order of one round: a shuffle fixed by the seed, the worker and the round.
 inline std::vector<std::size_t> RoundOrder(std::size_t cells, std::uint64_t seed, int worker,
                                            int round) {
@@ -63,8 +83,9 @@ inline std::vector<std::size_t> RoundOrder(std::size_t cells, std::uint64_t seed
 }
 
 template <class S>
-Round MeasureRound(const Plan& plan, std::uint64_t seed, int worker, int round, bool counters) {
-    Round r{worker, round, 0, false, std::vector<double>(plan.cells.size()), {}, {}};
+Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
+                   int round, bool counters) {
+    Round r{worker, round, 0, false, std::vector<double>(plan.cells.size()), {}, {}, 0};
     if (counters) {
         r.cycles.resize(plan.cells.size());
         r.instructions.resize(plan.cells.size());
@@ -84,6 +105,7 @@ Round MeasureRound(const Plan& plan, std::uint64_t seed, int worker, int round, 
             r.instructions[c] = static_cast<double>(end.instructions - start.instructions) / calls;
         }
     }
+    r.canary = MeasureCanary<S>(canary);
     const double after = ProbeTicksPerCycle<S>();
     r.ticksPerCycle = (before + after) / 2;
     r.clockMoved = std::fabs(after - before) > kClockMovedPercent / 100 * r.ticksPerCycle;

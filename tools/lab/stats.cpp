@@ -10,8 +10,8 @@ double Median(std::vector<double> values) {
                      values.end());
     const double upper = values[mid];
     if (values.size() % 2) return upper;
-    const double lower = *std::max_element(values.begin(),
-                                           values.begin() + static_cast<std::ptrdiff_t>(mid));
+    const double lower =
+        *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(mid));
     return (lower + upper) / 2;
 }
 

@@ -44,6 +44,17 @@ std::string ReadLine(const std::string& path) {
 
 } // namespace
 
+Gathered QuietRounds(const Gathered& g) {
+    std::vector<double> canaries;
+    for (const Round& r : g.rounds) canaries.push_back(r.canary);
+    const double cut = Median(canaries);
+    Gathered quiet{g.workers, {}};
+    for (const Round& r : g.rounds) {
+        if (r.canary <= cut) quiet.rounds.push_back(r);
+    }
+    return quiet;
+}
+
 std::string WorkerLine(const WorkerInfo& info) {
     return nlohmann::json{{"type", "worker"},
                           {"worker", info.worker},
@@ -54,8 +65,9 @@ std::string WorkerLine(const WorkerInfo& info) {
 }
 
 std::string RoundLine(const Round& r) {
-    nlohmann::json j{{"type", "round"},      {"worker", r.worker}, {"round", r.round},
-                     {"f", r.ticksPerCycle}, {"moved", r.clockMoved}, {"t", r.ticks}};
+    nlohmann::json j{{"type", "round"},      {"worker", r.worker},    {"round", r.round},
+                     {"f", r.ticksPerCycle}, {"moved", r.clockMoved}, {"q", r.canary},
+                     {"t", r.ticks}};
     if (!r.cycles.empty()) {
         j["c"] = r.cycles;
         j["i"] = r.instructions;
@@ -74,9 +86,14 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
                                           j.value("counters", false), j.value("why", "")});
         return true;
     }
-    Round r{j.value("worker", 0), j.value("round", 0), j.value("f", 1.0), j.value("moved", false),
-            j.value("t", std::vector<double>{}), j.value("c", std::vector<double>{}),
-            j.value("i", std::vector<double>{})};
+    Round r{j.value("worker", 0),
+            j.value("round", 0),
+            j.value("f", 1.0),
+            j.value("moved", false),
+            j.value("t", std::vector<double>{}),
+            j.value("c", std::vector<double>{}),
+            j.value("i", std::vector<double>{}),
+            j.value("q", 0.0)};
     into.rounds.push_back(std::move(r));
     return true;
 }
@@ -89,14 +106,16 @@ Estimate PairedRatio(const Gathered& g, int processes, std::size_t a, std::size_
     return EstimateOf(ratios, seed);
 }
 
-LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
+LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
+    const Gathered g = QuietRounds(all);
     LabReport report;
     report.failures = plan.failures;
     report.skipped = plan.skipped;
     const int processes = context.processes;
     const std::uint64_t seed = context.seed;
 
-    context.rounds = static_cast<int>(g.rounds.size());
+    context.rounds = static_cast<int>(all.rounds.size());
+    context.quietRounds = static_cast<int>(g.rounds.size());
     std::vector<double> factors, rates;
     for (const Round& r : g.rounds) {
         factors.push_back(r.ticksPerCycle);
@@ -121,8 +140,8 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
         r.ours = cell.subject->ours;
         r.calls = cell.Data().Calls();
         r.ticksByWorker = ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
-        r.cyclesByWorker = ByWorker(
-            g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
+        r.cyclesByWorker =
+            ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = seed ^ (0xA5A5A5A5ull * (c + 1));
         r.ticks = EstimateOf(r.ticksByWorker, cellSeed);
@@ -130,8 +149,8 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
         r.spread = WorkerSpread(r.ticksByWorker);
         r.ratio = Estimate{NAN, NAN, NAN};
         if (cell.baseline >= 0) {
-            r.ratio = PairedRatio(g, processes, c, static_cast<std::size_t>(cell.baseline),
-                                  cellSeed);
+            r.ratio =
+                PairedRatio(g, processes, c, static_cast<std::size_t>(cell.baseline), cellSeed);
             r.baseline = plan.cells[static_cast<std::size_t>(cell.baseline)].name;
         }
         r.counterCycles = r.instructions = NAN;
@@ -160,11 +179,18 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     }
     if (context.movedRounds > 0) {
         w.push_back("the core clock moved within " + std::to_string(context.movedRounds) + " of " +
-                    std::to_string(context.rounds) +
+                    std::to_string(context.quietRounds) + " quiet" +
                     " rounds (probes more than 3 % apart): ticks of those rounds mix two speeds");
     }
+    int lengthCells = 0, wideLengthCells = 0;
     for (const CellResult& r : report.cells) {
         const double half = HalfWidthPercent(r.ticks);
+        // The cost against length has hundreds of cells: one line for all of them.
+        if (r.set.rfind("int-", 0) == 0 || r.set.rfind("dec-", 0) == 0) {
+            ++lengthCells;
+            if (half > kIntervalWarningPercent) ++wideLengthCells;
+            continue;
+        }
         if (half > kIntervalWarningPercent) {
             w.push_back(r.name + ": the 95 % interval is +-" + Percent(half) +
                         ", wider than +-5 %: too few rounds, or a busy machine");
@@ -179,6 +205,11 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
                         " is much larger than within them (" + Percent(r.spread.withinPercent) +
                         "): the machine's state moved between processes");
         }
+    }
+    if (wideLengthCells > 0) {
+        w.push_back(std::to_string(wideLengthCells) + " of " + std::to_string(lengthCells) +
+                    " cells of the cost against length have a 95 % interval wider than +-5 %: "
+                    "give the run more --time");
     }
     report.context = std::move(context);
     return report;
@@ -209,8 +240,10 @@ void DescribeMachine(Context& context) {
             sharing = std::atoi(shared.c_str() + dash + 1) - std::atoi(shared.c_str()) + 1;
         }
         std::string type = ReadLine(dir + "/type");
-        if (type == "Data") type = "Data";
-        else if (type == "Instruction") type = "Instruction";
+        if (type == "Data")
+            type = "Data";
+        else if (type == "Instruction")
+            type = "Instruction";
         context.caches.push_back(CacheInfo{type, std::atoi(level.c_str()), bytes, sharing});
     }
 }

@@ -25,6 +25,12 @@ struct Gathered {
     std::vector<Round> rounds;
 };
 
+// The rounds the figures come from: the quieter half by the canary (its time at most the
+// median of the run's). A busy neighbour, a cache-hungry process or a throttled core slows the
+// canary with everything else; rounds it slowed are dropped for every cell alike, so a run in
+// a calm spell and one in a busy spell report the same figures.
+Gathered QuietRounds(const Gathered& gathered);
+
 std::string WorkerLine(const WorkerInfo& info);
 std::string RoundLine(const Round& round);
 // Adds what the line says; false with `why` when it is no line of the protocol.
@@ -32,7 +38,7 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why);
 
 struct Estimate {
     double median;
-    double low;  // 95 % interval
+    double low; // 95 % interval
     double high;
 };
 
@@ -42,14 +48,14 @@ struct CellResult {
     std::string set;
     Family family;
     bool ours;
-    std::size_t calls;       // per block
-    Estimate ticks;          // per call
-    Estimate cycles;         // per call, estimated from the clock probe
-    Spread spread;           // of the ticks
-    Estimate ratio;          // paired, to the baseline cell; NaN without one
-    std::string baseline;    // that cell's name
-    double counterCycles;    // per call from the core's counters; NaN without them
-    double instructions;     // per call; NaN without counters
+    std::size_t calls;    // per block
+    Estimate ticks;       // per call
+    Estimate cycles;      // per call, estimated from the clock probe
+    Spread spread;        // of the ticks
+    Estimate ratio;       // paired, to the baseline cell; NaN without one
+    std::string baseline; // that cell's name
+    double counterCycles; // per call from the core's counters; NaN without them
+    double instructions;  // per call; NaN without counters
     WorkerSamples ticksByWorker;
     WorkerSamples cyclesByWorker;
 };
@@ -74,7 +80,8 @@ struct Context {
     std::string inputs; // what was read
     std::uint64_t seed = 0;
     int processes = 0;
-    int rounds = 0;
+    int rounds = 0;      // all rounds the workers ran
+    int quietRounds = 0; // those the figures come from
     double ticksPerCycle = 0;
     int movedRounds = 0;
     bool counters = false;
