@@ -3,11 +3,13 @@
 #   make test   every test: the native suite, the same under ASan and UBSan, a short run of each
 #               fuzz target, and the Windows suite under Wine
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
+#   make dist   the packages: build/native/dist/valbench_1.0.0_amd64.deb and
+#               build/win32/dist/valbench-1.0.0-win32.zip
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
 
-.PHONY: run test fuzz
+.PHONY: run test fuzz dist
 
 run:
 	tools/bootstrap.sh run
@@ -30,3 +32,12 @@ fuzz:
 	  build/fuzz/tests/fuzz/fuzz_$$t build/fuzz/tests/fuzz/corpus/$$t tests/fuzz/seeds/$$t \
 	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done
+
+dist:
+	tools/bootstrap.sh test
+	cmake --preset native
+	cmake --build --preset native
+	cd build/native && cpack --config CPackConfig.cmake
+	cmake --preset win32
+	cmake --build --preset win32
+	cd build/win32 && cpack --config CPackConfig.cmake

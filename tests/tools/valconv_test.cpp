@@ -169,7 +169,7 @@ TEST(ValconvBatch, WholeNumbersRoundTripThroughStrAndVal) {
     for (int i = 0; i < 5000; ++i) {
         seed = seed * 6364136223846793005 + 1442695040888963407;
         const std::uint64_t v = (seed >> 4) % (1000000000000000000ull >> (i % 50));
-        const x87::Bits bits = x87::ToBits(static_cast<long double>(v));
+        const valbench::extended_bits bits = valbench::to_bits(static_cast<long double>(v));
         std::string text;
         ASSERT_TRUE(BatchLine("str " + FormatPattern(bits) + " 18 drop", state, text));
         ASSERT_EQ(text, std::to_string(v));

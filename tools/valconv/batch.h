@@ -12,12 +12,11 @@
 #include <string>
 #include <string_view>
 
-#include "conversions.h"
+#include "operations.h"
 
+// Kept from one line to the next, so a line allocates nothing once the buffers have grown.
 struct BatchState {
-    TextHolder text;
-    std::string bytes;
-    std::string scratch;
+    Arguments arguments;
 };
 
 // Writes the output line for `line` (without its line end) into `out`; false for a malformed

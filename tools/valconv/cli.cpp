@@ -1,14 +1,11 @@
 #include "cli.h"
 
-#include <bit>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "batch.h"
-#include "convert/counted_text.h"
 #include "platform/console.h"
 
 namespace {
@@ -27,37 +24,8 @@ constexpr const char* kDescription =
     "                           18 or more mean 18) and the blank kept (default) or dropped\n"
     "  --hex                    each TEXT is its bytes as hex digits, for zero bytes, CR and\n"
     "                           bytes from 128 up: valconv --hex val 0D35\n"
-    "  --batch                  the line protocol on standard input (see README)\n";
-
-std::string Decimal(long long v) {
-    return std::to_string(v);
-}
-
-std::string Result(Operation operation, const std::string& bytes, BatchState& state) {
-    const DynString text = state.text.Set(bytes);
-    switch (operation) {
-    case Operation::kVal: {
-        const x87::Bits bits = ValPattern(text);
-        return FormatPattern(bits) + "  NumToText " + QuoteBytes(NumToTextString(bits, 15, true));
-    }
-    case Operation::kVall:
-        return Decimal(VALL(text));
-    case Operation::kValf: {
-        const float f = VALF(text);
-        char line[64];
-        std::snprintf(line, sizeof line, "%08X  %.9g", std::bit_cast<std::uint32_t>(f),
-                      static_cast<double>(f));
-        return line;
-    }
-    case Operation::kVal64:
-        return Decimal(VAL64(text));
-    case Operation::kVorn:
-        return Decimal(VornOfBytes(bytes, state.scratch));
-    case Operation::kStr:
-        break;
-    }
-    return {};
-}
+    "  --batch                  the line protocol on standard input (see README)\n"
+    "  --version                the version\n";
 
 } // namespace
 
@@ -69,32 +37,27 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
     app.add_flag("--batch", batch, "read the line protocol from standard input");
     app.require_subcommand(0, 1);
 
+    bool showVersion = false;
+    app.add_flag("--version", showVersion, "print the version");
+
+    // One subcommand per row of the operation table.
     std::vector<std::string> texts;
-    struct Named {
-        const char* name;
-        Operation operation;
-        const char* help;
-    };
-    const Named conversions[] = {
-        {"val", Operation::kVal, "VAL: 80-bit pattern and value"},
-        {"vall", Operation::kVall, "VALL: 32-bit integer"},
-        {"valf", Operation::kValf, "VALF: 32-bit float"},
-        {"val64", Operation::kVal64, "VAL64: 64-bit integer"},
-        {"vorn", Operation::kVorn, "Vorn: 32-bit integer of a zero-terminated text"},
-    };
-    std::vector<std::pair<CLI::App*, Operation>> subcommands;
-    for (const Named& n : conversions) {
-        CLI::App* sub = app.add_subcommand(n.name, n.help)->fallthrough();
-        sub->add_option("TEXT", texts, "texts to convert")->required();
-        subcommands.emplace_back(sub, n.operation);
-    }
     std::string se, m, digits = "15", blank = "keep";
-    CLI::App* str = app.add_subcommand("str", "NumToText of an 80-bit value");
-    str->add_option("SEEE", se, "sign and exponent, 4 hex digits")->required();
-    str->add_option("MMMMMMMMMMMMMMMM", m, "significand, 16 hex digits")->required();
-    str->add_option("N", digits, "digit count (default 15)");
-    str->add_option("BLANK", blank, "keep (default) or drop")
-        ->check(CLI::IsMember({"keep", "drop"}));
+    std::vector<std::pair<CLI::App*, const OperationRow*>> subcommands;
+    for (const OperationRow& row : kOperations) {
+        CLI::App* sub = app.add_subcommand(row.name, row.help);
+        if (row.readsText) {
+            sub->fallthrough();
+            sub->add_option("TEXT", texts, "texts to convert")->required();
+        } else {
+            sub->add_option("SEEE", se, "sign and exponent, 4 hex digits")->required();
+            sub->add_option("MMMMMMMMMMMMMMMM", m, "significand, 16 hex digits")->required();
+            sub->add_option("N", digits, "digit count (default 15)");
+            sub->add_option("BLANK", blank, "keep (default) or drop")
+                ->check(CLI::IsMember({"keep", "drop"}));
+        }
+        subcommands.emplace_back(sub, &row);
+    }
 
     try {
         app.parse(argc, argv);
@@ -106,6 +69,10 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 2;
     }
 
+    if (showVersion) {
+        out << "valconv " << valbench::version() << "\n";
+        return 0;
+    }
     if (batch) {
         if (!app.get_subcommands().empty()) {
             err << "valconv: --batch takes no operation\n";
@@ -119,19 +86,22 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return 0;
     }
 
-    if (str->parsed()) {
-        x87::Bits bits;
-        std::int32_t n;
-        if (!ParsePattern(se, m, bits)) {
+    for (const auto& [sub, row] : subcommands) {
+        if (!sub->parsed() || row->readsText) continue;
+        Arguments a;
+        switch (ParseStrFields(se, m, digits, blank, a)) {
+        case StrError::kPattern:
             err << "valconv: bad pattern: give 4 and 16 hex digits, e.g. 400D DA6E000000000000\n";
             return 2;
-        }
-        if (!ParseInt32(digits, n)) {
+        case StrError::kDigits:
             err << "valconv: bad digit count: " << digits << "\n";
             return 2;
+        case StrError::kBlank: // the option's own check has refused it already
+        case StrError::kNone:
+            break;
         }
-        out << "str " << FormatPattern(bits) << " " << n << " " << blank << ": "
-            << QuoteBytes(NumToTextString(bits, n, blank == "keep")) << "\n";
+        out << row->name << " " << FormatPattern(a.bits) << " " << a.digits << " " << blank << ": "
+            << row->shown(a) << "\n";
         return 0;
     }
 
@@ -145,12 +115,12 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
         }
         inputs.push_back(bytes);
     }
-    BatchState state;
-    for (const auto& [sub, operation] : subcommands) {
+    Arguments a;
+    for (const auto& [sub, row] : subcommands) {
         if (!sub->parsed()) continue;
         for (const std::string& bytes : inputs) {
-            out << sub->get_name() << " " << QuoteBytes(bytes) << ": "
-                << Result(operation, bytes, state) << "\n";
+            a.bytes = bytes;
+            out << row->name << " " << QuoteBytes(bytes) << ": " << row->shown(a) << "\n";
         }
     }
     return 0;

@@ -1,29 +1,7 @@
-#include "conversions.h"
+#include "forms.h"
 
 #include <cstdio>
 #include <cstring>
-
-#include "convert/vorn.h"
-#include "runtime/num_to_text.h"
-#include "runtime/val.h"
-
-bool ParseOperation(std::string_view name, Operation& operation) {
-    struct Entry {
-        std::string_view name;
-        Operation operation;
-    };
-    static constexpr Entry kOperations[] = {
-        {"val", Operation::kVal},     {"vall", Operation::kVall}, {"valf", Operation::kValf},
-        {"val64", Operation::kVal64}, {"vorn", Operation::kVorn}, {"str", Operation::kStr},
-    };
-    for (const Entry& e : kOperations) {
-        if (e.name == name) {
-            operation = e.operation;
-            return true;
-        }
-    }
-    return false;
-}
 
 namespace {
 
@@ -58,10 +36,11 @@ bool ParseHexBytes(std::string_view hex, std::string& bytes) {
     return true;
 }
 
-bool ParsePattern(std::string_view signExponent, std::string_view significand, x87::Bits& bits) {
+bool ParsePattern(std::string_view signExponent, std::string_view significand,
+                  valbench::extended_bits& bits) {
     std::uint64_t se = 0, m = 0;
     if (!ParseHexNumber(signExponent, 4, se) || !ParseHexNumber(significand, 16, m)) return false;
-    bits = x87::Bits{static_cast<std::uint16_t>(se), m};
+    bits = valbench::extended_bits{static_cast<std::uint16_t>(se), m};
     return true;
 }
 
@@ -82,9 +61,9 @@ bool ParseInt32(std::string_view text, std::int32_t& value) {
     return true;
 }
 
-std::string FormatPattern(x87::Bits bits) {
+std::string FormatPattern(valbench::extended_bits bits) {
     char text[24];
-    std::snprintf(text, sizeof text, "%04X %016llX", bits.signExponent,
+    std::snprintf(text, sizeof text, "%04X %016llX", bits.sign_exponent,
                   static_cast<unsigned long long>(bits.significand));
     return text;
 }
@@ -111,29 +90,4 @@ std::string QuoteBytes(std::string_view bytes) {
         }
     }
     return out + "\"";
-}
-
-DynString TextHolder::Set(std::string_view bytes) {
-    if (bytes.empty()) return DynString{};
-    storage_.resize(TextBlockWords(bytes.size()));
-    return DynString{reinterpret_cast<HandleWord>(LayOutTextBlock(storage_.data(), bytes))};
-}
-
-x87::Bits ValPattern(const DynString& text) {
-    TempStack stack{};
-    PushBorrowed(stack, text);
-    return x87::ToBits(VAL(stack));
-}
-
-std::int32_t VornOfBytes(std::string_view bytes, std::string& scratch) {
-    scratch.assign(bytes.data(), bytes.size()); // the zero after the bytes ends the text
-    return Vorn(scratch.c_str());
-}
-
-std::string NumToTextString(x87::Bits bits, std::int32_t digits, bool keepBlank) {
-    TempStack stack{};
-    NumToText(stack, x87::FromBits(bits), digits, keepBlank ? kKeepBlank : 0);
-    std::string text(TextBytes(TopWord(stack)));
-    PopRelease(stack);
-    return text;
 }

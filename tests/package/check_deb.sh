@@ -1,0 +1,41 @@
+#!/bin/sh
+# Makes the Debian package, unpacks it into a scratch folder and runs valconv from there: the
+# package holds the tools, the library with its header, CMake and pkg-config files, the man
+# pages and the license, and declares what it depends on.
+#   check_deb.sh BUILD_DIR WORK_DIR
+set -eu
+build=$1
+work=$2
+rm -rf "$work"
+mkdir -p "$work"
+(cd "$build" && cpack --config CPackConfig.cmake >"$work/cpack.log" 2>&1) || {
+  cat "$work/cpack.log"
+  exit 1
+}
+deb="$build/dist/valbench_1.0.0_amd64.deb"
+dpkg-deb -x "$deb" "$work/root"
+status=0
+for file in usr/bin/valconv usr/bin/valbench-lab usr/include/valbench/valbench.h \
+  usr/include/valbench/version.h usr/lib/libvalbench.a usr/lib/pkgconfig/valbench.pc \
+  usr/lib/cmake/valbench/valbench-config.cmake usr/lib/cmake/valbench/valbench-config-version.cmake \
+  usr/share/man/man1/valconv.1 usr/share/man/man1/valbench-lab.1 usr/share/doc/valbench/LICENSE; do
+  if [ ! -e "$work/root/$file" ]; then
+    echo "the package has no $file"
+    status=1
+  fi
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libc6 libstdc++6 libdouble-conversion3; do
+  case "$depends" in
+    *"$needed"*) ;;
+    *) echo "Depends lacks $needed: $depends"; status=1 ;;
+  esac
+done
+out=$("$work/root/usr/bin/valconv" val 1E33)
+if [ "$out" != 'val "1E33": 406C C5371912364CE306  NumToText " 1E+33"' ]; then
+  echo "valconv from the package printed: $out"
+  status=1
+fi
+version=$("$work/root/usr/bin/valconv" --version)
+[ "$version" = "valconv 1.0.0" ] || { echo "valconv --version: $version"; status=1; }
+exit $status
