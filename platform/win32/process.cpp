@@ -99,4 +99,55 @@ int RunSelf(const std::vector<std::string>& arguments,
     return static_cast<int>(code);
 }
 
+std::string SelfDirectory() {
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    if (n == 0 || n == MAX_PATH) return ".";
+    std::string self(path, n);
+    const std::size_t slash = self.find_last_of("\\/");
+    return slash == std::string::npos ? "." : self.substr(0, slash);
+}
+
+int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+               const std::string& input, const std::string& output, std::string& why) {
+    std::wstring commandLine;
+    AppendQuoted(commandLine, Widen(program));
+    for (const std::string& a : arguments) {
+        commandLine += L' ';
+        AppendQuoted(commandLine, Widen(a));
+    }
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE in = CreateFileW(Widen(input).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE out = CreateFileW(Widen(output).c_str(), GENERIC_WRITE, 0, &inherit, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (in == INVALID_HANDLE_VALUE || out == INVALID_HANDLE_VALUE) {
+        if (in != INVALID_HANDLE_VALUE) CloseHandle(in);
+        if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+        why = "cannot open " + input + " or " + output;
+        return -1;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    CloseHandle(in);
+    CloseHandle(out);
+    if (!started) {
+        why = "cannot start " + program + ": error " + std::to_string(GetLastError());
+        return -1;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 } // namespace platform

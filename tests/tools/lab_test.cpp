@@ -365,21 +365,28 @@ TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
     EXPECT_EQ(GoalLine({"VAL/strtold", {0.125, 0.12, 0.13}, 0.2, true}),
               "goal VAL/strtold ratio 0.125 [0.120, 0.130] target 0.20 met");
     const Plan plan = MakePlan(GoalSets(), Named({"VAL", "fast_float"}), "VAL");
-    Gathered g;
-    g.workers = {{0, 2e9, false, ""}};
-    for (int i = 0; i < 9; ++i) {
-        std::vector<double> ticks(plan.cells.size(), 10.0);
-        for (std::size_t c = 0; c < plan.cells.size(); ++c) {
-            if (plan.cells[c].name == "VAL/27959") ticks[c] = 9.5 + 0.2 * (i % 3); // 0.95 .. 0.99
+    // VAL over fast_float round by round: 0.65, 0.67, 0.69 (met: all below 0.7), then 0.66,
+    // 0.69, 0.72 (missed: the median is below the target, the interval is not).
+    for (const auto& [first, met] : {std::pair{6.5, true}, std::pair{6.6, false}}) {
+        Gathered g;
+        g.workers = {{0, 2e9, false, ""}};
+        for (int i = 0; i < 9; ++i) {
+            std::vector<double> ticks(plan.cells.size(), 10.0);
+            for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+                if (plan.cells[c].name == "VAL/27959") {
+                    ticks[c] = first + (met ? 0.2 : 0.3) * (i % 3);
+                }
+            }
+            g.rounds.push_back({0, i, 1.0, false, ticks, {}, {}, 0});
         }
-        g.rounds.push_back({0, i, 1.0, false, ticks, {}, {}, 0});
-    }
-    for (const GoalResult& goal : EvaluateGoals(plan, g, 1, 1)) {
-        if (goal.name == "VAL/fast_float") {
-            EXPECT_DOUBLE_EQ(goal.ratio.median, 0.97);
-            EXPECT_TRUE(goal.met) << "0.99 < 1.0";
+        for (const GoalResult& goal : EvaluateGoals(plan, g, 1, 1)) {
+            if (goal.name == "VAL/fast_float") {
+                SCOPED_TRACE(GoalLine(goal));
+                EXPECT_EQ(goal.met, met);
+                EXPECT_LT(goal.ratio.median, 0.7);
+            }
+            if (goal.name == "VAL/strtold") EXPECT_TRUE(std::isnan(goal.ratio.median)) << "not run";
         }
-        if (goal.name == "VAL/strtold") EXPECT_TRUE(std::isnan(goal.ratio.median)) << "not run";
     }
 }
 

@@ -27,29 +27,6 @@ LabTexts::LabTexts(const std::vector<Input>& inputs) {
     }
 }
 
-namespace {
-
-// The text goes through one stack that lives as long as the lab, as the benchmark's texts go
-// through BenchMain's: every call leaves it empty again.
-TempStack& CallStack() {
-    static TempStack stack{};
-    return stack;
-}
-
-} // namespace
-
-VALBENCH_KEPT_CALL long double CallVal(const LabText& t) {
-    TempStack& stack = CallStack();
-    PushBorrowed(stack, t.text);
-    return VAL(stack);
-}
-
-VALBENCH_KEPT_CALL std::int32_t CallValInt32(const LabText& t) {
-    TempStack& stack = CallStack();
-    PushBorrowed(stack, t.text);
-    return x87::StoreRoundedInt32(VAL(stack));
-}
-
 VALBENCH_KEPT_CALL std::int32_t CallFromCharsInt32(const LabText& t) {
     std::int32_t v = 0;
     std::from_chars(t.begin, t.end, v);
@@ -95,9 +72,8 @@ VALBENCH_KEPT_CALL double CallSpiritDouble(const LabText& t) {
 }
 
 VALBENCH_KEPT_CALL std::int32_t CallNumToText(long double number, char*) {
-    TempStack& stack = CallStack();
-    NumToText(stack, number, 15, kKeepBlank);
-    return TextLength(stack); // pops and releases the result
+    NumToText(gLabStack, number, 15, kKeepBlank);
+    return TextLength(gLabStack); // pops and releases the result
 }
 
 std::string NumToTextOf(long double number) {

@@ -10,6 +10,8 @@
 #include "convert/vorn.h"
 #include "corpus.h"
 #include "runtime/text.h"
+#include "runtime/val.h"
+#include "runtime/x87.h"
 
 // One input, held the ways the subjects read it: a DynString in the run-time's layout, and a
 // zero-terminated text with its length.
@@ -32,9 +34,21 @@ class LabTexts {
     std::vector<LabText> texts_;
 };
 
+// The text goes through one stack that lives as long as the lab, as the benchmark's texts go
+// through BenchMain's: every call leaves it empty again.
+inline TempStack gLabStack{};
+
 // ---- reading text ----
-long double CallVal(const LabText& t);
-std::int32_t CallValInt32(const LabText& t);
+// VAL is itself a call the optimizer keeps; the block pushes and calls as the benchmark's own
+// loop does, with no wrapper call in between (the peers' calls have none either).
+inline long double CallVal(const LabText& t) {
+    PushBorrowed(gLabStack, t.text);
+    return VAL(gLabStack);
+}
+inline std::int32_t CallValInt32(const LabText& t) {
+    PushBorrowed(gLabStack, t.text);
+    return x87::StoreRoundedInt32(VAL(gLabStack));
+}
 inline std::int32_t CallVall(const LabText& t) {
     return VALL(t.text);
 }

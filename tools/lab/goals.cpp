@@ -1,7 +1,12 @@
 #include "goals.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/process.h"
 
 std::vector<InputSet> GoalSets() {
     return {TextSet("27959"), CorpusSet("decimals", DecimalsCorpus())};
@@ -41,6 +46,61 @@ std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& all, int
         results.push_back(r);
     }
     return results;
+}
+
+GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why) {
+    GoalResult r{"valconv --batch/C loop", Estimate{NAN, NAN, NAN}, kBatchGoalTarget, false};
+    const std::string dir = platform::SelfDirectory();
+    const std::string valconv = dir + "/valconv" + platform::kExecutableSuffix;
+    const std::string peer = dir + "/valbench-batch-peer" + platform::kExecutableSuffix;
+    const std::filesystem::path input = std::filesystem::temp_directory_path() /
+                                        ("valbench-lab-batch-" + std::to_string(seed) + ".in");
+    {
+        // Whole numbers and decimals, as hex bytes after "val ".
+        std::vector<Input> texts = DecimalsCorpus();
+        for (const Input& in : IntsCorpus()) texts.push_back(in);
+        std::ofstream file(input, std::ios::binary);
+        std::string line;
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (int i = 0; i < kBatchLines; ++i) {
+            line = "val ";
+            for (unsigned char ch : texts[static_cast<std::size_t>(i) % texts.size()].text) {
+                line += kHex[ch >> 4];
+                line += kHex[ch & 15];
+            }
+            line += '\n';
+            file << line;
+        }
+        if (!file) {
+            why = "cannot write " + input.string();
+            return r;
+        }
+    }
+    using Clock = std::chrono::steady_clock;
+    auto timed = [&](const std::string& program, std::vector<std::string> args, double& seconds) {
+        const Clock::time_point start = Clock::now();
+        const int code =
+            platform::RunProgram(program, args, input.string(), platform::kNullDevice, why);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        if (code != 0 && why.empty()) why = program + " exited with " + std::to_string(code);
+        return code == 0;
+    };
+    WorkerSamples ratios;
+    for (int pair = 0; pair < kBatchPairs; ++pair) {
+        double ours = 0, theirs = 0;
+        // Alternating which goes first, so a warm cache favours neither.
+        const bool oursFirst = pair % 2 == 0;
+        if (oursFirst && !timed(valconv, {"--batch"}, ours)) break;
+        if (!timed(peer, {}, theirs)) break;
+        if (!oursFirst && !timed(valconv, {"--batch"}, ours)) break;
+        ratios.push_back({ours / theirs});
+    }
+    std::filesystem::remove(input);
+    if (static_cast<int>(ratios.size()) < kBatchPairs) return r;
+    const Interval i = BootstrapMedian(ratios, seed);
+    r.ratio = Estimate{PooledMedian(ratios), i.low, i.high};
+    r.met = r.ratio.high < r.target;
+    return r;
 }
 
 std::string GoalLine(const GoalResult& g) {

@@ -257,6 +257,9 @@ int main(int argc, char** argv) {
         for (const GoalResult& g : EvaluateGoals(plan, gathered, o.processes, o.seed)) {
             std::cout << GoalLine(g) << "\n";
         }
+        std::string why;
+        const GoalResult batch = MeasureBatchGoal(o.seed, why);
+        std::cout << GoalLine(batch) << (why.empty() ? "" : " (" + why + ")") << "\n";
         for (const std::string& w : report.warnings) std::cout << "warning: " << w << "\n";
     } else if (o.csv) {
         PrintCsv(std::cout, report);
