@@ -15,14 +15,25 @@ namespace valbench {
 namespace {
 
 // The standing control word for the length of one call, the caller's word again after it.
+// Loading a control word stalls the unit, so neither load happens when the caller's word already
+// means the same: rounding, precision and the exception masks (the infinity bit does nothing on
+// any x87 since the 387, and most programs start with 0x037F).
 class StandingControlWord {
   public:
-    StandingControlWord() : saved_(x87::ReadControlWord()) { x87::LoadStandingControlWord(); }
-    ~StandingControlWord() { x87::LoadControlWord(saved_); }
+    StandingControlWord() : saved_(x87::ReadControlWord()) {
+        if (!Same()) x87::LoadStandingControlWord();
+    }
+    ~StandingControlWord() {
+        if (!Same()) x87::LoadControlWord(saved_);
+    }
     StandingControlWord(const StandingControlWord&) = delete;
     StandingControlWord& operator=(const StandingControlWord&) = delete;
 
   private:
+    static constexpr std::uint16_t kMeaningfulBits = 0x0F3F;
+    bool Same() const {
+        return (saved_ & kMeaningfulBits) == (x87::kStandingControlWord & kMeaningfulBits);
+    }
     std::uint16_t saved_;
 };
 

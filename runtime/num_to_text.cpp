@@ -164,13 +164,17 @@ std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) 
 
 } // namespace
 
-void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
-    if (n == 0 || static_cast<std::uint32_t>(n) >= static_cast<std::uint32_t>(kMaxDigits)) {
-        n = kMaxDigits;
-    }
-    const DigitRecord record = FloatToDigits(value, n);
-    char text[32];
-    std::int32_t len = LayOut(record, n, text);
+namespace {
+
+std::int32_t ClampDigits(std::int32_t n) {
+    return n == 0 || static_cast<std::uint32_t>(n) >= static_cast<std::uint32_t>(kMaxDigits)
+               ? kMaxDigits
+               : n;
+}
+
+// Obtains the text's DynString, pushes it and copies the text in, the blank dropped unless the
+// options keep it.
+void PushText(TempStack& stack, const char* text, std::int32_t len, std::uint32_t options) {
     const char* start = text;
     if ((options & kKeepBlank) == 0 && text[0] == ' ') {
         ++start;
@@ -182,4 +186,47 @@ void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_
         for (std::int32_t j = 0; j < len; ++j) to[j] = start[j];
     }
     PushOwned(stack, block);
+}
+
+// A nonzero whole number of at most N digits, written straight from its integer: the steps give
+// the same text. Scaled to 18 digits it is exact (u * 10^(18 - digits) < 10^18 < 2^64, and the
+// power is exact), rounding to N digits finds zeros after the first N, the trailing zeros are
+// dropped, and E = digits <= N takes the plain form: the sign position, then u's digits. Returns
+// the length, or 0 when the value is no such number.
+std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char (&out)[32]) {
+    const x87::Bits bits = x87::ToBits(value);
+    const std::int32_t e2 = (bits.signExponent & kExponentMask) - kBias;
+    if (e2 < 0 || e2 > 59) return 0; // below 1, or beyond 10^17
+    const std::uint64_t m = bits.significand;
+    if ((m & kIntegerBit) == 0 || (m << 1 << e2) != 0) return 0; // an unnormal, or a fraction
+    std::uint64_t u = m >> (63 - e2);
+    char digits[20];
+    std::int32_t count = 0;
+    const auto ten = static_cast<std::uint64_t>(SmallPow10[1]);
+    do {
+        digits[count++] = static_cast<char>('0' + u % ten);
+        u /= ten;
+    } while (u != 0);
+    if (count > n) return 0;
+    char* o = out;
+    *o++ = (bits.signExponent & kSignBit) ? '-' : ' ';
+    while (count > 0) *o++ = digits[--count];
+    return static_cast<std::int32_t>(o - out);
+}
+
+} // namespace
+
+void NumToTextBySteps(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
+    n = ClampDigits(n);
+    const DigitRecord record = FloatToDigits(value, n);
+    char text[32];
+    PushText(stack, text, LayOut(record, n, text), options);
+}
+
+void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
+    n = ClampDigits(n);
+    char text[32];
+    std::int32_t len = LayOutWholeNumber(value, n, text);
+    if (len == 0) len = LayOut(FloatToDigits(value, n), n, text);
+    PushText(stack, text, len, options);
 }

@@ -27,3 +27,7 @@ DigitRecord FloatToDigits(long double value, std::int32_t n);
 // `options` has kKeepBlank. If no storage can be had, the empty text is pushed and error 7 is
 // recorded.
 void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options);
+
+// The same by the defined steps alone (FloatToDigits, then the layout), without the shortcut
+// NumToText takes for whole numbers of at most N digits. For tests that show both agree.
+void NumToTextBySteps(TempStack& stack, long double value, std::int32_t n, std::uint32_t options);

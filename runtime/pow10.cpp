@@ -13,6 +13,10 @@ long double ScaleByPow10(long double x, std::int32_t n) {
 
     const std::uint32_t a =
         n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    if (a <= kLargestExactPower) { // P is exact either way: take it whole
+        const long double p = kExactPow10[a];
+        return n > 0 ? x * p : x / p;
+    }
     long double p = SmallPow10[a % 8];
     std::uint32_t bits = a / 8;
     for (int k = 0; bits != 0; ++k, bits >>= 1) {

@@ -8,6 +8,16 @@
 // 10^0 .. 10^7, exact. Entry 1, 10, is also the divisor of the formatting's digit step.
 inline constexpr std::int32_t SmallPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
+// 10^0 .. 10^27: every power of ten the 64-bit significand holds exactly (5^27 < 2^64 <
+// 5^28). Forming them step by step from the two tables above is exact too, so for |n| <= 27
+// ScaleByPow10 takes its power from here: the same bits, without the multiplications.
+inline constexpr long double kExactPow10[28] = {
+    1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+    1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+    1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L,
+};
+inline constexpr std::int32_t kLargestExactPower = 27;
+
 // LargePow10 (from large_pow10_table.h): entry k is the 80-bit value nearest to 10^(8*2^k),
 // 10^8, 10^16, ... 10^4096. The first two are exact.
 

@@ -1,6 +1,7 @@
 #include "val.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "pow10.h"
 
@@ -114,9 +115,35 @@ inline bool IsExponentLetter(unsigned char ch) {
     return negative ? -magnitude : magnitude;
 }
 
-// Sign, then the common case in a tight loop: a whole number of at most nine significant
-// digits that ends the text (k = 0: the only floating-point step is the conversion of M). Any
-// other byte hands the state over to ScanDecimalRest, which goes on from there: still one pass.
+// 4 to 8 bytes that are all digits, as their value: the bytes become one 64-bit word, digits
+// right-aligned behind "0" fill, tested and added up in a few word operations instead of one
+// multiply-add per digit. Two overlapping 4-byte loads stay inside the text. false, and `value`
+// unset, when any byte is no digit.
+inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& value) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    // Byte i of the word is character i of "0...0d1...dn"; the overlap holds equal bytes.
+    const std::uint64_t fill = n == 8 ? 0 : 0x3030303030303030ull >> (8 * n);
+    const std::uint64_t word =
+        (std::uint64_t{tail} << 32) | (std::uint64_t{head} << (8 * (8 - n))) | fill;
+    // A byte below "0" borrows into its top bit; one above "9" carries into it with 0x46 added.
+    if (((word + 0x4646464646464646ull) | (word - 0x3030303030303030ull)) & 0x8080808080808080ull) {
+        return false;
+    }
+    std::uint64_t v = word - 0x3030303030303030ull;
+    v = v * 10 + (v >> 8); // pairs of digits in every other byte
+    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+        32; // the four pairs weighted by 10^6, 10^4, 10^2, 1
+    value = static_cast<std::uint32_t>(v);
+    return true;
+}
+
+// Sign, then the common case: a whole number of at most nine significant digits that ends the
+// text (k = 0: the only floating-point step is the conversion of M), 4 to 8 of them in one go,
+// others in a tight loop. Any other byte hands the state over to ScanDecimalRest, which goes on
+// from there: still one pass.
 inline long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
@@ -126,6 +153,12 @@ inline long double ScanDecimal(const unsigned char* p, const unsigned char* end)
     const unsigned char* const start = p;
     while (p < end && *p == '0') ++p; // leading zeros
     const unsigned char* const first = p;
+    const std::size_t left = static_cast<std::size_t>(end - first);
+    std::uint32_t whole;
+    if (left >= 4 && left <= 8 && EightDigits(first, left, whole)) {
+        const long double magnitude = static_cast<long double>(static_cast<std::int32_t>(whole));
+        return negative ? -magnitude : magnitude;
+    }
     const unsigned char* const limit = end - first > kNarrowDigits ? first + kNarrowDigits : end;
     std::uint32_t narrow = 0;
     std::uint32_t digit;

@@ -127,13 +127,47 @@ void CoInitialize() {}
 
 void CoUninitialize() {}
 
+namespace {
+
+// Like oleaut32's own cache: a few freed small blocks kept per size for the next request of that
+// size, since the run-time makes and frees a short text for every number it writes. A kept
+// block's memory stays as it was; the request writes its count and zero byte afresh.
+// The sanitizer and fuzz builds keep none: a freed block must be freed for them to catch a
+// text used after its release.
+#ifndef VALBENCH_NO_BLOCK_CACHE
+#define VALBENCH_NO_BLOCK_CACHE 0
+#endif
+constexpr std::uint32_t kCachedSizes = 64; // blocks of 1 to 64 text bytes
+constexpr int kCachedPerSize = VALBENCH_NO_BLOCK_CACHE ? 0 : 4;
+struct BlockCache {
+    char* blocks[kCachedSizes + 1][4];
+    int kept[kCachedSizes + 1];
+};
+BlockCache gCache{};
+
+char* TakeCachedBlock(std::uint32_t byteCount) {
+    if (byteCount > kCachedSizes || gCache.kept[byteCount] == 0) return nullptr;
+    return gCache.blocks[byteCount][--gCache.kept[byteCount]];
+}
+
+bool KeepBlock(char* base, std::uint32_t byteCount) {
+    if (byteCount > kCachedSizes || gCache.kept[byteCount] == kCachedPerSize) return false;
+    gCache.blocks[byteCount][gCache.kept[byteCount]++] = base;
+    return true;
+}
+
+} // namespace
+
 // Block layout: [uint32 count][count bytes][zero byte]; the caller sees the first text byte.
 char* SysAllocStringByteLen(const char* source, std::uint32_t byteCount) {
     if (internal::TextStorageRequestMustFail() || byteCount > 0x7FFFFFF0u) {
         internal::CountTextStorageResult(false);
         return nullptr;
     }
-    auto* base = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + byteCount + 1));
+    char* base = TakeCachedBlock(byteCount);
+    if (base == nullptr) {
+        base = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + byteCount + 1));
+    }
     internal::CountTextStorageResult(base != nullptr);
     if (base == nullptr) return nullptr;
     std::memcpy(base, &byteCount, sizeof byteCount);
@@ -146,7 +180,10 @@ char* SysAllocStringByteLen(const char* source, std::uint32_t byteCount) {
 void SysFreeString(char* block) {
     if (block == nullptr) return;
     internal::CountTextStorageRelease();
-    std::free(block - sizeof(std::uint32_t));
+    char* base = block - sizeof(std::uint32_t);
+    std::uint32_t byteCount;
+    std::memcpy(&byteCount, base, sizeof byteCount);
+    if (!KeepBlock(base, byteCount)) std::free(base);
 }
 
 std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t) {

@@ -156,6 +156,50 @@ TEST(NumToText, ReportsWholeNumbersBelow10To15AsPlainDigits) {
     }
 }
 
+std::string FormatBySteps(long double value, std::int32_t n, std::uint32_t options) {
+    TempStack s{};
+    NumToTextBySteps(s, value, n, options);
+    std::string text(TextBytes(TopWord(s)));
+    PopRelease(s);
+    return text;
+}
+
+TEST(NumToText, WholeNumbersWriteTheSameStraightAsByTheSteps) {
+    // Whole numbers of at most N digits are written from their integer; everything else by the
+    // steps. Where the two meet (N digits and N + 1, 10^17 and 10^18, 2^53, 2^63, fractions
+    // just off a whole number) the texts must be equal.
+    std::vector<long double> values = {1,
+                                       9,
+                                       10,
+                                       27959,
+                                       27950,
+                                       0x1p53L,
+                                       0x1p53L + 1,
+                                       0x1p60L,
+                                       0x1p63L,
+                                       1e17L - 1,
+                                       1e17L,
+                                       1e18L - 1,
+                                       1e18L,
+                                       12345.5L,
+                                       0.5L,
+                                       1 + 0x1p-63L,
+                                       x87::FromBits(0x4000, 0x4000000000000000)}; // unnormal
+    for (long double p = 1; p <= 1e18L; p *= 10) {
+        for (long double d : {-1.0L, 0.0L, 1.0L}) values.push_back(p + d);
+    }
+    for (long double v = 1; v < 1e18L; v = v * 3 + 1) values.push_back(v);
+    for (const long double v : values) {
+        for (const long double signed_ : {v, -v}) {
+            for (std::int32_t n : {1, 5, 9, 14, 15, 16, 17, 18}) {
+                SCOPED_TRACE(PatternText(x87::ToBits(signed_)) + " with " + std::to_string(n));
+                EXPECT_EQ(Format(signed_, n, kKeepBlank), FormatBySteps(signed_, n, kKeepBlank));
+                EXPECT_EQ(Format(signed_, n, 0), FormatBySteps(signed_, n, 0));
+            }
+        }
+    }
+}
+
 TEST(FloatToDigits, GivesTheRecordOfTheNearestDigits) {
     DigitRecord r = FloatToDigits(27959.0L, 5);
     EXPECT_FALSE(r.negative);

@@ -129,4 +129,37 @@ TEST(ScaleByPow10, ExactForSmallPowersAndStepwiseBeyond) {
     EXPECT_EQ(x87::ToBits(ScaleByPow10(1.0L, 4933)).signExponent, 0x7FFF) << "overflows";
 }
 
+TEST(ScaleByPow10, TheWholePowersUpTo27AreWhatTheStepsForm) {
+    // Where the table of exact powers stands in for the steps (|n| <= 27, and one past it), the
+    // bits must be those of the steps: SmallPow10, then LargePow10 by the set bits, rounded
+    // each time, then one multiplication or division.
+    auto stepwise = [](std::uint32_t a) {
+        long double p = SmallPow10[a % 8];
+        for (std::uint32_t bits = a / 8, k = 0; bits != 0; ++k, bits >>= 1) {
+            if (bits & 1) p = p * LargePow10[k];
+        }
+        return p;
+    };
+    for (std::uint32_t a = 0; a <= 27; ++a) {
+        SCOPED_TRACE(a);
+        EXPECT_EQ(x87::ToBits(kExactPow10[a]), x87::ToBits(stepwise(a)));
+    }
+    const long double xs[] = {1.0L,
+                              3.0L,
+                              0.1L,
+                              123456789012345678.0L,
+                              1.0L / 3.0L,
+                              x87::FromBits(0x0001, 0x8000000000000000),  // smallest normal
+                              x87::FromBits(0x7FFE, 0xFFFFFFFFFFFFFFFF),  // largest finite
+                              x87::FromBits(0x0000, 0x0000000000000001)}; // a denormal
+    for (const long double x : xs) {
+        for (std::int32_t n = -28; n <= 28; ++n) {
+            SCOPED_TRACE(PatternText(x87::ToBits(x)) + " * 10^" + std::to_string(n));
+            const std::uint32_t a = static_cast<std::uint32_t>(n < 0 ? -n : n);
+            const long double expected = n > 0 ? x * stepwise(a) : n < 0 ? x / stepwise(a) : x;
+            EXPECT_EQ(x87::ToBits(ScaleByPow10(x, n)), x87::ToBits(expected));
+        }
+    }
+}
+
 } // namespace

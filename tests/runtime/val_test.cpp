@@ -189,6 +189,28 @@ TEST(Val, WholeNumbersUpTo18DigitsAreExact) {
     }
 }
 
+TEST(Val, WholeNumbersReadTheSameOnTheFastPathAsOnTheGeneralOne) {
+    // 4 to 8 digits that end the text take a path of their own. "E0" after them changes no
+    // value but sends the text down the general scan: both must give the same bits, also where
+    // a byte just outside the digits ("/" and ":") or leading zeros make the fast path step
+    // aside.
+    const std::string texts[] = {
+        "1234",      "0000",     "9999",          "27959",      "100000",    "999999",
+        "1000000",   "2147483",  "12345678",      "99999999",   "10000000",  "00012345",
+        "-27959",    "+27959",   "-99999999",     "0012345678", "123456789", "1234567/",
+        "1234567:",  "/1234567", ":1234567",      "12/4",       "12:4",      "1234 ",
+        " 12345678", "1234567a", "0000000000001",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ValOf(text), ValOf(text + "E0"));
+    }
+    for (std::uint32_t v = 1; v < 100000000; v = v * 3 + 7) {
+        const std::string text = std::to_string(v);
+        EXPECT_EQ(ValOf(text), x87::ToBits(static_cast<long double>(v))) << text;
+    }
+}
+
 TEST(Val, LongTextsReadAsTheirValue) {
     struct LongCase {
         const char* name;

@@ -19,8 +19,8 @@ struct BatchState {
     Arguments arguments;
 };
 
-// Writes the output line for `line` (without its line end) into `out`; false for a malformed
-// line, whose output is then "error: ...".
+// Writes the output line for `line` (without its line end) into `out`, replacing what it held;
+// false for a malformed line, whose output is then "error: ...".
 bool BatchLine(std::string_view line, BatchState& state, std::string& out);
 
 // Reads `in` to its end and writes one line per input line to `out`, flushing at the end, or

@@ -1,15 +1,25 @@
 #include "forms.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
+// Each byte's value as a hex digit, or -1: one load per character, no branches.
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> table{};
+    for (int ch = 0; ch < 256; ++ch) {
+        table[ch] = ch >= '0' && ch <= '9'   ? static_cast<signed char>(ch - '0')
+                    : ch >= 'a' && ch <= 'f' ? static_cast<signed char>(ch - 'a' + 10)
+                    : ch >= 'A' && ch <= 'F' ? static_cast<signed char>(ch - 'A' + 10)
+                                             : -1;
+    }
+    return table;
+}();
+
 int HexValue(char ch) {
-    if (ch >= '0' && ch <= '9') return ch - '0';
-    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(ch)];
 }
 
 bool ParseHexNumber(std::string_view hex, std::size_t digits, std::uint64_t& value) {
@@ -26,12 +36,21 @@ bool ParseHexNumber(std::string_view hex, std::size_t digits, std::uint64_t& val
 } // namespace
 
 bool ParseHexBytes(std::string_view hex, std::string& bytes) {
-    bytes.clear();
-    if (hex.size() % 2 != 0) return false;
+    if (hex.size() % 2 != 0) {
+        bytes.clear();
+        return false;
+    }
+    bytes.resize(hex.size() / 2);
+    char* out = bytes.data();
+    int bad = 0; // any -1 sets every bit: one test after the loop
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
-        if (high < 0 || low < 0) return false;
-        bytes.push_back(static_cast<char>(high << 4 | low));
+        bad |= high | low;
+        *out++ = static_cast<char>(high << 4 | (low & 15));
+    }
+    if (bad < 0) {
+        bytes.clear();
+        return false;
     }
     return true;
 }

@@ -25,8 +25,8 @@ struct OperationRow {
     const char* help; // one line for --help
     bool readsText;   // TEXT... on the command line, the text's hex bytes in a batch line;
                       // otherwise str's fields
-    std::string (*shown)(const Arguments&); // the result as the command line shows it
-    std::string (*batch)(const Arguments&); // the result as one batch output line
+    std::string (*shown)(const Arguments&);            // the result as the command line shows it
+    void (*batch)(const Arguments&, std::string& out); // the result as one batch output line
 };
 
 // val, vall, valf, val64, vorn, str.
