@@ -30,6 +30,39 @@ inline bool IsExponentLetter(unsigned char ch) {
     return ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd';
 }
 
+// Eight bytes as one little-endian word: whether all are digits, and their value. A byte below
+// "0" borrows into its top bit; one above "9" carries into it with 0x46 added.
+inline bool AllDigits(std::uint64_t word) {
+    return (((word + 0x4646464646464646ull) | (word - 0x3030303030303030ull)) &
+            0x8080808080808080ull) == 0;
+}
+
+// The eight digits' value in a few word operations instead of one multiply-add per digit.
+inline std::uint32_t EightDigitValue(std::uint64_t word) {
+    std::uint64_t v = word - 0x3030303030303030ull;
+    v = v * 10 + (v >> 8); // pairs of digits in every other byte
+    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
+         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
+        32; // the four pairs weighted by 10^6, 10^4, 10^2, 1
+    return static_cast<std::uint32_t>(v);
+}
+
+// 4 to 8 bytes that are all digits, as their value: the bytes become one word, digits
+// right-aligned behind "0" fill. Two overlapping 4-byte loads stay inside the text. false, and
+// `value` unset, when any byte is no digit.
+inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& value) {
+    std::uint32_t head, tail;
+    std::memcpy(&head, p, 4);
+    std::memcpy(&tail, p + n - 4, 4);
+    // Byte i of the word is character i of "0...0d1...dn"; the overlap holds equal bytes.
+    const std::uint64_t fill = n == 8 ? 0 : 0x3030303030303030ull >> (8 * n);
+    const std::uint64_t word =
+        (std::uint64_t{tail} << 32) | (std::uint64_t{head} << (8 * (8 - n))) | fill;
+    if (!AllDigits(word)) return false;
+    value = EightDigitValue(word);
+    return true;
+}
+
 // The value is 0.D1 D2 ... Dd * 10^(point + x), with M the first 18 digits, truncated.
 //
 // The counts are 32-bit, so texts of any length read as their mathematical value: a long run of
@@ -40,10 +73,22 @@ inline bool IsExponentLetter(unsigned char ch) {
 [[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end,
                                               bool negative, std::uint32_t narrow, std::int32_t d,
                                               bool sawDigit) {
-    std::uint64_t wide = 0; // digits 10 to 18
+    std::uint64_t m = narrow; // the first 18 significant digits
     std::int32_t point = 0;
     bool sawPoint = false;
     for (; p < end; ++p) {
+        // Eight significant digits at once, when all of them go into M or none does: the same
+        // counts and the same M as one at a time.
+        if (d > 0 && end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (AllDigits(word) && (d + 8 <= kSignificantDigits || d >= kSignificantDigits)) {
+                if (d < kSignificantDigits) m = m * 100000000 + EightDigitValue(word);
+                d += 8;
+                p += 7;
+                continue;
+            }
+        }
         const std::uint32_t digit = DecimalDigit(*p);
         if (digit <= 9) {
             sawDigit = true;
@@ -52,12 +97,7 @@ inline bool IsExponentLetter(unsigned char ch) {
                 continue;
             }
             ++d;
-            if (d <= kNarrowDigits) {
-                narrow = narrow * 10 + digit;
-            } else if (d <= kSignificantDigits) {
-                if (d == kNarrowDigits + 1) wide = narrow;
-                wide = wide * 10 + digit;
-            }
+            if (d <= kSignificantDigits) m = m * 10 + digit;
         } else if (*p == '.' && !sawPoint) {
             sawPoint = true;
             point = d;
@@ -94,13 +134,16 @@ inline bool IsExponentLetter(unsigned char ch) {
             } else if (e > -kOverflowExponent) {
                 const std::int32_t kept = d < kSignificantDigits ? d : kSignificantDigits;
                 const auto k = static_cast<std::int32_t>(e - kept);
-                const auto m = static_cast<std::int64_t>(d <= kNarrowDigits ? narrow : wide);
-                magnitude = static_cast<long double>(m); // exact: M < 10^18
+                magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact
                 // One power and one rounding. Only k < -4932 takes two: 10^-k lies beyond the
                 // 80-bit range there, so M is first divided by the exact 10^(-k-4932) (at most
                 // 10^18, since E >= -4932 and at most 18 digits are kept), then by 10^4932.
                 // That way "1.0E-4932" reads as "1E-4932" does instead of as zero.
-                if (k > 0) {
+                if (k > 0 && k <= kLargestExactPower) {
+                    magnitude = magnitude * kExactPow10[k]; // what ScaleByPow10 would give
+                } else if (k < 0 && k >= -kLargestExactPower) {
+                    magnitude = magnitude / kExactPow10[-k];
+                } else if (k > 0) {
                     magnitude = magnitude * ScaleByPow10(1.0L, k);
                 } else if (k >= kSmallestPower) {
                     if (k < 0) magnitude = magnitude / ScaleByPow10(1.0L, -k);
@@ -113,31 +156,6 @@ inline bool IsExponentLetter(unsigned char ch) {
     }
     // Last, for every result: "-", "-0" and "-1E-5000" give negative zero.
     return negative ? -magnitude : magnitude;
-}
-
-// 4 to 8 bytes that are all digits, as their value: the bytes become one 64-bit word, digits
-// right-aligned behind "0" fill, tested and added up in a few word operations instead of one
-// multiply-add per digit. Two overlapping 4-byte loads stay inside the text. false, and `value`
-// unset, when any byte is no digit.
-inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& value) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, p, 4);
-    std::memcpy(&tail, p + n - 4, 4);
-    // Byte i of the word is character i of "0...0d1...dn"; the overlap holds equal bytes.
-    const std::uint64_t fill = n == 8 ? 0 : 0x3030303030303030ull >> (8 * n);
-    const std::uint64_t word =
-        (std::uint64_t{tail} << 32) | (std::uint64_t{head} << (8 * (8 - n))) | fill;
-    // A byte below "0" borrows into its top bit; one above "9" carries into it with 0x46 added.
-    if (((word + 0x4646464646464646ull) | (word - 0x3030303030303030ull)) & 0x8080808080808080ull) {
-        return false;
-    }
-    std::uint64_t v = word - 0x3030303030303030ull;
-    v = v * 10 + (v >> 8); // pairs of digits in every other byte
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-        32; // the four pairs weighted by 10^6, 10^4, 10^2, 1
-    value = static_cast<std::uint32_t>(v);
-    return true;
 }
 
 // Sign, then the common case: a whole number of at most nine significant digits that ends the
