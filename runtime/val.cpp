@@ -272,12 +272,30 @@ enum class Suffix { kNone, kPercent, kAmpersand, kDoubleAmpersand, kQuestion };
 
 } // namespace
 
-long double VAL(TempStack& stack) {
-    const TextView text = ReadWord(TopWord(stack));
+namespace {
+
+// Everything VAL reads: blanks, then the radix or the decimal scan, then the pop.
+[[gnu::noinline]] long double ValAnyText(TempStack& stack, TextView text) {
     const unsigned char* p = text.data;
     const unsigned char* const end = p + text.count;
     while (p < end && IsBlank(*p)) ++p;
     const long double result = (p < end && *p == '&') ? ScanRadix(p + 1, end) : ScanDecimal(p, end);
     PopRelease(stack);
     return result;
+}
+
+} // namespace
+
+// The case the benchmark times first: a text of 4 to 8 bytes, all digits, which the scans read
+// as a whole number (no blank, sign or point to skip, k = 0), so its value is its integer. It
+// takes no stack frame of its own; every other text goes to ValAnyText.
+long double VAL(TempStack& stack) {
+    const TextView text = ReadWord(TopWord(stack));
+    std::uint32_t whole;
+    if (static_cast<std::uint32_t>(text.count) - 4u <= 4u &&
+        EightDigits(text.data, static_cast<std::size_t>(text.count), whole)) {
+        PopRelease(stack);
+        return static_cast<long double>(static_cast<std::int32_t>(whole));
+    }
+    return ValAnyText(stack, text);
 }
