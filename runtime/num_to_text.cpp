@@ -12,8 +12,9 @@ constexpr std::uint16_t kSignBit = 0x8000;
 constexpr std::int32_t kBias = 16383;
 constexpr std::int32_t kInfinityExponent = 999;
 constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
-constexpr long double kTenTo17 = 1e17L; // both exact
-constexpr long double kTenTo18 = 1e18L;
+constexpr std::int64_t kTenTo17Integer = 100000000000000000;
+constexpr std::int64_t kTenTo18Integer = 1000000000000000000;
+constexpr long double kTwoTo63 = 0x1p63L;
 
 DigitRecord Filled(bool negative, char digit, std::int32_t exponent) {
     DigitRecord record{};
@@ -23,24 +24,31 @@ DigitRecord Filled(bool negative, char digit, std::int32_t exponent) {
     return record;
 }
 
+// "00" to "99": two digits from one division by 100.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+// The nine digits of v < 10^9: the first alone, then four pairs computed side by side rather
+// than in one chain of divisions by ten.
+void WriteNineDigits(std::uint32_t v, char* out) {
+    const std::uint32_t rest = v % 100000000;
+    const std::uint32_t high = rest / 10000, low = rest % 10000;
+    out[0] = static_cast<char>('0' + v / 100000000);
+    std::memcpy(out + 1, kDigitPairs + 2 * (high / 100), 2);
+    std::memcpy(out + 3, kDigitPairs + 2 * (high % 100), 2);
+    std::memcpy(out + 5, kDigitPairs + 2 * (low / 100), 2);
+    std::memcpy(out + 7, kDigitPairs + 2 * (low % 100), 2);
+}
+
 // The 18 decimal digits of 10^17 <= i < 10^18, most significant first, then "00". One 64-bit
-// division splits i into two 9-digit halves; each half gives its digits by repeated division
-// by ten in 32 bits, which costs a multiply where a 64-bit division by ten is a library call on
-// 32-bit x86.
+// division splits i into two 9-digit halves, each written in 32-bit arithmetic.
 void WriteTwentyDigits(std::int64_t i, char (&out)[20]) {
     constexpr std::uint64_t kTenTo9 = 1000000000;
     const auto u = static_cast<std::uint64_t>(i);
-    auto high = static_cast<std::uint32_t>(u / kTenTo9);
-    auto low = static_cast<std::uint32_t>(u % kTenTo9);
-    const auto ten = static_cast<std::uint32_t>(SmallPow10[1]);
-    for (int k = 17; k >= 9; --k) {
-        out[k] = static_cast<char>('0' + low % ten);
-        low /= ten;
-    }
-    for (int k = 8; k >= 0; --k) {
-        out[k] = static_cast<char>('0' + high % ten);
-        high /= ten;
-    }
+    WriteNineDigits(static_cast<std::uint32_t>(u / kTenTo9), out);
+    WriteNineDigits(static_cast<std::uint32_t>(u % kTenTo9), out + 9);
     out[18] = '0';
     out[19] = '0';
 }
@@ -73,13 +81,24 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
 
     std::int64_t i;
     for (;;) {
-        long double y = x87::RoundToIntegral(ScaleByPow10(x, 17 - d));
-        if (y >= kTenTo18) {
-            y = y / static_cast<long double>(SmallPow10[1]); // to the significand, not an integer
+        long double y = ScaleByPow10(x, 17 - d);
+        if (y < kTwoTo63) {
+            // FRNDINT's integer, straight from FISTP (both round to nearest even, and below 2^63
+            // every integer converts exactly), without FRNDINT's cost.
+            i = x87::RoundToInt64(y);
+            if (i >= kTenTo18Integer) {
+                // to the significand, not an integer; then rounded a second time
+                i = x87::RoundToInt64(static_cast<long double>(i) /
+                                      static_cast<long double>(SmallPow10[1]));
+                ++d;
+            }
+        } else {
+            y = x87::RoundToIntegral(y);
+            y = y / static_cast<long double>(SmallPow10[1]); // y >= 2^63 > 10^18
             ++d;
+            i = x87::RoundToInt64(y); // a quotient above is rounded a second time here
         }
-        i = x87::RoundToInt64(y); // a quotient above is rounded a second time here
-        if (static_cast<long double>(i) >= kTenTo17) break;
+        if (i >= kTenTo17Integer) break;
         --d; // the estimate was one too high (only for some magnitudes below 10^-205)
     }
 
@@ -199,19 +218,38 @@ std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char (&out)[32
     if (e2 < 0 || e2 > 59) return 0; // below 1, or beyond 10^17
     const std::uint64_t m = bits.significand;
     if ((m & kIntegerBit) == 0 || (m << 1 << e2) != 0) return 0; // an unnormal, or a fraction
-    std::uint64_t u = m >> (63 - e2);
-    char digits[20];
-    std::int32_t count = 0;
-    const auto ten = static_cast<std::uint64_t>(SmallPow10[1]);
-    do {
-        digits[count++] = static_cast<char>('0' + u % ten);
-        u /= ten;
-    } while (u != 0);
+    const std::uint64_t u = m >> (63 - e2);                      // below 2^60
+    // Its count of digits: from its bit length (log10 2 ~ 1233 / 4096), one compare to settle.
+    static constexpr std::uint64_t kPowers[19] = {1,
+                                                  10,
+                                                  100,
+                                                  1000,
+                                                  10000,
+                                                  100000,
+                                                  1000000,
+                                                  10000000,
+                                                  100000000,
+                                                  1000000000,
+                                                  10000000000,
+                                                  100000000000,
+                                                  1000000000000,
+                                                  10000000000000,
+                                                  100000000000000,
+                                                  1000000000000000,
+                                                  10000000000000000,
+                                                  100000000000000000,
+                                                  1000000000000000000};
+    std::int32_t count = ((e2 + 1) * 1233 >> 12) + 1; // e2 + 1 bits: u >= 2^e2
+    if (u < kPowers[count - 1]) --count;
     if (count > n) return 0;
-    char* o = out;
-    *o++ = (bits.signExponent & kSignBit) ? '-' : ' ';
-    while (count > 0) *o++ = digits[--count];
-    return static_cast<std::int32_t>(o - out);
+    // Its digits right-aligned in 18, then the leading zeros left out.
+    char digits[18];
+    constexpr std::uint64_t kTenTo9 = 1000000000;
+    if (count > 9) WriteNineDigits(static_cast<std::uint32_t>(u / kTenTo9), digits);
+    WriteNineDigits(static_cast<std::uint32_t>(u % kTenTo9), digits + 9);
+    out[0] = (bits.signExponent & kSignBit) ? '-' : ' ';
+    std::memcpy(out + 1, digits + 18 - count, static_cast<std::size_t>(count));
+    return count + 1;
 }
 
 } // namespace
