@@ -280,7 +280,10 @@ TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
             EXPECT_TRUE(b.contains(key)) << key;
         }
         EXPECT_EQ(b["time_unit"], "ns");
-        if (b["run_type"] == "iteration") ++iterations;
+        if (b["run_type"] == "iteration") {
+            ++iterations;
+            EXPECT_TRUE(b["quiet"].get<bool>()) << "no canary slowed a made-up round";
+        }
         if (b["run_type"] == "aggregate") {
             ++aggregates;
             for (const char* key : {"interval", "ratio", "ratio_low", "ratio_high"}) {

@@ -167,30 +167,29 @@ std::string ToJson(const LabReport& r) {
     nlohmann::json benchmarks = nlohmann::json::array();
     for (const CellResult& cell : r.cells) {
         // One entry per round, as Google Benchmark writes repetitions, then the aggregate.
+        // Every round is there; "quiet" marks those the figures come from.
         int index = 0;
-        for (std::size_t w = 0; w < cell.ticksByWorker.size(); ++w) {
-            for (std::size_t i = 0; i < cell.ticksByWorker[w].size(); ++i) {
-                const double ticks = cell.ticksByWorker[w][i];
-                benchmarks.push_back({{"name", cell.name},
-                                      {"run_name", cell.name},
-                                      {"run_type", "iteration"},
-                                      {"repetitions", c.quietRounds},
-                                      {"repetition_index", index++},
-                                      {"threads", 1},
-                                      {"iterations", cell.calls},
-                                      {"real_time", Number(Nanoseconds(ticks, c))},
-                                      {"cpu_time", Number(Nanoseconds(ticks, c))},
-                                      {"time_unit", "ns"},
-                                      {"ticks", ticks},
-                                      {"cycles", cell.cyclesByWorker[w][i]},
-                                      {"worker", w}});
-            }
+        for (const CellResult::RoundValue& round : cell.rounds) {
+            benchmarks.push_back({{"name", cell.name},
+                                  {"run_name", cell.name},
+                                  {"run_type", "iteration"},
+                                  {"repetitions", c.rounds},
+                                  {"repetition_index", index++},
+                                  {"threads", 1},
+                                  {"iterations", cell.calls},
+                                  {"real_time", Number(Nanoseconds(round.ticks, c))},
+                                  {"cpu_time", Number(Nanoseconds(round.ticks, c))},
+                                  {"time_unit", "ns"},
+                                  {"ticks", round.ticks},
+                                  {"cycles", round.cycles},
+                                  {"worker", round.worker},
+                                  {"quiet", round.quiet}});
         }
         nlohmann::json aggregate = {{"name", cell.name + "_median"},
                                     {"run_name", cell.name},
                                     {"run_type", "aggregate"},
                                     {"aggregate_name", "median"},
-                                    {"repetitions", index},
+                                    {"repetitions", c.quietRounds},
                                     {"threads", 1},
                                     {"iterations", cell.calls},
                                     {"real_time", Number(Nanoseconds(cell.ticks.median, c))},
@@ -431,6 +430,7 @@ bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
     run.mhz = j["context"].value("mhz_per_cpu", 0.0);
     for (const nlohmann::json& b : j["benchmarks"]) {
         if (b.value("run_type", "") != "iteration" || !b.contains("ticks")) continue;
+        if (!b.value("quiet", true)) continue; // the rounds the run's figures come from
         run.ticks[b.value("run_name", "")].push_back(b["ticks"].get<double>());
     }
     return true;

@@ -44,10 +44,14 @@ std::string ReadLine(const std::string& path) {
 
 } // namespace
 
-Gathered QuietRounds(const Gathered& g) {
+double QuietCut(const Gathered& g) {
     std::vector<double> canaries;
     for (const Round& r : g.rounds) canaries.push_back(r.canary);
-    const double cut = Median(canaries);
+    return Median(canaries);
+}
+
+Gathered QuietRounds(const Gathered& g) {
+    const double cut = QuietCut(g);
     Gathered quiet{g.workers, {}};
     for (const Round& r : g.rounds) {
         if (r.canary <= cut) quiet.rounds.push_back(r);
@@ -108,6 +112,7 @@ Estimate PairedRatio(const Gathered& g, int processes, std::size_t a, std::size_
 
 LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
     const Gathered g = QuietRounds(all);
+    const double cut = QuietCut(all);
     LabReport report;
     report.failures = plan.failures;
     report.skipped = plan.skipped;
@@ -142,6 +147,10 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
         r.ticksByWorker = ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         r.cyclesByWorker =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
+        for (const Round& x : all.rounds) {
+            r.rounds.push_back(
+                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary <= cut});
+        }
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = seed ^ (0xA5A5A5A5ull * (c + 1));
         r.ticks = EstimateOf(r.ticksByWorker, cellSeed);

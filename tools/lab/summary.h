@@ -30,6 +30,8 @@ struct Gathered {
 // canary with everything else; rounds it slowed are dropped for every cell alike, so a run in
 // a calm spell and one in a busy spell report the same figures.
 Gathered QuietRounds(const Gathered& gathered);
+// The canary time at or below which a round counts as quiet.
+double QuietCut(const Gathered& gathered);
 
 std::string WorkerLine(const WorkerInfo& info);
 std::string RoundLine(const Round& round);
@@ -48,16 +50,23 @@ struct CellResult {
     std::string set;
     Family family;
     bool ours;
-    std::size_t calls;    // per block
-    Estimate ticks;       // per call
-    Estimate cycles;      // per call, estimated from the clock probe
-    Spread spread;        // of the ticks
-    Estimate ratio;       // paired, to the baseline cell; NaN without one
-    std::string baseline; // that cell's name
-    double counterCycles; // per call from the core's counters; NaN without them
-    double instructions;  // per call; NaN without counters
-    WorkerSamples ticksByWorker;
+    std::size_t calls;           // per block
+    Estimate ticks;              // per call
+    Estimate cycles;             // per call, estimated from the clock probe
+    Spread spread;               // of the ticks
+    Estimate ratio;              // paired, to the baseline cell; NaN without one
+    std::string baseline;        // that cell's name
+    double counterCycles;        // per call from the core's counters; NaN without them
+    double instructions;         // per call; NaN without counters
+    WorkerSamples ticksByWorker; // the quiet rounds, which the figures come from
     WorkerSamples cyclesByWorker;
+    struct RoundValue {
+        int worker;
+        double ticks;
+        double cycles;
+        bool quiet;
+    };
+    std::vector<RoundValue> rounds; // every round, for the JSON
 };
 
 struct CacheInfo {
