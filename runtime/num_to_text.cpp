@@ -32,7 +32,7 @@ constexpr char kDigitPairs[] =
 
 // The nine digits of v < 10^9: the first alone, then four pairs computed side by side rather
 // than in one chain of divisions by ten.
-void WriteNineDigits(std::uint32_t v, char* out) {
+inline void WriteNineDigits(std::uint32_t v, char* out) {
     const std::uint32_t rest = v % 100000000;
     const std::uint32_t high = rest / 10000, low = rest % 10000;
     out[0] = static_cast<char>('0' + v / 100000000);
@@ -81,15 +81,23 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
 
     std::int64_t i;
     for (;;) {
-        long double y = ScaleByPow10(x, 17 - d);
+        const std::int32_t power = 17 - d;
+        long double y = power >= 0 && power <= kLargestExactPower ? x * kExactPow10[power]
+                        : power < 0 && power >= -kLargestExactPower
+                            ? x / kExactPow10[-power]
+                            : ScaleByPow10(x, power); // the same bits either way
         if (y < kTwoTo63) {
             // FRNDINT's integer, straight from FISTP (both round to nearest even, and below 2^63
             // every integer converts exactly), without FRNDINT's cost.
             i = x87::RoundToInt64(y);
             if (i >= kTenTo18Integer) {
-                // to the significand, not an integer; then rounded a second time
-                i = x87::RoundToInt64(static_cast<long double>(i) /
-                                      static_cast<long double>(SmallPow10[1]));
+                // i / 10 rounded to the 64-bit significand, then to an integer. The quotient is
+                // below 2^60, so the significand keeps at least four bits after its point: the
+                // tenths round to a sixteenth or finer, which never turns .4 or .6 into .5.
+                // So the two roundings are one, to nearest with ties to even, of q + r / 10.
+                const auto u = static_cast<std::uint64_t>(i);
+                const std::uint64_t q = u / 10, r = u % 10;
+                i = static_cast<std::int64_t>(q + (r > 5 || (r == 5 && (q & 1) != 0) ? 1 : 0));
                 ++d;
             }
         } else {
@@ -200,10 +208,8 @@ void PushText(TempStack& stack, const char* text, std::int32_t len, std::uint32_
         --len;
     }
     const HandleWord block = TextAlloc(stack, len); // on failure: 0 and error 7 recorded
-    if (block != 0) {
-        char* to = reinterpret_cast<char*>(block);
-        for (std::int32_t j = 0; j < len; ++j) to[j] = start[j];
-    }
+    if (block != 0)
+        std::memcpy(reinterpret_cast<char*>(block), start, static_cast<std::size_t>(len));
     PushOwned(stack, block);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/num_to_text.h"
+#include "runtime/pow10.h"
 #include "tests/support/bits.h"
 #include "tests/support/storage_fixture.h"
 
@@ -197,6 +198,42 @@ TEST(NumToText, WholeNumbersWriteTheSameStraightAsByTheSteps) {
                 EXPECT_EQ(Format(signed_, n, 0), FormatBySteps(signed_, n, 0));
             }
         }
+    }
+}
+
+// Steps 4 to 9 of the recipe written out literally, with FRNDINT and the x87 division, for
+// comparing against the shortcuts FloatToDigits takes (FISTP below 2^63, the integer division
+// by ten).
+std::string EighteenDigitsBySteps(long double x, std::int32_t& d) {
+    const std::int32_t e2 = (x87::ToBits(x).signExponent & 0x7FFF) - 16383;
+    d = (e2 * 19728) >> 16;
+    for (;;) {
+        long double y = x87::RoundToIntegral(ScaleByPow10(x, 17 - d));
+        if (y >= 1e18L) {
+            y = y / 10.0L;
+            ++d;
+        }
+        const std::int64_t i = x87::RoundToInt64(y);
+        if (static_cast<long double>(i) >= 1e17L) return std::to_string(i);
+        --d;
+    }
+}
+
+TEST(FloatToDigits, TheShortcutsGiveTheDigitsOfTheSteps) {
+    std::uint64_t state = 0x2545F4914F6CDD1D;
+    for (int k = 0; k < 200000; ++k) {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        // Exponents around 1 and the whole range; every significand.
+        const auto exponent = static_cast<std::uint16_t>(
+            k % 2 ? 16383 - 70 + static_cast<int>(state % 140) : 1 + state % 32765);
+        const long double x = x87::FromBits(exponent, state | 0x8000000000000000);
+        std::int32_t d;
+        const std::string digits = EighteenDigitsBySteps(x, d);
+        const DigitRecord r = FloatToDigits(x, 18);
+        ASSERT_EQ(std::string(r.digits, 18), digits) << PatternText(x87::ToBits(x));
+        ASSERT_EQ(r.exponent, d + 1) << PatternText(x87::ToBits(x));
     }
 }
 
