@@ -34,6 +34,39 @@ void AppendQuoted(std::wstring& line, const std::wstring& argument) {
     line += L'"';
 }
 
+std::wstring CommandLine(const std::wstring& program, const std::vector<std::string>& arguments) {
+    std::wstring line;
+    AppendQuoted(line, program);
+    for (const std::string& a : arguments) {
+        line += L' ';
+        AppendQuoted(line, Widen(a));
+    }
+    return line;
+}
+
+// Starts the program with the given standard input and output; standard error is ours.
+bool Start(const wchar_t* application, std::wstring& commandLine, HANDLE in, HANDLE out,
+           PROCESS_INFORMATION& process) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    const BOOL started = CreateProcessW(application, commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, nullptr, &startup, &process);
+    return started != 0;
+}
+
+int WaitForExit(PROCESS_INFORMATION& process) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 } // namespace
 
 int RunSelf(const std::vector<std::string>& arguments,
@@ -44,12 +77,7 @@ int RunSelf(const std::vector<std::string>& arguments,
         why = "GetModuleFileNameW failed";
         return -1;
     }
-    std::wstring commandLine;
-    AppendQuoted(commandLine, self);
-    for (const std::string& a : arguments) {
-        commandLine += L' ';
-        AppendQuoted(commandLine, Widen(a));
-    }
+    std::wstring commandLine = CommandLine(self, arguments);
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
@@ -59,15 +87,9 @@ int RunSelf(const std::vector<std::string>& arguments,
     }
     SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const bool started =
+        Start(self, commandLine, GetStdHandle(STD_INPUT_HANDLE), writeEnd, process);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
@@ -90,13 +112,7 @@ int RunSelf(const std::vector<std::string>& arguments,
     }
     if (!pending.empty()) onLine(pending);
     CloseHandle(readEnd);
-
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return WaitForExit(process);
 }
 
 std::string SelfDirectory() {
@@ -110,12 +126,7 @@ std::string SelfDirectory() {
 
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& input, const std::string& output, std::string& why) {
-    std::wstring commandLine;
-    AppendQuoted(commandLine, Widen(program));
-    for (const std::string& a : arguments) {
-        commandLine += L' ';
-        AppendQuoted(commandLine, Widen(a));
-    }
+    std::wstring commandLine = CommandLine(Widen(program), arguments);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE in = CreateFileW(Widen(input).c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -127,27 +138,15 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
         why = "cannot open " + input + " or " + output;
         return -1;
     }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &process);
+    const bool started = Start(nullptr, commandLine, in, out, process);
     CloseHandle(in);
     CloseHandle(out);
     if (!started) {
         why = "cannot start " + program + ": error " + std::to_string(GetLastError());
         return -1;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return WaitForExit(process);
 }
 
 } // namespace platform
