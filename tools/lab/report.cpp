@@ -89,7 +89,7 @@ void PrintTable(std::ostream& out, const LabReport& r) {
     out << "\n"
         << Pad("cell", 32) << PadLeft("ticks", 9) << PadLeft("95 % interval", 18)
         << PadLeft("cycles", 9) << PadLeft("within", 8) << PadLeft("between", 9)
-        << PadLeft("ratio", 8) << PadLeft("95 % interval", 16);
+        << PadLeft("ratio", 9) << PadLeft("95 % interval", 19);
     if (c.counters) out << PadLeft("hw cyc", 9) << PadLeft("instr", 9);
     out << "\n";
     for (const CellResult& cell : r.cells) {
@@ -98,7 +98,7 @@ void PrintTable(std::ostream& out, const LabReport& r) {
             << PadLeft(IntervalText(cell.ticks, 1), 18) << PadLeft(Fixed(cell.cycles.median, 1), 9)
             << PadLeft(Fixed(cell.spread.withinPercent, 1) + "%", 8)
             << PadLeft(Fixed(cell.spread.betweenPercent, 1) + "%", 9)
-            << PadLeft(Fixed(cell.ratio.median, 3), 8) << PadLeft(IntervalText(cell.ratio, 3), 16);
+            << PadLeft(Fixed(cell.ratio.median, 3), 9) << PadLeft(IntervalText(cell.ratio, 3), 19);
         if (c.counters) {
             out << PadLeft(Fixed(cell.counterCycles, 1), 9)
                 << PadLeft(Fixed(cell.instructions, 1), 9);
