@@ -1,12 +1,6 @@
 // Keeping the optimizer honest about the timed loops, without adding instructions to them.
 #pragma once
 
-// The value counts as used: a store into it is not dropped. An empty asm, no instruction.
-template <class T>
-inline void KeepValue(const T& value) {
-    asm volatile("" : : "r"(value));
-}
-
 // The compiler forgets what it knew of the value: a loop bound made opaque stays a run-time
 // bound, an argument made opaque is not assumed equal on every pass.
 template <class T>

@@ -81,11 +81,7 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
 
     std::int64_t i;
     for (;;) {
-        const std::int32_t power = 17 - d;
-        long double y = power >= 0 && power <= kLargestExactPower ? x * kExactPow10[power]
-                        : power < 0 && power >= -kLargestExactPower
-                            ? x / kExactPow10[-power]
-                            : ScaleByPow10(x, power); // the same bits either way
+        long double y = ScaleByPow10(x, 17 - d);
         if (y < kTwoTo63) {
             // FRNDINT's integer, straight from FISTP (both round to nearest even, and below 2^63
             // every integer converts exactly), without FRNDINT's cost.

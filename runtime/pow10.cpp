@@ -1,6 +1,6 @@
 #include "pow10.h"
 
-long double ScaleByPow10(long double x, std::int32_t n) {
+long double ScaleByPow10Steps(long double x, std::int32_t n) {
     constexpr std::int32_t kLargestStep = 4096;
     if (n > kLargestStep) {
         x = x * LargePow10[9];
@@ -13,10 +13,6 @@ long double ScaleByPow10(long double x, std::int32_t n) {
 
     const std::uint32_t a =
         n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
-    if (a <= kLargestExactPower) { // P is exact either way: take it whole
-        const long double p = kExactPow10[a];
-        return n > 0 ? x * p : x / p;
-    }
     long double p = SmallPow10[a % 8];
     std::uint32_t bits = a / 8;
     for (int k = 0; bits != 0; ++k, bits >>= 1) {

@@ -139,15 +139,11 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
                 // 80-bit range there, so M is first divided by the exact 10^(-k-4932) (at most
                 // 10^18, since E >= -4932 and at most 18 digits are kept), then by 10^4932.
                 // That way "1.0E-4932" reads as "1E-4932" does instead of as zero.
-                if (k > 0 && k <= kLargestExactPower) {
-                    magnitude = magnitude * kExactPow10[k]; // what ScaleByPow10 would give
-                } else if (k < 0 && k >= -kLargestExactPower) {
-                    magnitude = magnitude / kExactPow10[-k];
-                } else if (k > 0) {
+                if (k > 0) {
                     magnitude = magnitude * ScaleByPow10(1.0L, k);
-                } else if (k >= kSmallestPower) {
-                    if (k < 0) magnitude = magnitude / ScaleByPow10(1.0L, -k);
-                } else {
+                } else if (k < 0 && k >= kSmallestPower) {
+                    magnitude = magnitude / ScaleByPow10(1.0L, -k);
+                } else if (k < kSmallestPower) {
                     magnitude = magnitude / ScaleByPow10(1.0L, kSmallestPower - k);
                     magnitude = magnitude / ScaleByPow10(1.0L, -kSmallestPower);
                 }

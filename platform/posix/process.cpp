@@ -11,6 +11,28 @@
 extern char** environ;
 
 namespace platform {
+namespace {
+
+// argv for posix_spawn: the program, the arguments, a null. Points into the strings given.
+std::vector<char*> ArgumentVector(const char* program, const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program));
+    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// The child's exit code, or 128 and the signal that ended it.
+int WaitForExit(pid_t child, std::string& why) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    why = "ended by signal " + std::to_string(WTERMSIG(status));
+    return 128 + WTERMSIG(status);
+}
+
+} // namespace
 
 int RunSelf(const std::vector<std::string>& arguments,
             const std::function<void(const std::string&)>& onLine, std::string& why) {
@@ -26,10 +48,7 @@ int RunSelf(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
 
     const char* self = "/proc/self/exe";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(self));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(self, arguments);
 
     pid_t child;
     const int spawned = posix_spawn(&child, self, &actions, nullptr, argv.data(), environ);
@@ -56,13 +75,7 @@ int RunSelf(const std::vector<std::string>& arguments,
     }
     if (!pending.empty()) onLine(pending);
     close(pipeEnds[0]);
-
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    why = "the worker ended by signal " + std::to_string(WTERMSIG(status));
-    return 128 + WTERMSIG(status);
+    return WaitForExit(child, why);
 }
 
 std::string SelfDirectory() {
@@ -81,10 +94,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char*> argv = ArgumentVector(program.c_str(), arguments);
     pid_t child;
     const int spawned =
         posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -93,10 +103,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
         why = "cannot start " + program + ": " + std::strerror(spawned);
         return -1;
     }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return WaitForExit(child, why);
 }
 
 } // namespace platform

@@ -388,7 +388,9 @@ TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
                 EXPECT_EQ(goal.met, met);
                 EXPECT_LT(goal.ratio.median, 0.7);
             }
-            if (goal.name == "VAL/strtold") EXPECT_TRUE(std::isnan(goal.ratio.median)) << "not run";
+            if (goal.name == "VAL/strtold") {
+                EXPECT_TRUE(std::isnan(goal.ratio.median)) << "not run";
+            }
         }
     }
 }

@@ -233,11 +233,8 @@ int main(int argc, char** argv) {
 
     Gathered gathered;
     if (!plan.cells.empty()) {
-        std::vector<std::string> arguments(argv + 1, argv + argc);
-        if (o.quick && app.count("--time") == 0) {
-            arguments.push_back("--time");
-            arguments.push_back("1");
-        }
+        // The workers get the same options, --quick included, and so make the same plan.
+        const std::vector<std::string> arguments(argv + 1, argv + argc);
         if (!RunWorkers(o, arguments, gathered)) return 3;
     }
 

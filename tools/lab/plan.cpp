@@ -14,10 +14,6 @@ std::vector<Input> AsNumbers(const std::vector<long double>& values) {
     return numbers;
 }
 
-bool IsScalingSet(const std::string& name) {
-    return name.rfind("int-", 0) == 0 || name.rfind("dec-", 0) == 0;
-}
-
 } // namespace
 
 InputSet TextSet(const std::string& text) {
@@ -32,6 +28,10 @@ InputSet TextSet(const std::string& text) {
 InputSet CorpusSet(const std::string& name, std::vector<Input> inputs) {
     return InputSet{name, std::move(inputs),
                     name == "decimals" ? AsNumbers(MixedNumbers()) : AsNumbers(WholeNumbers())};
+}
+
+bool IsLengthSet(const std::string& name) {
+    return name.rfind("int-", 0) == 0 || name.rfind("dec-", 0) == 0;
 }
 
 std::vector<InputSet> ScalingSets() {
@@ -53,7 +53,7 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
     plan.sets = std::move(sets);
     for (std::size_t s = 0; s < plan.sets.size(); ++s) {
         const InputSet& set = plan.sets[s];
-        const bool scalingSet = IsScalingSet(set.name);
+        const bool scalingSet = IsLengthSet(set.name);
         for (const Subject* subject : subjects) {
             const bool writes = subject->family == Family::kFormatting;
             if (scalingSet && writes) continue;

@@ -49,8 +49,10 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
 // numbers when it is no integer), or a corpus.
 InputSet TextSet(const std::string& text);
 InputSet CorpusSet(const std::string& name, std::vector<Input> inputs);
-// The cost against length: integers of 1 to 18 digits, decimals of 1 to 40 digits.
+// The cost against length: integers of 1 to 18 digits ("int-N"), decimals of 1 to 40 digits
+// ("dec-N").
 std::vector<InputSet> ScalingSets();
+bool IsLengthSet(const std::string& name);
 
 inline constexpr std::size_t kSingleTextCalls = 100;
 inline constexpr int kScalingTexts = 16;

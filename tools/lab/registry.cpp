@@ -61,9 +61,7 @@ std::string Describe(long double value) {
     return text;
 }
 
-bool CheckWrittenText(const char* name, const std::string& text, const Input& in,
-                      std::string& why) {
-    (void)name;
+bool CheckWrittenText(const std::string& text, const Input& in, std::string& why) {
     const long double read = std::strtold(text.c_str(), nullptr);
     const long double due = in.value;
     const bool whole = due == std::floor(due) && std::fabs(due) < 1e15L;

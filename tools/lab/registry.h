@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/keep.h"
 #include "bench/timing.h"
 #include "calls.h"
 #include "runtime/x87.h"
@@ -148,19 +147,18 @@ bool CheckStoredVal(const Input& in, const LabText& t, std::string& why) {
 
 // A writer's text, read back, must be the number to 15 significant digits: exactly the number
 // for whole numbers below 10^15.
-bool CheckWrittenText(const char* name, const std::string& text, const Input& in, std::string& why);
+bool CheckWrittenText(const std::string& text, const Input& in, std::string& why);
 
 template <const char* Name, auto Call>
 bool CheckWriting(const Input& in, const LabText&, std::string& why) {
     char buffer[64];
     Call(in.value + (SubjectBrokenForTest(Name) ? 1 : 0), buffer);
-    return CheckWrittenText(Name, buffer, in, why);
+    return CheckWrittenText(buffer, in, why);
 }
 
 template <const char* Name>
 bool CheckNumToText(const Input& in, const LabText&, std::string& why) {
-    return CheckWrittenText(Name, NumToTextOf(in.value + (SubjectBrokenForTest(Name) ? 1 : 0)), in,
-                            why);
+    return CheckWrittenText(NumToTextOf(in.value + (SubjectBrokenForTest(Name) ? 1 : 0)), in, why);
 }
 
 // The names, as objects the templates can refer to.

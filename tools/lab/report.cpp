@@ -66,7 +66,7 @@ double Nanoseconds(double ticks, const Context& c) {
 }
 
 bool IsScalingCell(const CellResult& r) {
-    return r.set.rfind("int-", 0) == 0 || r.set.rfind("dec-", 0) == 0;
+    return IsLengthSet(r.set);
 }
 
 std::string Title(const LabReport& r) {

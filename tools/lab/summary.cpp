@@ -195,7 +195,7 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
     for (const CellResult& r : report.cells) {
         const double half = HalfWidthPercent(r.ticks);
         // The cost against length has hundreds of cells: one line for all of them.
-        if (r.set.rfind("int-", 0) == 0 || r.set.rfind("dec-", 0) == 0) {
+        if (IsLengthSet(r.set)) {
             ++lengthCells;
             if (half > kIntervalWarningPercent) ++wideLengthCells;
             continue;
@@ -248,11 +248,7 @@ void DescribeMachine(Context& context) {
         if (dash != std::string::npos && shared.find(',') == std::string::npos) {
             sharing = std::atoi(shared.c_str() + dash + 1) - std::atoi(shared.c_str()) + 1;
         }
-        std::string type = ReadLine(dir + "/type");
-        if (type == "Data")
-            type = "Data";
-        else if (type == "Instruction")
-            type = "Instruction";
+        const std::string type = ReadLine(dir + "/type");
         context.caches.push_back(CacheInfo{type, std::atoi(level.c_str()), bytes, sharing});
     }
 }
