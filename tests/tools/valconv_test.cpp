@@ -38,7 +38,12 @@ TEST(ValconvCommand, Operations) {
         {{"vall", "$-2,279.59"}, "vall \"$-2,279.59\": -2279\n"},
         {{"valf", "$-2,279.59"}, "valf \"$-2,279.59\": C50E7971  -2279.59009\n"},
         {{"val64", "9223372036854775808"}, "val64 \"9223372036854775808\": -9223372036854775808\n"},
-        {{"vorn", "--hex", "3132003334"}, "vorn \"12\\x0034\": 12\n"},
+        {{"--hex", "vorn", "3132003334"}, "vorn \"12\\x0034\": 12\n"},
+        // After the operation every argument is a text, whatever it begins with.
+        {{"val", "-.5", "-&H1"},
+         "val \"-.5\": BFFE 8000000000000000  NumToText \"-.5\"\n"
+         "val \"-&H1\": 8000 0000000000000000  NumToText \" 0\"\n"},
+        {{"vall", "-5", "--", "--hex"}, "vall \"-5\": -5\nvall \"--\": 0\nvall \"--hex\": 0\n"},
         {{"--hex", "vall", "3132003334"}, "vall \"12\\x0034\": 1234\n"},
         {{"str", "400D", "DA6E000000000000"}, "str 400D DA6E000000000000 15 keep: \" 27959\"\n"},
         {{"str", "bfff", "c000000000000000", "1", "drop"},
@@ -64,8 +69,11 @@ TEST(ValconvCommand, ErrorsAreOneLineAndExitCode2) {
         {"str", "40XD", "DA6E000000000000"},      // not hex
         {"str", "400D", "DA6E000000000000", "x"}, // bad digit count
         {"str", "400D", "DA6E000000000000", "15", "maybe"},
-        {"val"}, // no text
+        {"val"},                                                // no text
+        {"str", "400D"},                                        // no significand
+        {"str", "400D", "DA6E000000000000", "15", "keep", "x"}, // a field too many
         {"--batch", "val", "1"},
+        {"--batch", "--hex"}, // batch lines are hex already
         {"--nonsense"},
     };
     for (const auto& args : cases) {
@@ -75,6 +83,30 @@ TEST(ValconvCommand, ErrorsAreOneLineAndExitCode2) {
         EXPECT_EQ(r.out, "");
         ASSERT_FALSE(r.err.empty());
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+// A stream whose every write fails, as a full disk or a closed descriptor makes it.
+class FailingBuffer : public std::streambuf {
+  protected:
+    int overflow(int) override { return traits_type::eof(); }
+    std::streamsize xsputn(const char*, std::streamsize) override { return 0; }
+};
+
+TEST(ValconvCommand, OutputThatCannotBeWrittenExits74) {
+    const std::vector<const char*> cases[] = {
+        {"val", "1"}, {"--help"}, {"--version"}, {"str", "400D", "DA6E000000000000"},
+        {}, // the help for no operation
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? "(none)" : args[0]);
+        std::vector<const char*> argv = args;
+        argv.insert(argv.begin(), "valconv");
+        FailingBuffer failing;
+        std::ostream out(&failing);
+        std::ostringstream err;
+        EXPECT_EQ(RunValconv(static_cast<int>(argv.size()), argv.data(), out, err), 74);
+        EXPECT_EQ(err.str().rfind("valconv: cannot write the output", 0), 0u) << err.str();
     }
 }
 
@@ -102,6 +134,8 @@ TEST(ValconvBatch, Lines) {
         {"vall 242d322c3237392e3539", "-2279", true},
         {"val64 39323233333732303336383534373735383038", "-9223372036854775808", true},
         {"vorn 3037 2D", "error: bad hex bytes", false},
+        {"vall 3537 \t ", "57", true}, // blanks at the end are no part of the line
+        {"str 400D DA6E000000000000 15 keep ", " 27959", true},
         {"vorn 30372D3031373636353636", "-701766566", true},
         {"vorn 3132003334", "12", true},
         {"vall 3132003334", "1234", true},
@@ -125,30 +159,91 @@ TEST(ValconvBatch, Lines) {
     }
 }
 
-std::string RunBatchOn(const std::string& input, int& code) {
+struct BatchOutcome {
+    std::string out, err;
+    int code;
+};
+
+std::string ReadAll(std::FILE* file) {
+    std::rewind(file);
+    std::string result;
+    int ch;
+    while ((ch = std::getc(file)) != EOF) result.push_back(static_cast<char>(ch));
+    return result;
+}
+
+BatchOutcome RunBatchOn(const std::string& input, bool byLine,
+                        std::size_t maxLine = kMaxBatchLine) {
     std::FILE* in = std::tmpfile();
     std::FILE* out = std::tmpfile();
     std::fwrite(input.data(), 1, input.size(), in);
     std::rewind(in);
-    code = RunBatch(in, out, false);
-    std::rewind(out);
-    std::string result;
-    int ch;
-    while ((ch = std::getc(out)) != EOF) result.push_back(static_cast<char>(ch));
+    std::ostringstream err;
+    const int code = RunBatch(in, out, byLine, err, maxLine);
+    BatchOutcome r{ReadAll(out), err.str(), code};
     std::fclose(in);
     std::fclose(out);
-    return result;
+    return r;
 }
 
 TEST(ValconvBatch, OneOutputLinePerInputLineInOrder) {
-    int code = -1;
-    EXPECT_EQ(RunBatchOn("vall 35\nbad\r\nvall 36\n\nvall 37", code),
-              "5\nerror: unknown operation\n6\nerror: unknown operation\n7\n");
-    EXPECT_EQ(code, 1);
-    EXPECT_EQ(RunBatchOn("vall 35\r\nval\n", code), "5\n0000 0000000000000000\n");
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(RunBatchOn("", code), "");
-    EXPECT_EQ(code, 0);
+    struct Case {
+        std::string input;
+        std::size_t maxLine;
+        std::string out;
+        int code;
+    };
+    const std::string ten = "vall " + std::string(10, '3');
+    const Case cases[] = {
+        {"vall 35\nbad\r\nvall 36\n\nvall 37", kMaxBatchLine,
+         "5\nerror: unknown operation\n6\nerror: unknown operation\n7\n", 1},
+        {"vall 35\r\nval\n", kMaxBatchLine, "5\n0000 0000000000000000\n", 0},
+        {"", kMaxBatchLine, "", 0},
+        // A line over the limit is answered and dropped unread; the next one is answered.
+        {ten + "\nvall 35\n" + ten, 14, "error: line too long\n5\nerror: line too long\n", 1},
+        {ten + "\nvall 35\n", 15, "33333\n5\n", 0}, // hex 33 is "3"
+        // Longer than the chunk read at once, so the line is dropped across reads.
+        {"vall " + std::string(200000, '3') + "\nvall 36\n", 1000, "error: line too long\n6\n", 1},
+    };
+    for (const Case& c : cases) {
+        for (const bool byLine : {false, true}) {
+            SCOPED_TRACE(c.input.substr(0, 20) + (byLine ? " (by line)" : " (by chunk)"));
+            const BatchOutcome r = RunBatchOn(c.input, byLine, c.maxLine);
+            EXPECT_EQ(r.out, c.out);
+            EXPECT_EQ(r.code, c.code);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+TEST(ValconvBatch, ReadAndWriteFailuresExit74) {
+    const std::string path = testing::TempDir() + "valconv_batch_failures";
+    for (const bool byLine : {false, true}) {
+        SCOPED_TRACE(byLine ? "by line" : "by chunk");
+        std::ostringstream err;
+        // Reading a stream open for writing only fails as a directory or a closed descriptor
+        // does: no answers, an error, not the end of input.
+        std::FILE* writeOnly = std::fopen(path.c_str(), "wb");
+        std::FILE* out = std::tmpfile();
+        EXPECT_EQ(RunBatch(writeOnly, out, byLine, err), 74);
+        EXPECT_EQ(ReadAll(out), "");
+        EXPECT_EQ(err.str().rfind("valconv: cannot read the input", 0), 0u) << err.str();
+        std::fclose(writeOnly);
+        std::fclose(out);
+
+        // Answers into a stream open for reading only are lost: said, exit 74.
+        std::ostringstream err2;
+        std::FILE* in = std::tmpfile();
+        std::fputs("vall 35\nvall 36\n", in);
+        std::rewind(in);
+        std::FILE* readOnly = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(RunBatch(in, readOnly, byLine, err2), 74);
+        EXPECT_EQ(err2.str().rfind("valconv: cannot write the answers", 0), 0u) << err2.str();
+        EXPECT_EQ(err2.str().find('\n'), err2.str().size() - 1) << "said once: " << err2.str();
+        std::fclose(in);
+        std::fclose(readOnly);
+    }
+    std::remove(path.c_str());
 }
 
 std::string Hex(const std::string& bytes) {

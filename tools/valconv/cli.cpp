@@ -1,5 +1,8 @@
 #include "cli.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,106 +25,122 @@ constexpr const char* kDescription =
     "  valconv str SEEE MMMMMMMMMMMMMMMM [N] [keep|drop]\n"
     "                           NumToText of the 80-bit value with N digits (default 15; 0 and\n"
     "                           18 or more mean 18) and the blank kept (default) or dropped\n"
+    "\n"
+    "Options come before the operation. Every argument after it is a TEXT (or a field of str),\n"
+    "whatever it begins with: valconv val -.5 -&HFF -- reads three texts.\n"
+    "\n"
     "  --hex                    each TEXT is its bytes as hex digits, for zero bytes, CR and\n"
     "                           bytes from 128 up: valconv --hex val 0D35\n"
-    "  --batch                  the line protocol on standard input (see README)\n"
+    "  --batch                  the line protocol on standard input (see README); its lines\n"
+    "                           always give the bytes in hex, so it takes no --hex\n"
     "  --version                the version\n";
+
+constexpr int kUsageError = 2;
+constexpr int kOutputError = 74; // EX_IOERR
+
+// The first argument that is not an option names the operation; the options are flags, none
+// takes a value, so nothing after an option can be mistaken for one.
+int OperationIndex(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] != '-') return i;
+    }
+    return argc;
+}
+
+int Usage(std::ostream& err, const std::string& what) {
+    err << "valconv: " << what << "\n";
+    return kUsageError;
+}
+
+// What was written must have reached `out`: a failed write is a failure, not a quiet success.
+int Finish(std::ostream& out, std::ostream& err, int code) {
+    errno = 0;
+    if (out.flush()) return code;
+    const int error = errno;
+    err << "valconv: cannot write the output";
+    if (error != 0) err << ": " << std::strerror(error);
+    err << "\n";
+    return kOutputError;
+}
+
+int RunStr(const OperationRow& row, const std::vector<std::string>& fields, std::ostream& out,
+           std::ostream& err) {
+    if (fields.size() < 2 || fields.size() > 4) {
+        return Usage(err, "str takes SEEE MMMMMMMMMMMMMMMM [N] [keep|drop]");
+    }
+    const std::string digits = fields.size() > 2 ? fields[2] : "15";
+    const std::string blank = fields.size() > 3 ? fields[3] : "keep";
+    Arguments a;
+    switch (ParseStrFields(fields[0], fields[1], digits, blank, a)) {
+    case StrError::kPattern:
+        return Usage(err, "bad pattern: give 4 and 16 hex digits, e.g. 400D DA6E000000000000");
+    case StrError::kDigits:
+        return Usage(err, "bad digit count: " + digits);
+    case StrError::kBlank:
+        return Usage(err, "bad blank setting: " + blank + " (keep or drop)");
+    case StrError::kNone:
+        break;
+    }
+    out << row.name << " " << FormatPattern(a.bits) << " " << a.digits << " " << blank << ": "
+        << row.shown(a) << "\n";
+    return Finish(out, err, 0);
+}
 
 } // namespace
 
 int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     CLI::App app{kDescription, "valconv"};
     app.get_formatter()->column_width(26);
-    bool hex = false, batch = false;
+    bool hex = false, batch = false, showVersion = false;
     app.add_flag("--hex", hex, "each TEXT is hex digits, two per byte");
     app.add_flag("--batch", batch, "read the line protocol from standard input");
+    app.add_flag("--version", showVersion, "print the version");
+    for (const OperationRow& row : kOperations) app.add_subcommand(row.name, row.help);
     app.require_subcommand(0, 1);
 
-    bool showVersion = false;
-    app.add_flag("--version", showVersion, "print the version");
-
-    // One subcommand per row of the operation table.
-    std::vector<std::string> texts;
-    std::string se, m, digits = "15", blank = "keep";
-    std::vector<std::pair<CLI::App*, const OperationRow*>> subcommands;
-    for (const OperationRow& row : kOperations) {
-        CLI::App* sub = app.add_subcommand(row.name, row.help);
-        if (row.readsText) {
-            sub->fallthrough();
-            sub->add_option("TEXT", texts, "texts to convert")->required();
-        } else {
-            sub->add_option("SEEE", se, "sign and exponent, 4 hex digits")->required();
-            sub->add_option("MMMMMMMMMMMMMMMM", m, "significand, 16 hex digits")->required();
-            sub->add_option("N", digits, "digit count (default 15)");
-            sub->add_option("BLANK", blank, "keep (default) or drop")
-                ->check(CLI::IsMember({"keep", "drop"}));
-        }
-        subcommands.emplace_back(sub, &row);
-    }
-
+    // CLI11 sees the options and the operation's name; the rest is the operation's own.
+    const int operation = OperationIndex(argc, argv);
+    const int parsed = operation < argc ? operation + 1 : argc;
     try {
-        app.parse(argc, argv);
+        app.parse(parsed, argv);
     } catch (const CLI::CallForHelp&) {
         out << app.help();
-        return 0;
+        return Finish(out, err, 0);
     } catch (const CLI::ParseError& e) {
-        err << "valconv: " << e.what() << "\n";
-        return 2;
+        return Usage(err, e.what());
     }
 
     if (showVersion) {
         out << "valconv " << valbench::version() << "\n";
-        return 0;
+        return Finish(out, err, 0);
     }
     if (batch) {
-        if (!app.get_subcommands().empty()) {
-            err << "valconv: --batch takes no operation\n";
-            return 2;
-        }
+        if (operation < argc) return Usage(err, "--batch takes no operation");
+        if (hex) return Usage(err, "--batch lines always give their bytes in hex: drop --hex");
         platform::UseBinaryStandardStreams();
-        return RunBatch(stdin, stdout, platform::StandardInputIsTerminal());
+        return RunBatch(stdin, stdout, platform::StandardInputIsTerminal(), err);
     }
-    if (app.get_subcommands().empty()) {
+    if (operation == argc) {
         out << app.help();
-        return 0;
+        return Finish(out, err, 0);
     }
 
-    for (const auto& [sub, row] : subcommands) {
-        if (!sub->parsed() || row->readsText) continue;
-        Arguments a;
-        switch (ParseStrFields(se, m, digits, blank, a)) {
-        case StrError::kPattern:
-            err << "valconv: bad pattern: give 4 and 16 hex digits, e.g. 400D DA6E000000000000\n";
-            return 2;
-        case StrError::kDigits:
-            err << "valconv: bad digit count: " << digits << "\n";
-            return 2;
-        case StrError::kBlank: // the option's own check has refused it already
-        case StrError::kNone:
-            break;
-        }
-        out << row->name << " " << FormatPattern(a.bits) << " " << a.digits << " " << blank << ": "
-            << row->shown(a) << "\n";
-        return 0;
-    }
+    const OperationRow& row = *FindOperation(argv[operation]);
+    const std::vector<std::string> arguments(argv + operation + 1, argv + argc);
+    if (!row.readsText) return RunStr(row, arguments, out, err);
+    if (arguments.empty()) return Usage(err, std::string(row.name) + " needs a TEXT");
 
     // Every text is read before any result is written: a bad one gives only its error.
     std::vector<std::string> inputs;
-    for (const std::string& text : texts) {
+    for (const std::string& text : arguments) {
         std::string bytes = text;
-        if (hex && !ParseHexBytes(text, bytes)) {
-            err << "valconv: bad hex bytes: " << text << "\n";
-            return 2;
-        }
+        if (hex && !ParseHexBytes(text, bytes)) return Usage(err, "bad hex bytes: " + text);
         inputs.push_back(bytes);
     }
     Arguments a;
-    for (const auto& [sub, row] : subcommands) {
-        if (!sub->parsed()) continue;
-        for (const std::string& bytes : inputs) {
-            a.bytes = bytes;
-            out << row->name << " " << QuoteBytes(bytes) << ": " << row->shown(a) << "\n";
-        }
+    for (const std::string& bytes : inputs) {
+        a.bytes = bytes;
+        out << row.name << " " << QuoteBytes(bytes) << ": " << row.shown(a) << "\n";
     }
-    return 0;
+    return Finish(out, err, 0);
 }
