@@ -11,8 +11,10 @@
 namespace platform {
 
 bool FinishStandardOutput(std::string& why) {
+    errno = 0;
     std::cout.flush();
     const bool streamFailed = !std::cout;
+    const int streamError = errno;
     errno = 0;
     // The C stream holds what std::cout wrote (they are synchronised): its flush is where a full
     // disk or a closed descriptor shows.
@@ -21,7 +23,9 @@ bool FinishStandardOutput(std::string& why) {
     const bool closed = std::fclose(stdout) == 0;
     const int closeError = errno;
     if (flushed && closed && !streamFailed) return true;
-    const int error = !flushed ? flushError : closeError;
+    const int error = streamFailed && streamError != 0 ? streamError
+                      : !flushed                       ? flushError
+                                                       : closeError;
     why = error != 0 ? std::strerror(error) : "write failed";
     return false;
 }

@@ -12,6 +12,8 @@
 #include "bench/real_services.h"
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
+#include "tests/support/bits.h"
+#include "tools/lab/exact.h"
 #include "tools/lab/goals.h"
 #include "tools/lab/report.h"
 
@@ -407,8 +409,117 @@ TEST(LabInputs, ClassifyText) {
     EXPECT_EQ(ClassifyText("1e").kind, InputKind::kOther);
     const Input longer = ClassifyText("1.2345678901234567890123E5");
     EXPECT_EQ(longer.kind, InputKind::kDecimal);
-    EXPECT_EQ(longer.tolerance > 0, true) << "more than 18 digits: a value within 10^-17";
     EXPECT_EQ(longer.value18, 123456.789012345678L);
+}
+
+TEST(LabInputs, DecimalsRoundOnceFromExactArithmetic) {
+    struct Case {
+        const char* text;
+        std::uint64_t doubleBits;
+        std::uint16_t signExponent;
+        std::uint64_t significand;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"0.1",                       0x3FB999999999999A, 0x3FFB, 0xCCCCCCCCCCCCCCCD},
+        {"-0",                        0x8000000000000000, 0x8000, 0x0000000000000000},
+        {"-0.0E5",                    0x8000000000000000, 0x8000, 0x0000000000000000},
+        // Ties to even, in double and in the 64-bit significand.
+        {"9007199254740993",          0x4340000000000000, 0x4034, 0x8000000000000400},
+        {"9007199254740995",          0x4340000000000002, 0x4034, 0x8000000000000C00},
+        {"18446744073709551617",      0x43F0000000000000, 0x403F, 0x8000000000000000},
+        {"18446744073709551619",      0x43F0000000000000, 0x403F, 0x8000000000000002},
+        // Beyond double's range, within the 80-bit one; and beyond both.
+        {"1E400",                     0x7FF0000000000000, 0x452F, 0xDA763FC8CB9FF9E6},
+        {"-1E5000",                   0xFFF0000000000000, 0xFFFF, 0x8000000000000000},
+        {"1E3000",                    0x7FF0000000000000, 0x66EC, 0xDC724CD44411AF53},
+        // Double's least subnormal and half of it (a tie, to even: zero), and just above half.
+        {"4.9406564584124654E-324",   0x0000000000000001, 0x3BCC, 0xFFFFFFFFFFFFFF64},
+        {"2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125E-324",
+                                     0x0000000000000000, 0x3BCC, 0x8000000000000000},
+        {"2.4703282292062328E-324",   0x0000000000000001, 0x3BCC, 0x8000000000000127},
+        // The 80-bit least subnormal, just under and just over half of it, and far under.
+        {"3.6451995318824746E-4951",  0x0000000000000000, 0x0000, 0x0000000000000001},
+        {"1.8225997659412373E-4951",  0x0000000000000000, 0x0000, 0x0000000000000000},
+        {"1.8225997659412374E-4951",  0x0000000000000000, 0x0000, 0x0000000000000001},
+        {"1E-4960",                   0x0000000000000000, 0x0000, 0x0000000000000000},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Input in = ClassifyText(c.text);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(in.valueDouble), c.doubleBits);
+        EXPECT_EQ(x87::ToBits(in.value), x87::ToBits(Ext(c.signExponent, c.significand)));
+    }
+    EXPECT_TRUE(ClassifyText("0.5").exactDouble);
+    EXPECT_FALSE(ClassifyText("0.1").exactDouble);
+    EXPECT_TRUE(ClassifyText("18446744073709551615").exact);
+    EXPECT_FALSE(ClassifyText("18446744073709551615").exactDouble);
+    // Digits past those the rounding can need stand as one sticky digit: a tie plus a tail far
+    // out still rounds up.
+    const std::string tie = "9007199254740993" + std::string(30000, '0');
+    EXPECT_EQ(ClassifyText(tie + "E-30000").valueDouble, 9007199254740992.0);
+    EXPECT_EQ(ClassifyText(tie + "1E-30001").valueDouble, 9007199254740994.0);
+}
+
+// Right answers that an inexact reference or a careless check took for wrong: an overflow to
+// infinity, an underflow to zero, a negative zero, a value beyond a thousand powers of ten.
+TEST(LabRegistry, NoCorrectReaderIsReportedWrong) {
+    const char* texts[] = {"1E3000",
+                           "1E400",
+                           "-1E400",
+                           "1E-400",
+                           "-1E-400",
+                           "-0.0",
+                           "-0E5",
+                           "-0",
+                           "4.9406564584124654E-324",
+                           "2.4703282292062328E-324",
+                           "1E-4933",
+                           "1.18973149535723176509E4932",
+                           "123456789012345678901234567890E-4960",
+                           "2.2250738585072011E-308"};
+    std::vector<InputSet> sets;
+    for (const char* text : texts) sets.push_back(TextSet(text));
+    const Plan plan = MakePlan(std::move(sets), All(), "VAL");
+    for (const Failure& f : plan.failures) {
+        ADD_FAILURE() << f.subject << " on \"" << f.input << "\": " << f.why;
+    }
+    std::set<std::string> cells;
+    for (const Cell& c : plan.cells) cells.insert(c.name);
+    for (const char* name : {"strtold/1E3000", "strtod/1E400", "fast_float/1E400", "VAL/-0.0",
+                             "strtod/-0E5", "from_chars<double>/-1E-400"}) {
+        EXPECT_TRUE(cells.count(name)) << name << " is timed";
+    }
+}
+
+TEST(LabRegistry, AWrongSignOfZeroIsCaught) {
+    // A reader that gives +0 for "-0.0" is wrong: the check must see the sign.
+    const Input in = ClassifyText("-0.0");
+    EXPECT_FALSE(lab_rows::Near<double>(0.0, in.valueDouble, in.exactDouble, 1));
+    EXPECT_TRUE(lab_rows::Near<double>(-0.0, in.valueDouble, in.exactDouble, 1));
+    // "Out of range" is right beyond the range only.
+    EXPECT_TRUE(lab_rows::Near<double>(kNoValue, ClassifyText("1E400").valueDouble, false, 1));
+    EXPECT_FALSE(lab_rows::Near<double>(kNoValue, ClassifyText("1E300").valueDouble, false, 1));
+}
+
+TEST(LabInputs, LabelsAreValidUtf8OnOneLine) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"27959", "27959"},
+        {"\xff", "\\xFF"},
+        {"a\\b", "a\\\\b"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"},             // well-formed UTF-8 stays
+        {"\xc0\x80", "\\xC0\\x80"},                 // an overlong zero does not
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},        // nor a surrogate
+        {"\xe2\x82", "\\xE2\\x82"},                 // nor a cut sequence
+        {std::string("1\n2\0", 4), "1\\x0A2\\x00"}, // control bytes
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ShownText(c.bytes), c.shown);
+    }
 }
 
 } // namespace

@@ -46,8 +46,8 @@ VALBENCH_KEPT_CALL std::int32_t CallSpiritInt(const LabText& t) {
 
 VALBENCH_KEPT_CALL double CallFromCharsDouble(const LabText& t) {
     double v = 0;
-    std::from_chars(t.begin, t.end, v);
-    return v;
+    const auto r = std::from_chars(t.begin, t.end, v);
+    return r.ec == std::errc{} ? v : kNoValue;
 }
 
 VALBENCH_KEPT_CALL double CallStrtod(const LabText& t) {
@@ -60,15 +60,14 @@ VALBENCH_KEPT_CALL long double CallStrtold(const LabText& t) {
 
 VALBENCH_KEPT_CALL double CallFastFloat(const LabText& t) {
     double v = 0;
-    fast_float::from_chars(t.begin, t.end, v);
-    return v;
+    const auto r = fast_float::from_chars(t.begin, t.end, v);
+    return r.ec == std::errc{} ? v : kNoValue;
 }
 
 VALBENCH_KEPT_CALL double CallSpiritDouble(const LabText& t) {
     double v = 0;
     const char* first = t.begin;
-    boost::spirit::x3::parse(first, t.end, boost::spirit::x3::double_, v);
-    return v;
+    return boost::spirit::x3::parse(first, t.end, boost::spirit::x3::double_, v) ? v : kNoValue;
 }
 
 VALBENCH_KEPT_CALL std::int32_t CallNumToText(long double number, char*) {

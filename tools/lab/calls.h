@@ -61,6 +61,10 @@ inline std::int64_t CallVal64(const LabText& t) {
 inline std::int32_t CallVorn(const LabText& t) {
     return Vorn(t.begin);
 }
+// A reader that answers "out of range" (from_chars beyond the type's range) or reads nothing
+// gives this instead of a value; the check decides whether that was the right answer.
+inline constexpr double kNoValue = __builtin_nan("");
+
 std::int32_t CallFromCharsInt32(const LabText& t);
 long CallStrtol(const LabText& t);
 std::int32_t CallSpiritInt(const LabText& t);

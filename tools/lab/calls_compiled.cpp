@@ -14,6 +14,6 @@ VALBENCH_KEPT_CALL double CallDoubleConversion(const LabText& t) {
 
 VALBENCH_KEPT_CALL double CallAbslFromChars(const LabText& t) {
     double v = 0;
-    absl::from_chars(t.begin, t.end, v);
-    return v;
+    const auto r = absl::from_chars(t.begin, t.end, v);
+    return r.ec == std::errc{} ? v : kNoValue;
 }

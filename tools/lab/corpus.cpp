@@ -1,6 +1,9 @@
 #include "corpus.h"
 
 #include <cmath>
+#include <cstdio>
+
+#include "exact.h"
 
 namespace {
 
@@ -13,6 +16,10 @@ struct Generator {
     }
     std::uint64_t Below(std::uint64_t n) { return Next() % n; }
 };
+
+// Exact midpoints between long doubles have at most about 11,500 significant digits: a text's
+// digits beyond these can stand as one sticky digit without changing any rounding.
+constexpr std::size_t kDigitsKept = 20000;
 
 long double PowerOfTen(int n) {
     long double p = 1;
@@ -61,9 +68,9 @@ Input ClassifyText(const std::string& text) {
         if (i == 2) return in;
         in.kind = InputKind::kRadix;
         in.integer = static_cast<std::int64_t>(u);
-        in.value = static_cast<long double>(u);
-        in.value18 = in.value;
-        in.exact = true;
+        in.value = in.value18 = static_cast<long double>(u);
+        in.valueDouble = static_cast<double>(u);
+        in.exact = in.exactDouble = in.exact18 = true;
         return in;
     }
 
@@ -97,35 +104,80 @@ Input ClassifyText(const std::string& text) {
 
     const std::size_t first = digits.find_first_not_of('0');
     std::string significant = first == std::string::npos ? "" : digits.substr(first);
-    int scale = exponent - (point < 0 ? 0 : static_cast<int>(digits.size()) - point);
-    double tolerance = 0;
-    if (significant.size() > 18) { // the value of the first 18: within 10^-17 of the whole
-        scale += static_cast<int>(significant.size()) - 18;
-        significant.resize(18);
-        tolerance = 1e-17;
-    }
-    if (scale < -4000 || scale > 4000) return in;
-    const std::int64_t m = significant.empty() ? 0 : std::stoll(significant);
-
-    if (tolerance == 0 && point < 0 && !hasExponent && m <= 2147483647 + std::int64_t{negative}) {
+    long scale =
+        static_cast<long>(exponent) - (point < 0 ? 0 : static_cast<long>(digits.size()) - point);
+    if (point < 0 && !hasExponent && significant.size() <= 10 &&
+        std::stoll("0" + significant) <= 2147483647 + std::int64_t{negative}) {
         in.kind = InputKind::kInteger;
+        const std::int64_t m = std::stoll("0" + significant);
         in.integer = negative ? -m : m;
-        in.value = static_cast<long double>(in.integer);
-        in.exact = true;
-        in.value18 = in.value;
-        return in;
+    } else {
+        in.kind = InputKind::kDecimal;
     }
-    in.kind = InputKind::kDecimal;
-    const long double magnitude = scale >= 0 ? static_cast<long double>(m) * PowerOfTen(scale)
-                                             : static_cast<long double>(m) / PowerOfTen(-scale);
-    in.value = negative ? -magnitude : magnitude;
-    in.value18 = in.value;
-    // One rounding of an exact quotient; beyond 10^27 every step of the power rounds too, by at
-    // most half a unit of the 64-bit significand each.
-    in.exact = tolerance == 0 && (m == 0 || (scale >= -27 && scale <= 27));
-    if (!in.exact) tolerance += (scale < 0 ? -scale : scale) * 0x1p-64;
-    in.tolerance = tolerance;
+    if (significant.size() > kDigitsKept) {
+        const bool tail = significant.find_first_not_of('0', kDigitsKept) != std::string::npos;
+        scale += static_cast<long>(significant.size() - kDigitsKept) - (tail ? 1 : 0);
+        significant.resize(kDigitsKept);
+        if (tail) significant += '1';
+    }
+    const int s = static_cast<int>(scale);
+    const Rounded<long double> nearest = RoundDecimal<long double>(negative, significant, s);
+    const Rounded<double> nearestDouble = RoundDecimal<double>(negative, significant, s);
+    in.value = nearest.value;
+    in.exact = nearest.exact;
+    in.valueDouble = nearestDouble.value;
+    in.exactDouble = nearestDouble.exact;
+    if (significant.size() > 18) {
+        const Rounded<long double> first18 =
+            RoundDecimal<long double>(negative, std::string_view(significant).substr(0, 18),
+                                      s + static_cast<int>(significant.size()) - 18);
+        in.value18 = first18.value;
+        in.exact18 = first18.exact;
+    } else {
+        in.value18 = in.value;
+        in.exact18 = in.exact;
+    }
     return in;
+}
+
+std::string ShownText(std::string_view bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto ch = static_cast<unsigned char>(bytes[i]);
+        // A well-formed UTF-8 sequence of 2 to 4 bytes: its length from the lead byte, each
+        // continuation 10xxxxxx, no overlong form, no surrogate, nothing above U+10FFFF.
+        std::size_t length = ch >= 0xC2 && ch <= 0xDF   ? 2
+                             : ch >= 0xE0 && ch <= 0xEF ? 3
+                             : ch >= 0xF0 && ch <= 0xF4 ? 4
+                                                        : 1;
+        if (length > 1) {
+            bool ok = i + length <= bytes.size();
+            for (std::size_t k = 1; ok && k < length; ++k) {
+                ok = (static_cast<unsigned char>(bytes[i + k]) & 0xC0) == 0x80;
+            }
+            if (ok) {
+                const auto second = static_cast<unsigned char>(bytes[i + 1]);
+                ok = !(ch == 0xE0 && second < 0xA0) && !(ch == 0xED && second >= 0xA0) &&
+                     !(ch == 0xF0 && second < 0x90) && !(ch == 0xF4 && second >= 0x90);
+            }
+            if (ok) {
+                out.append(bytes.substr(i, length));
+                i += length;
+                continue;
+            }
+        }
+        if (ch == '\\') {
+            out += "\\\\";
+        } else if (ch >= 0x20 && ch < 0x7F) {
+            out += static_cast<char>(ch);
+        } else {
+            char escape[5];
+            std::snprintf(escape, sizeof escape, "\\x%02X", ch);
+            out += escape;
+        }
+        ++i;
+    }
+    return out;
 }
 
 std::vector<Input> IntsCorpus() {

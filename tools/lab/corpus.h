@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class InputKind {
@@ -18,19 +19,26 @@ struct Input {
     std::string text;
     InputKind kind;
     std::int64_t integer; // kInteger and kRadix: the exact value
-    long double value;    // kInteger, kDecimal, kRadix: the value, exact or nearly (see below)
-    bool exact;           // value is the exact value of the text (kDecimal: not always)
+    // kInteger, kDecimal, kRadix: the value rounded once to long double, with its sign (-0 for
+    // "-0"); an infinity beyond the largest, zero below half the least. `exact`: no rounding.
+    long double value;
+    bool exact;
+    // The same rounded once to double.
+    double valueDouble = 0;
+    bool exactDouble = false;
     // The value of the first 18 significant digits, which is what VAL reads (it truncates the
-    // rest), and how far `value` may lie from the text's exact value, relative: 0 unless the
-    // text has more than 18 significant digits.
+    // rest), rounded once to long double.
     long double value18 = 0;
-    double tolerance = 0;
+    bool exact18 = false;
 };
 
-// What the lab makes of a text given by the user (--text, --corpus): its kind and value. A
-// decimal's value is computed here as digits times a power of ten in long double arithmetic,
-// within a few units in the last place of the exact value.
+// What the lab makes of a text given by the user (--text, --corpus): its kind and its values,
+// from exact arithmetic.
 Input ClassifyText(const std::string& text);
+
+// The text as a label: printable ASCII and well-formed UTF-8 as they are, a backslash doubled,
+// every other byte as \xNN. What comes out is always valid UTF-8 and one line.
+std::string ShownText(std::string_view bytes);
 
 // The built-in deterministic corpora.
 std::vector<Input> IntsCorpus();     // 1 to 10 digits, some negative

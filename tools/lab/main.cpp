@@ -1,8 +1,10 @@
 // valbench-lab: how fast are our conversions next to what a user would pick instead, with
 // figures a second run reproduces: fresh worker processes, rounds in shuffled order, paired
 // ratios with bootstrap intervals that include the variation between processes.
+#include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "goals.h"
 #include "platform/console.h"
 #include "platform/counters.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "report.h"
 #include "runtime/x87.h"
@@ -34,21 +37,64 @@ std::string Now() {
     return text;
 }
 
-bool ReadCorpusFile(const std::string& path, std::vector<Input>& inputs) {
+// One text a line. A folder, a file that cannot be read to its end or one without a line is
+// refused: a run of nothing is no result.
+bool ReadCorpusFile(const std::string& path, std::vector<Input>& inputs, std::string& why) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        why = "is a folder, not a file of texts";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
-    if (!file) return false;
+    if (!file) {
+        why = "cannot be opened";
+        return false;
+    }
     std::string line;
     while (std::getline(file, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         inputs.push_back(ClassifyText(line));
     }
+    if (file.bad()) {
+        why = "cannot be read";
+        return false;
+    }
+    if (inputs.empty()) {
+        why = "holds no text";
+        return false;
+    }
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& content) {
-    std::ofstream file(path, std::ios::binary);
-    file << content;
-    return static_cast<bool>(file);
+constexpr int kUsageError = 2;
+constexpr int kOutputError = 74; // EX_IOERR
+
+// Everything printed must have reached standard output: a failed write is a failure.
+int Finish(int code) {
+    std::string why;
+    if (platform::FinishStandardOutput(why)) return code;
+    std::cerr << "valbench-lab: cannot write to standard output: " << why << "\n";
+    return kOutputError;
+}
+
+// The paths of the result files, each at most once: two outputs in one file would leave one of
+// them, or a mix.
+bool DistinctPaths(const std::vector<const std::string*>& paths, std::string& twice) {
+    std::vector<std::filesystem::path> seen;
+    for (const std::string* path : paths) {
+        if (path->empty()) continue;
+        std::error_code ignored;
+        const std::filesystem::path p =
+            std::filesystem::absolute(*path, ignored).lexically_normal();
+        for (const std::filesystem::path& q : seen) {
+            if (p == q) {
+                twice = *path;
+                return false;
+            }
+        }
+        seen.push_back(p);
+    }
+    return true;
 }
 
 struct Options {
@@ -129,7 +175,7 @@ int main(int argc, char** argv) {
             std::cerr << "usage: valbench-lab compare OLD.json NEW.json\n";
             return 2;
         }
-        return CompareRuns(std::cout, std::cerr, argv[2], argv[3]);
+        return Finish(CompareRuns(std::cout, std::cerr, argv[2], argv[3]));
     }
 
     CLI::App app{"valbench-lab: ticks and core cycles per call of valbench's conversions and of\n"
@@ -162,33 +208,38 @@ int main(int argc, char** argv) {
     app.add_flag("--scaling", o.scaling, "also measure cost against length");
     app.add_flag("--no-counters", o.noCounters, "do not read the core's counters");
     app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
-    app.add_flag_callback(
-        "--list",
-        [] {
-            for (const Subject& s : Subjects<RealServices>()) {
-                std::cout << s.name << "  (" << FamilyName(s.family) << "; " << s.platforms
-                          << ")\n";
-            }
-            std::exit(0);
-        },
-        "list the subjects");
-    app.add_flag_callback(
-        "--version",
-        [] {
-            std::cout << "valbench-lab " << VALBENCH_VERSION << "\n";
-            std::exit(0);
-        },
-        "print the version");
+    bool list = false, version = false;
+    app.add_flag("--list", list, "list the subjects");
+    app.add_flag("--version", version, "print the version");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        return 0;
+        return Finish(0);
     } catch (const CLI::ParseError& e) {
         std::cerr << "valbench-lab: " << e.what() << "\n";
-        return 2;
+        return kUsageError;
+    }
+    if (version) {
+        std::cout << "valbench-lab " << VALBENCH_VERSION << "\n";
+        return Finish(0);
+    }
+    if (list) {
+        for (const Subject& s : Subjects<RealServices>()) {
+            std::cout << s.name << "  (" << FamilyName(s.family) << "; " << s.platforms << ")\n";
+        }
+        return Finish(0);
     }
     if (o.quick && app.count("--time") == 0) o.seconds = 1;
+    if (FindSubject<RealServices>(o.baseline) == nullptr) {
+        std::cerr << "valbench-lab: unknown baseline " << o.baseline << " (see --list)\n";
+        return kUsageError;
+    }
+    std::string twice;
+    if (!DistinctPaths({&o.json, &o.svg, &o.scalingSvg, &o.html}, twice)) {
+        std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
+        return kUsageError;
+    }
 
     // The plan: the same in the parent and in every worker.
     std::vector<std::string> names = o.goals ? GoalSubjects() : o.subjects;
@@ -200,7 +251,13 @@ int main(int argc, char** argv) {
         const Subject* s = FindSubject<RealServices>(name);
         if (s == nullptr) {
             std::cerr << "valbench-lab: unknown subject " << name << " (see --list)\n";
-            return 2;
+            return kUsageError;
+        }
+        if (std::find(subjects.begin(), subjects.end(), s) != subjects.end()) {
+            // Once is enough: the same subject twice would be timed twice and shown twice.
+            if (o.worker < 0)
+                std::cerr << "valbench-lab: " << name << " is named twice; timed once\n";
+            continue;
         }
         subjects.push_back(s);
     }
@@ -211,31 +268,32 @@ int main(int argc, char** argv) {
         label = "the goals' inputs";
     } else if (o.corpus.empty()) {
         sets.push_back(TextSet(o.text));
-        label = "\"" + o.text + "\"";
+        label = "\"" + ShownText(o.text) + "\"";
     } else if (auto builtIn = CorpusByName(o.corpus)) {
         sets.push_back(CorpusSet(o.corpus, *builtIn));
         label = o.corpus + " corpus";
     } else {
         std::vector<Input> inputs;
-        if (!ReadCorpusFile(o.corpus, inputs)) {
-            std::cerr << "valbench-lab: cannot read " << o.corpus << "\n";
-            return 2;
+        std::string why;
+        if (!ReadCorpusFile(o.corpus, inputs, why)) {
+            std::cerr << "valbench-lab: corpus " << o.corpus << " " << why << "\n";
+            return kUsageError;
         }
         sets.push_back(CorpusSet("file", inputs));
-        label = o.corpus;
+        label = ShownText(o.corpus);
     }
     if (o.scaling) {
         for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
         label += ", and lengths";
     }
     const Plan plan = MakePlan(std::move(sets), subjects, o.baseline);
-    if (o.worker >= 0) return RunWorker(plan, o);
+    if (o.worker >= 0) return Finish(RunWorker(plan, o));
 
     Gathered gathered;
     if (!plan.cells.empty()) {
         // The workers get the same options, --quick included, and so make the same plan.
         const std::vector<std::string> arguments(argv + 1, argv + argc);
-        if (!RunWorkers(o, arguments, gathered)) return 3;
+        if (!RunWorkers(o, arguments, gathered)) return Finish(3);
     }
 
     Context context;
@@ -269,11 +327,13 @@ int main(int argc, char** argv) {
         {&o.scalingSvg, o.scalingSvg.empty() ? "" : ToScalingSvg(report)},
         {&o.html, o.html.empty() ? "" : ToHtml(report)},
     };
+    int code = report.failures.empty() ? 0 : 1;
     for (const auto& [path, content] : outputs) {
-        if (!path->empty() && !WriteFile(*path, content)) {
-            std::cerr << "valbench-lab: cannot write " << *path << "\n";
-            return 2;
+        std::string why;
+        if (!path->empty() && !platform::WriteFileWhole(*path, content, why)) {
+            std::cerr << "valbench-lab: cannot write " << *path << ": " << why << "\n";
+            code = kOutputError;
         }
     }
-    return report.failures.empty() ? 0 : 1;
+    return Finish(code);
 }

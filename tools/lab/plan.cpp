@@ -7,7 +7,9 @@ std::vector<Input> AsNumbers(const std::vector<long double>& values) {
     for (long double v : values) {
         Input in{};
         in.value = in.value18 = v;
-        in.exact = true;
+        in.valueDouble = static_cast<double>(v);
+        in.exact = in.exact18 = true;
+        in.exactDouble = in.valueDouble == v;
         in.text = lab_rows::Describe(v);
         numbers.push_back(in);
     }
@@ -18,7 +20,7 @@ std::vector<Input> AsNumbers(const std::vector<long double>& values) {
 
 InputSet TextSet(const std::string& text) {
     const Input in = ClassifyText(text);
-    InputSet set{text, std::vector<Input>(kSingleTextCalls, in), {}};
+    InputSet set{ShownText(text), std::vector<Input>(kSingleTextCalls, in), {}};
     set.numbers = in.kind == InputKind::kInteger
                       ? AsNumbers(std::vector<long double>(kSingleTextCalls, in.value))
                       : AsNumbers(WholeNumbers());
@@ -83,7 +85,7 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
                 const LabText none{};
                 const LabText& text = writes ? none : cell.texts->texts()[i];
                 if (!subject->check(own[i], text, why)) {
-                    plan.failures.push_back({cell.name, own[i].text, why});
+                    plan.failures.push_back({cell.name, ShownText(own[i].text), why});
                     correct = false;
                 }
             }

@@ -1,5 +1,6 @@
 #include "registry.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -44,11 +45,15 @@ bool Number(const Input& in) {
 }
 
 bool ValText(const Input& in) {
-    return in.kind != InputKind::kOther;
+    // VAL reads a value from 10^-4933 up; below it gives zero by its own rule, and near the top
+    // of the range its scaling overflows before the last step would bring the value back. What
+    // it gives there is its rule's result, not a reading to check against the value.
+    const long double size = std::fabs(in.value18);
+    return in.kind != InputKind::kOther && (size == 0 || (size >= 1e-4933L && size < 0x1p16383L));
 }
 
 bool ValWholeText(const Input& in) {
-    return ValText(in) && in.exact && in.tolerance == 0;
+    return ValText(in) && in.exact;
 }
 
 bool AnyNumber(const Input&) {
@@ -56,6 +61,7 @@ bool AnyNumber(const Input&) {
 }
 
 std::string Describe(long double value) {
+    if (std::isnan(value)) return "no value";
     char text[64];
     std::snprintf(text, sizeof text, "%.21Lg", value);
     return text;

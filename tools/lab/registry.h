@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -98,23 +99,54 @@ bool AnyNumber(const Input& in);    // writing subjects: every number
 // ---- checks ----
 std::string Describe(long double value);
 
-// Equal, or within `ulps` units in the last place of T and the input's own tolerance when the
-// lab's value is not exact. `value18`: compare with the first 18 significant digits (VAL's read).
+// The value a reader of T is due on the input, rounded once from the exact value, and whether
+// that rounding was exact. `value18`: of the first 18 significant digits (VAL's read).
 template <class T>
-bool Near(T got, const Input& in, int ulps, bool value18 = false) {
-    const long double exact = value18 ? in.value18 : in.value;
-    const T due = static_cast<T>(exact);
-    if (in.exact) return got == due && std::signbit(got) == std::signbit(due);
-    const T unit = std::nextafter(std::fabs(due), static_cast<T>(INFINITY)) - std::fabs(due);
-    return std::fabs(static_cast<long double>(got) - exact) <=
-           ulps * static_cast<long double>(unit) + in.tolerance * std::fabs(exact);
+T DueValue(const Input& in, bool value18, bool& exact) {
+    if constexpr (sizeof(T) == sizeof(double)) {
+        exact = in.exactDouble;
+        return in.valueDouble;
+    } else {
+        exact = value18 ? in.exact18 : in.exact;
+        return value18 ? in.value18 : in.value;
+    }
 }
 
-template <const char* Name, auto Call, class T, int Ulps, bool Value18 = false>
+// Right: bit for bit the due value where it is the text's exact value or an infinity (an
+// overflow is a right answer), and otherwise within `ulps` units in the last place of it (0: the
+// correctly rounded value itself).
+template <class T>
+bool Near(T got, T due, bool exact, int ulps) {
+    // "Out of range" (kNoValue) is right where the value is: beyond the largest, or a nonzero
+    // value below half the least.
+    if (std::isnan(got)) return std::isinf(due) || (due == 0 && !exact);
+    if (exact || std::isinf(due) || ulps == 0) {
+        return got == due && std::signbit(got) == std::signbit(due);
+    }
+    if (!std::isfinite(got)) return false;
+    const T size = std::fabs(due);
+    T unit = std::nextafter(size, std::numeric_limits<T>::infinity()) - size;
+    if (std::isinf(unit)) unit = size - std::nextafter(size, T(0)); // next to the largest
+    return std::fabs(got - due) <= static_cast<T>(ulps) * unit;
+}
+
+// A broken subject for the tests: its answer off by one (and nothing else touched: adding a zero
+// would turn -0 into +0).
+template <const char* Name, class T>
+T Broken(T got) {
+    return SubjectBrokenForTest(Name) ? got + 1 : got;
+}
+
+// `Value18`: VAL's read of the first 18 digits; `ExactWhenExact`: a reader that rounds once
+// gives a value it can hold exactly as it is.
+template <const char* Name, auto Call, class T, int Ulps, bool Value18 = false,
+          bool ExactWhenExact = true>
 bool CheckNear(const Input& in, const LabText& t, std::string& why) {
-    const T got = static_cast<T>(Call(t) + (SubjectBrokenForTest(Name) ? 1 : 0));
-    const bool ok = Near<T>(got, in, Ulps, Value18);
-    if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
+    const T got = Broken<Name>(static_cast<T>(Call(t)));
+    bool exact = false;
+    const T due = DueValue<T>(in, Value18, exact);
+    const bool ok = Near<T>(got, due, exact && ExactWhenExact, Ulps);
+    if (!ok) why = "gave " + Describe(got) + ", due " + Describe(due);
     return ok;
 }
 
@@ -122,15 +154,12 @@ bool CheckNear(const Input& in, const LabText& t, std::string& why) {
 // value on every input, exact or not.
 template <const char* Name, auto Call, class T, int Ulps>
 bool CheckWithin(const Input& in, const LabText& t, std::string& why) {
-    Input loose = in;
-    loose.exact = false;
-    return CheckNear<Name, Call, T, Ulps>(loose, t, why);
+    return CheckNear<Name, Call, T, Ulps, false, false>(in, t, why);
 }
 
 template <const char* Name, auto Call>
 bool CheckWhole(const Input& in, const LabText& t, std::string& why) {
-    const long double got =
-        static_cast<long double>(Call(t)) + (SubjectBrokenForTest(Name) ? 1 : 0);
+    const long double got = Broken<Name>(static_cast<long double>(Call(t)));
     const bool ok = got == static_cast<long double>(in.integer);
     if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
     return ok;
@@ -139,7 +168,7 @@ bool CheckWhole(const Input& in, const LabText& t, std::string& why) {
 // What the programs store from VAL: rounded to nearest even as a 64-bit integer, low 32 bits.
 template <const char* Name, auto Call>
 bool CheckStoredVal(const Input& in, const LabText& t, std::string& why) {
-    const std::int32_t got = Call(t) + (SubjectBrokenForTest(Name) ? 1 : 0);
+    const std::int32_t got = Broken<Name>(Call(t));
     const std::int32_t due = x87::StoreRoundedInt32(in.value);
     if (got != due) why = "gave " + std::to_string(got) + ", due " + std::to_string(due);
     return got == due;
@@ -152,13 +181,13 @@ bool CheckWrittenText(const std::string& text, const Input& in, std::string& why
 template <const char* Name, auto Call>
 bool CheckWriting(const Input& in, const LabText&, std::string& why) {
     char buffer[64];
-    Call(in.value + (SubjectBrokenForTest(Name) ? 1 : 0), buffer);
+    Call(Broken<Name>(in.value), buffer);
     return CheckWrittenText(buffer, in, why);
 }
 
 template <const char* Name>
 bool CheckNumToText(const Input& in, const LabText&, std::string& why) {
-    return CheckWrittenText(NumToTextOf(in.value + (SubjectBrokenForTest(Name) ? 1 : 0)), in, why);
+    return CheckWrittenText(NumToTextOf(Broken<Name>(in.value)), in, why);
 }
 
 // The names, as objects the templates can refer to.

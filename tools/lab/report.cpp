@@ -53,6 +53,16 @@ std::string Escape(const std::string& s) {
     return out;
 }
 
+// A CSV field: quoted, with its quotes doubled.
+std::string CsvField(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
 std::string IntervalText(const Estimate& e, int decimals) {
     return "[" + Fixed(e.low, decimals) + ", " + Fixed(e.high, decimals) + "]";
 }
@@ -118,8 +128,8 @@ void PrintCsv(std::ostream& out, const LabReport& r) {
            "within_percent,between_percent,ratio,ratio_low,ratio_high,counter_cycles,"
            "instructions\n";
     for (const CellResult& c : r.cells) {
-        out << '"' << c.name << "\",\"" << c.subject << "\",\"" << c.set << "\"," << c.calls << ','
-            << Fixed(c.ticks.median, 3) << ',' << Fixed(c.ticks.low, 3) << ','
+        out << CsvField(c.name) << ',' << CsvField(c.subject) << ',' << CsvField(c.set) << ','
+            << c.calls << ',' << Fixed(c.ticks.median, 3) << ',' << Fixed(c.ticks.low, 3) << ','
             << Fixed(c.ticks.high, 3) << ',' << Fixed(c.cycles.median, 3) << ','
             << Fixed(c.cycles.low, 3) << ',' << Fixed(c.cycles.high, 3) << ','
             << Fixed(c.spread.withinPercent, 3) << ',' << Fixed(c.spread.betweenPercent, 3) << ','
