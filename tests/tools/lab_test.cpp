@@ -1,5 +1,6 @@
 // The lab apart from its statistics: the registry's checks, the plan, the round order, the
 // workers' protocol, the summary and its warnings, the outputs, and the comparison of two runs.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
@@ -520,6 +521,28 @@ TEST(LabInputs, LabelsAreValidUtf8OnOneLine) {
     for (const Case& c : cases) {
         EXPECT_EQ(ShownText(c.bytes), c.shown);
     }
+}
+
+TEST(LabInputs, RatiosCompareTheSameInputs) {
+    // The ints corpus is what its name says: every text a 32-bit integer, so the 32-bit readers
+    // and VAL time the same 200 texts.
+    for (const Input& in : IntsCorpus()) EXPECT_EQ(in.kind, InputKind::kInteger) << in.text;
+    std::vector<InputSet> sets;
+    sets.push_back(CorpusSet("ints", IntsCorpus()));
+    const Plan plan = MakePlan(std::move(sets), All(), "VAL");
+    std::set<std::string> cells;
+    for (const Cell& c : plan.cells) {
+        cells.insert(c.name);
+        if (c.baseline >= 0 && c.texts) {
+            EXPECT_EQ(c.texts->texts().size(), plan.cells[c.baseline].texts->texts().size())
+                << c.name;
+        }
+    }
+    EXPECT_TRUE(cells.count("VALL/ints"));
+    EXPECT_TRUE(cells.count("from_chars<int32>/ints"));
+    // VALF is exact only below 2^24: it reads part of the corpus, so it is not timed on it.
+    EXPECT_FALSE(cells.count("VALF/ints"));
+    EXPECT_NE(std::find(plan.skipped.begin(), plan.skipped.end(), "VALF/ints"), plan.skipped.end());
 }
 
 } // namespace
