@@ -3,17 +3,18 @@
 #   make test   every test: the native suite, the same under ASan and UBSan, a short run of each
 #               fuzz target, and the Windows suite under Wine
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
+#   make format rewrite every tracked C++ file as clang-format 14 writes it (make test checks it)
 #   make dist   the packages: build/native/dist/valbench_1.0.0_amd64.deb and
 #               build/win32/dist/valbench-1.0.0-win32.zip
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
 
-.PHONY: run test fuzz dist
+.PHONY: run test fuzz dist format
 
 run:
 	tools/bootstrap.sh run
-	cmake --preset native -DBUILD_TESTING=OFF
+	cmake --preset native -DBUILD_TESTING=OFF -DVALBENCH_TOOLS=OFF
 	cmake --build --preset native --target valbench100 valbench1000
 	build/native/bench/valbench100
 
@@ -41,3 +42,6 @@ dist:
 	cmake --preset win32
 	cmake --build --preset win32
 	cd build/win32 && cpack --config CPackConfig.cmake
+
+format:
+	clang-format-14 -i $$(git ls-files '*.cpp' '*.h')

@@ -15,7 +15,7 @@ lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chrom
 # Installing and packaging: pkg-config for the consumer test, dpkg-dev for the .deb's dependencies.
 package_packages="pkg-config dpkg-dev binutils"
 test_packages="$run_packages $tool_packages $lab_packages $package_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
-valgrind clang-14 libclang-rt-14-dev python3"
+valgrind clang-14 libclang-rt-14-dev clang-format-14 python3"
 
 case "$mode" in
   run) wanted=$run_packages ;;

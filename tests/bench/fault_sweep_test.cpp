@@ -52,7 +52,7 @@ std::vector<Piece> ReportPieces(const std::string& value) {
         pieces.push_back({labels[line], 1});
         pieces.push_back({value, 2});
         pieces.push_back({separators[line], 1});
-        pieces.push_back({" " + std::to_string(ticks[line]), 2});
+        pieces.push_back({std::string(1, ' ').append(std::to_string(ticks[line])), 2});
         pieces.push_back({"\r\n", 1});
         pieces.push_back({"\r\n", 1});
     }

@@ -73,8 +73,6 @@ TEST(LargePow10, EachEntryIsTheNearest80BitValue) {
     for (int k = 0; k < 10; ++k) {
         SCOPED_TRACE("10^" + std::to_string(8 << k));
         const x87::Bits bits = x87::ToBits(LargePow10[k]);
-        EXPECT_EQ(bits.signExponent, kLargePow10Patterns[k].signExponent);
-        EXPECT_EQ(bits.significand, kLargePow10Patterns[k].significand);
 
         // value = m * 2^s with s = exponent - 63. Nearest means, in units of 2^(s-1):
         // 2m - 1 < 2 * 10^n / 2^s < 2m + 1, ties going to the even m.

@@ -1,4 +1,5 @@
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,14 @@ TEST(Val, WholeNumbersReadTheSameOnTheFastPathAsOnTheGeneralOne) {
     }
 }
 
+// `head`, `count` bytes `fill`, then `tail`.
+std::string Long(std::string_view head, std::size_t count, char fill, std::string_view tail = "") {
+    std::string text(head);
+    text.append(count, fill);
+    text.append(tail);
+    return text;
+}
+
 TEST(Val, LongTextsReadAsTheirValue) {
     struct LongCase {
         const char* name;
@@ -227,14 +236,14 @@ TEST(Val, LongTextsReadAsTheirValue) {
         x87::Bits expected;
     };
     const LongCase cases[] = {
-        {"40,000 significant digits", "1" + std::string(39999, '0'), kOverflow},
-        {"1 and a point and 39,998 zeros", "1." + std::string(39998, '0'), kOne},
-        {"39,995 leading zeros", std::string(39995, '0') + "27959", {0x400D, 0xDA6E000000000000}},
-        {"40,000 zeros after the point", "." + std::string(39998, '0') + "5", kZero},
-        {"a million zeros after the point", "-." + std::string(999997, '0') + "5", kNegativeZero},
-        {"a million significant digits", "9" + std::string(999999, '0'), kOverflow},
-        {"a million blanks", std::string(999999, ' ') + "5", kFive},
-        {"a long exponent", "5E" + std::string(40000, '0') + "1", {0x4004, 0xC800000000000000}},
+        {"40,000 significant digits", Long("1", 39999, '0'), kOverflow},
+        {"1 and a point and 39,998 zeros", Long("1.", 39998, '0'), kOne},
+        {"39,995 leading zeros", Long("", 39995, '0', "27959"), {0x400D, 0xDA6E000000000000}},
+        {"40,000 zeros after the point", Long(".", 39998, '0', "5"), kZero},
+        {"a million zeros after the point", Long("-.", 999997, '0', "5"), kNegativeZero},
+        {"a million significant digits", Long("9", 999999, '0'), kOverflow},
+        {"a million blanks", Long("", 999999, ' ', "5"), kFive},
+        {"a long exponent", Long("5E", 40000, '0', "1"), {0x4004, 0xC800000000000000}},
     };
     for (const LongCase& c : cases) {
         SCOPED_TRACE(c.name);

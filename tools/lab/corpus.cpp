@@ -293,7 +293,8 @@ std::vector<Input> DecimalsOfLength(int digits, int count) {
         if (digits > 1) text += '.';
         for (int d = 1; d < digits; ++d) text += static_cast<char>('0' + g.Below(10));
         const int exponent = static_cast<int>(g.Below(61)) - 30;
-        text += "E" + std::to_string(exponent);
+        text += 'E';
+        text += std::to_string(exponent);
         inputs.push_back(ClassifyText(text));
     }
     return inputs;

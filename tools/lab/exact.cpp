@@ -4,7 +4,13 @@
 #include <cstdint>
 #include <limits>
 
+// GCC 12 for 32-bit targets sees an out-of-bounds copy in cpp_int's small-number storage that
+// its own size test rules out: a false alarm in the library's code, silenced for it alone.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overread"
 #include <boost/multiprecision/cpp_int.hpp>
+#pragma GCC diagnostic pop
 
 namespace {
 

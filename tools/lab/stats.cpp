@@ -41,8 +41,8 @@ std::uint64_t SplitMix64::Next() {
     return z ^ (z >> 31);
 }
 
-std::uint64_t SplitMix64::Below(std::uint64_t n) {
-    return Next() % n;
+std::size_t SplitMix64::Below(std::size_t n) {
+    return static_cast<std::size_t>(Next() % n); // below n, so it fits
 }
 
 double PooledMedian(const WorkerSamples& samples) {

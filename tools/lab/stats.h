@@ -19,7 +19,7 @@ double MedianAbsolutePercentDeviation(const std::vector<double>& values);
 struct SplitMix64 {
     std::uint64_t state;
     std::uint64_t Next();
-    std::uint64_t Below(std::uint64_t n); // 0 .. n - 1
+    std::size_t Below(std::size_t n); // an index: 0 .. n - 1
 };
 
 struct Interval {
