@@ -29,8 +29,6 @@ inline constexpr TextLiteral kQuickSeparator{",  Clks="};
 inline constexpr TextLiteral kCarefulSeparator{",  CounterCycles="};
 inline constexpr TextLiteral kLineEnd{"\r\n"};
 
-inline constexpr std::int32_t kReportDigits = 15;
-
 // report := report & piece, one statement per piece, as the run-time's text operations go. A
 // concatenation that cannot get storage abandons its statement: the report keeps what it had and
 // only this piece is missing.

@@ -7,3 +7,10 @@ template <class T>
 inline void ForgetValue(T& value) {
     asm volatile("" : "+r"(value));
 }
+
+// The value counts as used: the work that made it cannot be dropped. A float or long double goes
+// through memory, the same for every caller.
+template <class T>
+inline void KeepValue(const T& value) {
+    asm volatile("" : : "g"(value));
+}

@@ -12,6 +12,9 @@
 #include "runtime/x87.h"
 
 namespace valbench {
+
+static_assert(report_digits == kReportDigits);
+
 namespace {
 
 // The standing control word for the length of one call, the caller's word again after it.

@@ -98,7 +98,7 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
             }
         } else {
             y = x87::RoundToIntegral(y);
-            y = y / static_cast<long double>(SmallPow10[1]); // y >= 2^63 > 10^18
+            y = y / 10.0L; // y >= 2^63 > 10^18
             ++d;
             i = x87::RoundToInt64(y); // a quotient above is rounded a second time here
         }

@@ -8,6 +8,9 @@
 
 inline constexpr std::int32_t kMaxDigits = 18;
 
+// The digit count of the benchmark's report, which valconv and the lab write numbers with too.
+inline constexpr std::int32_t kReportDigits = 15;
+
 // Bit 31 of the options word keeps the blank in the sign position of a non-negative result.
 inline constexpr std::uint32_t kKeepBlank = 0x80000000u;
 

@@ -46,12 +46,15 @@ std::int64_t val64(std::string_view text);
 // `text` must not be null.
 std::int32_t vorn(const char* text);
 
+// The digit count of the benchmark's report: num_to_text's default.
+inline constexpr int report_digits = 15;
+
 // The value as decimal text rounded to `digits` significant digits (1 to 17; 0, 18 or more and
 // negative counts mean 18): plain digits when they fit, otherwise the exponent form. The first
 // character is "-" for a negative value, otherwise a blank, which `keep_blank` = false drops.
 // When the run-time cannot get storage for the text the result is the empty string (and
 // std::bad_alloc may come from std::string itself).
-std::string num_to_text(long double value, int digits = 15, bool keep_blank = true);
+std::string num_to_text(long double value, int digits = report_digits, bool keep_blank = true);
 
 extended_bits to_bits(long double value);
 long double from_bits(extended_bits bits);

@@ -11,13 +11,6 @@ constexpr TextLiteral kOtherFive{"54321"};
 constexpr TextLiteral kSix{"123456"};
 constexpr TextLiteral kEmptyLiteral{""};
 
-std::string Bytes(const DynString& v) {
-    TempStack s{};
-    PushBorrowed(s, v);
-    std::int32_t n = TextLength(s);
-    return std::string(reinterpret_cast<const char*>(TextData(v)), static_cast<std::size_t>(n));
-}
-
 std::int32_t BlockCount(const DynString& v) {
     return ReadWord(v.word).count;
 }
@@ -59,19 +52,19 @@ TEST_F(TextValues, ABorrowedTextOfEqualCountReusesTheBlock) {
     PushBorrowed(s, kOtherFive); // a literal
     TextAssign(s, v);
     EXPECT_EQ(TextData(v), before);
-    EXPECT_EQ(Bytes(v), "54321");
+    EXPECT_EQ(TextBytes(v.word), "54321");
 
     PushBorrowed(s, kTestText);
     TextAssign(s, w);
     PushBorrowed(s, w); // a variable
     TextAssign(s, v);
     EXPECT_EQ(TextData(v), before);
-    EXPECT_EQ(Bytes(v), "27959");
+    EXPECT_EQ(TextBytes(v.word), "27959");
 
     PushBorrowed(s, v); // itself
     TextAssign(s, v);
     EXPECT_EQ(TextData(v), before);
-    EXPECT_EQ(Bytes(v), "27959");
+    EXPECT_EQ(TextBytes(v.word), "27959");
 
     EXPECT_EQ(Allocations(), 2);
     EXPECT_EQ(Releases(), 0);
@@ -94,7 +87,7 @@ TEST_F(TextValues, AnOwnedResultOrAnotherLengthReplacesTheBlock) {
 
     PushBorrowed(s, kSix);
     TextAssign(s, v);
-    EXPECT_EQ(Bytes(v), "123456");
+    EXPECT_EQ(TextBytes(v.word), "123456");
     EXPECT_NE(v.word, moved);
     EXPECT_EQ(Releases(), 2);
     TextRelease(v);
@@ -144,7 +137,7 @@ TEST_F(TextValues, ConcatMakesANewBlockEvenWithAnEmptyOperand) {
     EXPECT_NE(TopWord(s), v.word) << "a copy, not the operand";
     DynString joined;
     TextAssign(s, joined);
-    EXPECT_EQ(Bytes(joined), "27959");
+    EXPECT_EQ(TextBytes(joined.word), "27959");
 
     PushBorrowed(s, DynString{});
     PushBorrowed(s, kEmptyLiteral);
@@ -158,7 +151,7 @@ TEST_F(TextValues, ConcatMakesANewBlockEvenWithAnEmptyOperand) {
     PushBorrowed(s, kOtherFive);
     ASSERT_TRUE(TextConcat(s)); // the owned intermediate is released here
     TextAssign(s, joined);
-    EXPECT_EQ(Bytes(joined), "2795912345654321");
+    EXPECT_EQ(TextBytes(joined.word), "2795912345654321");
     EXPECT_EQ(s.depth, 0);
     EXPECT_EQ(Allocations(), 4);
     TextRelease(v);
@@ -172,9 +165,9 @@ TEST_F(TextValues, ZeroBytesAreTextAndLengthIsTheCount) {
     DynString v;
     PushBorrowed(s, kWithZeros);
     TextAssign(s, v);
-    EXPECT_EQ(Bytes(v), std::string("12\0"
-                                    "34\0",
-                                    6));
+    EXPECT_EQ(TextBytes(v.word), std::string("12\0"
+                                             "34\0",
+                                             6));
     TextRelease(v);
 }
 
@@ -280,7 +273,7 @@ TEST_F(TextValues, FailedConcatAbandonsItsStatementAndLeavesTheDestinationAlone)
     EXPECT_EQ(s.depth, 0);
     EXPECT_EQ(Releases(), 1) << "the owned operand";
     EXPECT_EQ(report.word, before);
-    EXPECT_EQ(Bytes(report), "27959");
+    EXPECT_EQ(TextBytes(report.word), "27959");
 
     // The next statement works as usual.
     s.error = 0;
@@ -288,7 +281,7 @@ TEST_F(TextValues, FailedConcatAbandonsItsStatementAndLeavesTheDestinationAlone)
     PushBorrowed(s, kSix);
     ASSERT_TRUE(TextConcat(s));
     TextAssign(s, report);
-    EXPECT_EQ(Bytes(report), "27959123456");
+    EXPECT_EQ(TextBytes(report.word), "27959123456");
     EXPECT_EQ(s.error, 0);
     TextRelease(report);
 }

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace lab;
+
 TEST(LabStats, MedianQuantileAndSpread) {
     struct Case {
         const char* name;

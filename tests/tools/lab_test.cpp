@@ -20,6 +20,8 @@
 
 namespace {
 
+using namespace lab;
+
 using Real = RealServices;
 
 std::vector<const Subject*> Named(std::initializer_list<const char*> names) {
@@ -497,11 +499,11 @@ TEST(LabRegistry, NoCorrectReaderIsReportedWrong) {
 TEST(LabRegistry, AWrongSignOfZeroIsCaught) {
     // A reader that gives +0 for "-0.0" is wrong: the check must see the sign.
     const Input in = ClassifyText("-0.0");
-    EXPECT_FALSE(lab_rows::Near<double>(0.0, in.valueDouble, in.exactDouble, 1));
-    EXPECT_TRUE(lab_rows::Near<double>(-0.0, in.valueDouble, in.exactDouble, 1));
+    EXPECT_FALSE(rows::Near<double>(0.0, in.valueDouble, in.exactDouble, 1));
+    EXPECT_TRUE(rows::Near<double>(-0.0, in.valueDouble, in.exactDouble, 1));
     // "Out of range" is right beyond the range only.
-    EXPECT_TRUE(lab_rows::Near<double>(kNoValue, ClassifyText("1E400").valueDouble, false, 1));
-    EXPECT_FALSE(lab_rows::Near<double>(kNoValue, ClassifyText("1E300").valueDouble, false, 1));
+    EXPECT_TRUE(rows::Near<double>(kNoValue, ClassifyText("1E400").valueDouble, false, 1));
+    EXPECT_FALSE(rows::Near<double>(kNoValue, ClassifyText("1E300").valueDouble, false, 1));
 }
 
 TEST(LabInputs, LabelsAreValidUtf8OnOneLine) {

@@ -5,6 +5,8 @@
 
 #include "exact.h"
 
+namespace lab {
+
 namespace {
 
 // A small deterministic generator, so every run and every platform times the same inputs.
@@ -299,3 +301,5 @@ std::vector<Input> DecimalsOfLength(int digits, int count) {
     }
     return inputs;
 }
+
+} // namespace lab

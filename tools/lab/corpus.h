@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+namespace lab {
+
 enum class InputKind {
     kInteger, // optional "-", decimal digits, within the signed 32-bit range
     kDecimal, // a decimal number with a point or an exponent (or a too-long integer)
@@ -57,3 +59,5 @@ std::vector<long double> MixedNumbers();
 // 18), or decimals of `digits` significant digits (1 to 40) with exponents.
 std::vector<Input> IntegersOfLength(int digits, int count);
 std::vector<Input> DecimalsOfLength(int digits, int count);
+
+} // namespace lab

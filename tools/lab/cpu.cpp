@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace lab {
+
 namespace {
 
 struct Registers {
@@ -35,3 +37,5 @@ CpuInfo ReadCpuInfo() {
     if (extended >= 0x80000007) info.invariantTsc = (Cpuid(0x80000007).d >> 8) & 1;
     return info;
 }
+
+} // namespace lab

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace lab {
+
 struct CpuInfo {
     std::string model; // the brand string, or "unknown x86"
     bool hypervisor;   // CPUID leaf 1, ECX bit 31: running in a virtual machine
@@ -10,3 +12,5 @@ struct CpuInfo {
 };
 
 CpuInfo ReadCpuInfo();
+
+} // namespace lab

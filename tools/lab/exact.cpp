@@ -12,6 +12,8 @@
 #include <boost/multiprecision/cpp_int.hpp>
 #pragma GCC diagnostic pop
 
+namespace lab {
+
 namespace {
 
 using Big = boost::multiprecision::cpp_int;
@@ -84,3 +86,5 @@ Rounded<T> RoundDecimal(bool negative, std::string_view digits, int scale) {
 
 template Rounded<double> RoundDecimal<double>(bool, std::string_view, int);
 template Rounded<long double> RoundDecimal<long double>(bool, std::string_view, int);
+
+} // namespace lab

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+namespace lab {
+
 template <class T>
 struct Rounded {
     T value;    // nearest, ties to even; an infinity beyond the largest, zero below half the least
@@ -14,3 +16,5 @@ struct Rounded {
 // 10^scale, with the sign of `negative`, rounded once to T (double or long double).
 template <class T>
 Rounded<T> RoundDecimal(bool negative, std::string_view digits, int scale);
+
+} // namespace lab

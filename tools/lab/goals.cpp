@@ -8,6 +8,8 @@
 
 #include "platform/process.h"
 
+namespace lab {
+
 std::vector<InputSet> GoalSets() {
     return {TextSet("27959"), CorpusSet("decimals", DecimalsCorpus())};
 }
@@ -110,3 +112,5 @@ std::string GoalLine(const GoalResult& g) {
                   g.met ? "met" : "missed");
     return text;
 }
+
+} // namespace lab

@@ -8,6 +8,8 @@
 #include "plan.h"
 #include "summary.h"
 
+namespace lab {
+
 struct GoalSpec {
     const char* name;
     const char* ours;
@@ -49,3 +51,5 @@ GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why);
 
 // "goal NAME ratio X [LOW, HIGH] target Y met" (or "missed").
 std::string GoalLine(const GoalResult& goal);
+
+} // namespace lab

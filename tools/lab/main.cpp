@@ -26,6 +26,8 @@
 #define VALBENCH_VERSION "unknown"
 #endif
 
+using namespace lab;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -1,5 +1,7 @@
 #include "plan.h"
 
+namespace lab {
+
 namespace {
 
 std::vector<Input> AsNumbers(const std::vector<long double>& values) {
@@ -10,7 +12,7 @@ std::vector<Input> AsNumbers(const std::vector<long double>& values) {
         in.valueDouble = static_cast<double>(v);
         in.exact = in.exact18 = true;
         in.exactDouble = in.valueDouble == v;
-        in.text = lab_rows::Describe(v);
+        in.text = rows::Describe(v);
         numbers.push_back(in);
     }
     return numbers;
@@ -104,3 +106,5 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
     }
     return plan;
 }
+
+} // namespace lab

@@ -9,6 +9,8 @@
 
 #include "registry.h"
 
+namespace lab {
+
 struct InputSet {
     std::string name;           // "27959", "decimals", "int-7" ...
     std::vector<Input> inputs;  // what the reading subjects read
@@ -56,3 +58,5 @@ bool IsLengthSet(const std::string& name);
 
 inline constexpr std::size_t kSingleTextCalls = 100;
 inline constexpr int kScalingTexts = 16;
+
+} // namespace lab

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace lab {
+
 namespace {
 
 std::string gBroken;
@@ -30,7 +32,7 @@ bool SubjectBrokenForTest(const char* name) {
     return !gBroken.empty() && gBroken == name;
 }
 
-namespace lab_rows {
+namespace rows {
 
 bool Integer32(const Input& in) {
     return in.kind == InputKind::kInteger;
@@ -76,4 +78,6 @@ bool CheckWrittenText(const std::string& text, const Input& in, std::string& why
     return ok;
 }
 
-} // namespace lab_rows
+} // namespace rows
+
+} // namespace lab

@@ -12,9 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/keep.h"
 #include "bench/timing.h"
 #include "calls.h"
 #include "runtime/x87.h"
+
+namespace lab {
 
 enum class Family { kInteger, kDecimal, kFormatting };
 
@@ -51,26 +54,19 @@ inline constexpr std::int32_t kLabTrials = 100;
 void BreakSubjectForTest(const std::string& name);
 bool SubjectBrokenForTest(const char* name);
 
-namespace lab_rows {
-
-// A float or long double result counts as used (it goes through memory, for every such subject
-// alike).
-template <class T>
-inline void KeepResult(const T& value) {
-    asm volatile("" : : "g"(value));
-}
+namespace rows {
 
 template <class S, auto Call>
 CycleCount MeasureReading(const CellData& d) {
     const std::vector<LabText>& texts = *d.texts;
     return MeasureMinCycles<S, kLabTrials>([&] {
-        for (const LabText& t : texts) KeepResult(Call(t));
+        for (const LabText& t : texts) KeepValue(Call(t));
     });
 }
 
 template <auto Call>
 void RunReading(const CellData& d) {
-    for (const LabText& t : *d.texts) KeepResult(Call(t));
+    for (const LabText& t : *d.texts) KeepValue(Call(t));
 }
 
 template <class S, auto Call>
@@ -78,14 +74,14 @@ CycleCount MeasureWriting(const CellData& d) {
     const std::vector<long double>& numbers = *d.numbers;
     char buffer[64];
     return MeasureMinCycles<S, kLabTrials>([&] {
-        for (long double n : numbers) KeepResult(Call(n, buffer));
+        for (long double n : numbers) KeepValue(Call(n, buffer));
     });
 }
 
 template <auto Call>
 void RunWriting(const CellData& d) {
     char buffer[64];
-    for (long double n : *d.numbers) KeepResult(Call(n, buffer));
+    for (long double n : *d.numbers) KeepValue(Call(n, buffer));
 }
 
 // ---- which inputs a subject reads ----
@@ -216,11 +212,11 @@ inline constexpr char kFmtDouble[] = "fmt<double>";
 constexpr const char* kEverywhere = "Linux, Windows";
 constexpr const char* kLinuxOnly = "Linux";
 
-} // namespace lab_rows
+} // namespace rows
 
 template <class S>
 const std::vector<Subject>& Subjects() {
-    using namespace lab_rows;
+    using namespace rows;
     using F = Family;
     // clang-format off
     static const std::vector<Subject> subjects = {
@@ -295,3 +291,5 @@ const Subject* FindSubject(const std::string& name) {
     }
     return nullptr;
 }
+
+} // namespace lab

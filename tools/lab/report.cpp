@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lab {
+
 #ifndef VALBENCH_VERSION
 #define VALBENCH_VERSION "unknown"
 #endif
@@ -497,3 +499,5 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
     }
     return 0;
 }
+
+} // namespace lab

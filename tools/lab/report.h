@@ -8,6 +8,8 @@
 
 #include "summary.h"
 
+namespace lab {
+
 void PrintTable(std::ostream& out, const LabReport& report);
 void PrintCsv(std::ostream& out, const LabReport& report);
 std::string ToJson(const LabReport& report);
@@ -25,3 +27,5 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
 
 inline constexpr double kComparePValue = 0.01;
 inline constexpr double kCompareSmallestChange = 0.01;
+
+} // namespace lab

@@ -2,6 +2,8 @@
 
 #include "runtime/kept_call.h"
 
+namespace lab {
+
 Canary::Canary() : next(65536) {
     // One cycle through every entry (Sattolo's shuffle), so the walk never settles in a loop.
     std::iota(next.begin(), next.end(), std::uint32_t{0});
@@ -17,3 +19,5 @@ VALBENCH_KEPT_CALL std::uint32_t CanaryWalk(const std::uint32_t* next, std::uint
     }
     return i ^ (mixed & 1);
 }
+
+} // namespace lab

@@ -13,6 +13,8 @@
 #include "platform/counters.h"
 #include "stats.h"
 
+namespace lab {
+
 struct Round {
     int worker;
     int round;
@@ -125,3 +127,5 @@ double MeasureTscHz(int milliseconds) {
     const CycleCount c1 = S::ReadTimeStampCounter();
     return static_cast<double>(c1 - c0) / std::chrono::duration<double>(t1 - t0).count();
 }
+
+} // namespace lab

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace lab {
+
 double Median(std::vector<double> values) {
     if (values.empty()) return 0;
     const std::size_t mid = values.size() / 2;
@@ -116,3 +118,5 @@ UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b) {
     const double z = std::max(0.0, difference - 0.5) / std::sqrt(variance);
     return UTest{u, u < mean ? -z : z, std::erfc(z / std::sqrt(2.0))};
 }
+
+} // namespace lab

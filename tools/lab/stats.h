@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace lab {
+
 double Median(std::vector<double> values);
 
 // The p-th quantile (0 <= p <= 1) of `values`, linear between the two nearest ranks.
@@ -53,3 +55,5 @@ struct UTest {
 
 // Mann-Whitney U test of two independent samples.
 UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b);
+
+} // namespace lab

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+namespace lab {
+
 namespace {
 
 WorkerSamples ByWorker(const Gathered& g, int processes, auto value) {
@@ -252,3 +254,5 @@ void DescribeMachine(Context& context) {
         context.caches.push_back(CacheInfo{type, std::atoi(level.c_str()), bytes, sharing});
     }
 }
+
+} // namespace lab

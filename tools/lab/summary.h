@@ -11,6 +11,8 @@
 #include "run.h"
 #include "stats.h"
 
+namespace lab {
+
 struct WorkerInfo {
     int worker;
     double tscHz;
@@ -117,3 +119,5 @@ LabReport Summarise(const Plan& plan, const Gathered& gathered, Context context)
 
 // The machine's description for the context: host, caches, CPU count, scaling governor.
 void DescribeMachine(Context& context);
+
+} // namespace lab

@@ -68,7 +68,8 @@ int RunStr(const OperationRow& row, const std::vector<std::string>& fields, std:
     if (fields.size() < 2 || fields.size() > 4) {
         return Usage(err, "str takes SEEE MMMMMMMMMMMMMMMM [N] [keep|drop]");
     }
-    const std::string digits = fields.size() > 2 ? fields[2] : "15";
+    const std::string digits =
+        fields.size() > 2 ? fields[2] : std::to_string(valbench::report_digits);
     const std::string blank = fields.size() > 3 ? fields[3] : "keep";
     Arguments a;
     switch (ParseStrFields(fields[0], fields[1], digits, blank, a)) {

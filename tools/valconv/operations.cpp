@@ -47,7 +47,7 @@ std::string FloatBits(float f) {
 std::string ValShown(const Arguments& a) {
     const long double v = valbench::val(a.bytes);
     return FormatPattern(valbench::to_bits(v)) + "  NumToText " +
-           QuoteBytes(valbench::num_to_text(v, 15, true));
+           QuoteBytes(valbench::num_to_text(v, valbench::report_digits, true));
 }
 void ValBatch(const Arguments& a, std::string& out) {
     AppendPattern(out, valbench::to_bits(valbench::val(a.bytes)));

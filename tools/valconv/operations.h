@@ -13,7 +13,7 @@
 struct Arguments {
     std::string bytes;
     valbench::extended_bits bits{};
-    std::int32_t digits = 15;
+    std::int32_t digits = valbench::report_digits;
     bool keepBlank = true;
 };
 

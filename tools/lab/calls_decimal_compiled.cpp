@@ -1,9 +1,11 @@
-// The peers that come as compiled Debian libraries: built only where those libraries are.
+// The decimal peers that come as compiled Debian libraries: built only where those libraries are.
 #include <absl/strings/charconv.h>
 #include <double-conversion/double-conversion.h>
 
-#include "calls.h"
+#include "calls_decimal.h"
 #include "runtime/kept_call.h"
+
+namespace lab {
 
 VALBENCH_KEPT_CALL double CallDoubleConversion(const LabText& t) {
     static const double_conversion::StringToDoubleConverter converter(
@@ -17,3 +19,5 @@ VALBENCH_KEPT_CALL double CallAbslFromChars(const LabText& t) {
     const auto r = absl::from_chars(t.begin, t.end, v);
     return r.ec == std::errc{} ? v : kNoValue;
 }
+
+} // namespace lab

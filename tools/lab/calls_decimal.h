@@ -1,0 +1,30 @@
+// The decimal readers the lab times: VAL, and the peers a user would pick instead. VAL is itself
+// a kept call; each peer is one kept call (VALBENCH_KEPT_CALL).
+#pragma once
+
+#include "runtime/val.h"
+#include "texts.h"
+
+namespace lab {
+
+// VAL: the block pushes and calls as the benchmark's own loop does, with no wrapper call in
+// between (the peers' calls have none either).
+inline long double CallVal(const LabText& t) {
+    PushBorrowed(gLabStack, t.text);
+    return VAL(gLabStack);
+}
+
+// A reader that answers "out of range" (from_chars beyond the type's range) or reads nothing
+// gives this instead of a value; the check decides whether that was the right answer.
+inline constexpr double kNoValue = __builtin_nan("");
+
+double CallFromCharsDouble(const LabText& t);
+double CallStrtod(const LabText& t);
+long double CallStrtold(const LabText& t);
+double CallFastFloat(const LabText& t);
+double CallSpiritDouble(const LabText& t);
+// Compiled peers: only where their Debian libraries are (the native build).
+double CallDoubleConversion(const LabText& t);
+double CallAbslFromChars(const LabText& t);
+
+} // namespace lab

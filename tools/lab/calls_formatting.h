@@ -1,0 +1,19 @@
+// The number writers the lab times: NumToText, and the peers a user would pick instead. Each is
+// one kept call (VALBENCH_KEPT_CALL) that writes into `buffer` (64 bytes); NumToText makes its
+// text and frees it again, as the benchmark's report does.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lab {
+
+std::int32_t CallNumToText(long double number, char* buffer);
+std::int32_t CallSnprintf(long double number, char* buffer);
+std::int32_t CallToChars(long double number, char* buffer);
+std::int32_t CallFmtLongDouble(long double number, char* buffer);
+std::int32_t CallFmtDouble(long double number, char* buffer);
+// What NumToText writes, for the check (the timed call keeps only its length).
+std::string NumToTextOf(long double number);
+
+} // namespace lab

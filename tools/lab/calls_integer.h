@@ -1,0 +1,36 @@
+// The integer readers the lab times: ours (VAL stored as a 32-bit integer, VALL, VALF, VAL64,
+// Vorn) and the peers a user would pick instead. Ours are inline wrappers around routines that
+// are kept calls already; each peer is one kept call (VALBENCH_KEPT_CALL).
+#pragma once
+
+#include <cstdint>
+
+#include "convert/counted_text.h"
+#include "convert/vorn.h"
+#include "runtime/val.h"
+#include "runtime/x87.h"
+#include "texts.h"
+
+namespace lab {
+
+inline std::int32_t CallValInt32(const LabText& t) {
+    PushBorrowed(gLabStack, t.text);
+    return x87::StoreRoundedInt32(VAL(gLabStack));
+}
+inline std::int32_t CallVall(const LabText& t) {
+    return VALL(t.text);
+}
+inline float CallValf(const LabText& t) {
+    return VALF(t.text);
+}
+inline std::int64_t CallVal64(const LabText& t) {
+    return VAL64(t.text);
+}
+inline std::int32_t CallVorn(const LabText& t) {
+    return Vorn(t.begin);
+}
+std::int32_t CallFromCharsInt32(const LabText& t);
+long CallStrtol(const LabText& t);
+std::int32_t CallSpiritInt(const LabText& t);
+
+} // namespace lab
