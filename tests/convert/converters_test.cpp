@@ -60,7 +60,7 @@ const CountedCase kCountedCases[] = {
     {"92233720368547758070", -10, 92233711572454735872.0f, kIndefinite},
 };
 
-TEST(CountedConverters, Table) {
+TEST(CountedConverters, EachTextGivesItsIntegerFloatAndInt64) {
     for (const CountedCase& c : kCountedCases) {
         SCOPED_TRACE(std::string("text \"") + std::string(c.text) + "\"");
         OwnedText t(c.text);
@@ -164,7 +164,7 @@ TEST(Vorn, SeesTheTextThroughAZBuf16) {
     }
 }
 
-TEST(Converters, AgreeOnTheSpecimenTexts) {
+TEST(Converters, VornTakesAMinusAnywhereBeforeThePointAndVallOnlyAtTheStart) {
     struct Case {
         const char* text;
         std::int32_t vorn, vall;

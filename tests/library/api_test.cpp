@@ -138,7 +138,7 @@ TEST(PublicApi, TheCallersX87SettingDoesNotMatterAndIsGivenBack) {
     EXPECT_EQ(valbench::to_bits(expected), (valbench::extended_bits{0x3FFB, 0xCCCCCCCCCCCCCCCD}));
 }
 
-TEST(PublicApi, Version) {
+TEST(PublicApi, VersionIsTheProjectVersion) {
     EXPECT_STREQ(valbench::version(), VALBENCH_VERSION_STRING);
     EXPECT_STREQ(valbench::version(), "1.0.0");
 }

@@ -141,7 +141,7 @@ const CountCase kCountCases[] = {
     {"5982 D2B6A1D977394042", Ext(0x5982, 0xD2B6A1D977394042), 18, " 1.75139409573678826E+1966"},
 };
 
-TEST(NumToText, DigitCounts) {
+TEST(NumToText, EachDigitCountRoundsToThatManyDigits) {
     for (const CountCase& c : kCountCases) {
         SCOPED_TRACE(std::string(c.name) + " with " + std::to_string(c.n) + " digits");
         EXPECT_EQ(Format(c.value, c.n, kKeepBlank), c.text);

@@ -176,14 +176,14 @@ const Case kRadixCases[] = {
     {"&HFFFF%&", kMinusOne},
 };
 
-TEST(Val, DecimalTable) {
+TEST(Val, DecimalTextsGiveTheirExactPatterns) {
     for (const Case& c : kDecimalCases) {
         SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
         EXPECT_EQ(ValOf(c.text), c.expected);
     }
 }
 
-TEST(Val, RadixTable) {
+TEST(Val, RadixTextsGiveTheirExactPatterns) {
     for (const Case& c : kRadixCases) {
         SCOPED_TRACE("text \"" + std::string(c.text) + "\"");
         EXPECT_EQ(ValOf(c.text), c.expected);

@@ -87,7 +87,7 @@ TEST(LabStats, SpreadWithinAndBetweenWorkers) {
     EXPECT_DOUBLE_EQ(together.betweenPercent, 0);
 }
 
-TEST(LabStats, MannWhitneyU) {
+TEST(LabStats, MannWhitneyUGivesTheAsymptoticTwoSidedP) {
     // Normal approximation with tie correction and continuity correction, two-sided (the
     // asymptotic form statistics packages give).
     struct Case {

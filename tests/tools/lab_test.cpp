@@ -209,7 +209,7 @@ TEST(LabSummary, FiguresComeFromTheQuieterHalfOfTheRounds) {
     EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 2) << "the busy rounds' 2.67 is left out";
 }
 
-TEST(LabSummary, Warnings) {
+TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     struct Case {
         const char* name;
         bool hypervisor, invariantTsc, moved;
@@ -303,7 +303,7 @@ TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
     EXPECT_DOUBLE_EQ(j["benchmarks"][6]["real_time"].get<double>(), 10.7 / 2);
 }
 
-TEST(LabOutput, ChartsAndPage) {
+TEST(LabOutput, ChartsAndPageShowTheCellsAndFetchNothing) {
     std::vector<InputSet> sets = {TextSet("27959")};
     for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
     const Plan plan = MakePlan(std::move(sets), Named({"VAL", "VALL"}), "VAL");
@@ -400,7 +400,7 @@ TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
     }
 }
 
-TEST(LabInputs, ClassifyText) {
+TEST(LabInputs, TextsAreSortedIntoIntegersDecimalsRadixAndOthers) {
     EXPECT_EQ(ClassifyText("27959").kind, InputKind::kInteger);
     EXPECT_EQ(ClassifyText("-2147483648").kind, InputKind::kInteger);
     EXPECT_EQ(ClassifyText("2147483648").kind, InputKind::kDecimal);

@@ -23,7 +23,7 @@ Outcome Valconv(std::vector<const char*> args) {
     return Outcome{code, out.str(), err.str()};
 }
 
-TEST(ValconvCommand, Operations) {
+TEST(ValconvCommand, EachOperationPrintsItsTextAndResult) {
     struct Case {
         std::vector<const char*> args;
         const char* out;
@@ -118,7 +118,7 @@ TEST(ValconvCommand, HelpExplainsEveryOperation) {
     }
 }
 
-TEST(ValconvBatch, Lines) {
+TEST(ValconvBatch, EachLineGivesItsAnswerOrAnError) {
     struct Case {
         const char* line;
         const char* out;

@@ -11,7 +11,10 @@
 namespace lab {
 
 std::vector<InputSet> GoalSets() {
-    return {TextSet("27959"), CorpusSet("decimals", DecimalsCorpus())};
+    std::vector<InputSet> sets(2);
+    sets[static_cast<std::size_t>(GoalInputs::kSpecimen)] = TextSet("27959");
+    sets[static_cast<std::size_t>(GoalInputs::kDecimals)] = CorpusSet("decimals", DecimalsCorpus());
+    return sets;
 }
 
 std::vector<std::string> GoalSubjects() {
@@ -29,16 +32,21 @@ std::vector<std::string> GoalSubjects() {
 std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& all, int processes,
                                       std::uint64_t seed) {
     const Gathered gathered = QuietRounds(all);
-    auto find = [&](const std::string& name) {
+    // The cell of a subject on a goal's input set: by the registry row's name object and the set's
+    // place in the plan.
+    auto find = [&](const char* subject, GoalInputs inputs) {
         for (std::size_t i = 0; i < plan.cells.size(); ++i) {
-            if (plan.cells[i].name == name) return static_cast<int>(i);
+            const Cell& cell = plan.cells[i];
+            if (cell.subject->name == subject && cell.set == static_cast<std::size_t>(inputs)) {
+                return static_cast<int>(i);
+            }
         }
         return -1;
     };
     std::vector<GoalResult> results;
     for (const GoalSpec& g : kGoals) {
-        const int ours = find(std::string(g.ours) + "/" + g.inputs);
-        const int peer = find(std::string(g.peer) + "/" + g.inputs);
+        const int ours = find(g.ours, g.inputs);
+        const int peer = find(g.peer, g.inputs);
         GoalResult r{g.name, Estimate{NAN, NAN, NAN}, g.target, false};
         if (ours >= 0 && peer >= 0) {
             r.ratio = PairedRatio(gathered, processes, static_cast<std::size_t>(ours),

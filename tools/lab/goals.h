@@ -10,21 +10,29 @@
 
 namespace lab {
 
+// The goals' input sets, in the order GoalSets makes them.
+enum class GoalInputs {
+    kSpecimen, // "27959"
+    kDecimals, // the decimals corpus (mixed numbers for the writers)
+};
+
+// Subjects are the registry's own name objects, so a goal names a row, not a string that must
+// match one.
 struct GoalSpec {
     const char* name;
     const char* ours;
     const char* peer;
-    const char* inputs; // the input set: "27959" or "decimals" (mixed numbers for the writers)
+    GoalInputs inputs;
     double target;
 };
 
 inline constexpr GoalSpec kGoals[] = {
-    {"VALL/from_chars<int32>", "VALL", "from_chars<int32>", "27959", 0.8},
-    {"Vorn/from_chars<int32>", "Vorn", "from_chars<int32>", "27959", 0.8},
-    {"VAL/fast_float", "VAL", "fast_float", "27959", 0.7},
-    {"VAL/strtold", "VAL", "strtold", "27959", 0.2},
-    {"VAL/strtold(decimals)", "VAL", "strtold", "decimals", 0.2},
-    {"NumToText/snprintf(numbers)", "NumToText", "snprintf(%.15Lg)", "decimals", 0.15},
+    {"VALL/from_chars<int32>", rows::kVall, rows::kFromCharsInt32, GoalInputs::kSpecimen, 0.8},
+    {"Vorn/from_chars<int32>", rows::kVorn, rows::kFromCharsInt32, GoalInputs::kSpecimen, 0.8},
+    {"VAL/fast_float", rows::kVal, rows::kFastFloat, GoalInputs::kSpecimen, 0.7},
+    {"VAL/strtold", rows::kVal, rows::kStrtold, GoalInputs::kSpecimen, 0.2},
+    {"VAL/strtold(decimals)", rows::kVal, rows::kStrtold, GoalInputs::kDecimals, 0.2},
+    {"NumToText/snprintf(numbers)", rows::kNumToText, rows::kSnprintf, GoalInputs::kDecimals, 0.15},
 };
 
 // The input sets and subjects the goals need.
