@@ -4,6 +4,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <io.h>
+#define close _close
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
 
 #include "tests/support/bits.h"
 #include "tools/valconv/batch.h"
@@ -221,14 +228,16 @@ TEST(ValconvBatch, ReadAndWriteFailuresExit74) {
     for (const bool byLine : {false, true}) {
         SCOPED_TRACE(byLine ? "by line" : "by chunk");
         std::ostringstream err;
-        // Reading a stream open for writing only fails as a directory or a closed descriptor
-        // does: no answers, an error, not the end of input.
-        std::FILE* writeOnly = std::fopen(path.c_str(), "wb");
-        std::FILE* out = std::tmpfile();
-        EXPECT_EQ(RunBatch(writeOnly, out, byLine, err), 74);
+        // A stream whose descriptor is closed under it fails to read, as standard input does
+        // when it is closed or a folder: no answers, an error, not the end of input.
+        std::FILE* out = std::tmpfile(); // first, so it cannot take the freed descriptor
+        std::FILE* closed = std::fopen(path.c_str(), "wb+");
+        ASSERT_NE(closed, nullptr);
+        close(fileno(closed));
+        EXPECT_EQ(RunBatch(closed, out, byLine, err), 74);
         EXPECT_EQ(ReadAll(out), "");
         EXPECT_EQ(err.str().rfind("valconv: cannot read the input", 0), 0u) << err.str();
-        std::fclose(writeOnly);
+        std::fclose(closed);
         std::fclose(out);
 
         // Answers into a stream open for reading only are lost: said, exit 74.
