@@ -122,4 +122,31 @@ TEST(LabStats, MannWhitneyUGivesTheAsymptoticTwoSidedP) {
     }
 }
 
+TEST(LabStats, WorkerTIntervalFromTheWorkersMedians) {
+    struct Case {
+        const char* name;
+        WorkerSamples samples;
+        double low, high;
+    };
+    // Worker medians 1, 2, 3: standard error 1 / sqrt(3), t(2) = 4.303, around the pooled
+    // median 2. Medians 10, 12 (t(1) = 12.706, standard error 1) around the pooled median 11.
+    const double threeHalf = 4.303 / std::sqrt(3.0);
+    const Case cases[] = {
+        {"three workers", {{1, 1, 1}, {2, 2}, {3, 3, 3}}, 2 - threeHalf, 2 + threeHalf},
+        {"two workers", {{10}, {12}}, 11 - 12.706, 11 + 12.706},
+        {"one worker: no interval of its own", {{5, 6, 7}}, 6, 6},
+        {"empty workers do not count", {{}, {4, 4}, {}}, 4, 4},
+        {"workers that agree", {{3, 3}, {3}, {3, 3, 3}}, 3, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Interval i = WorkerTInterval(c.samples);
+        EXPECT_NEAR(i.low, c.low, 1e-9);
+        EXPECT_NEAR(i.high, c.high, 1e-9);
+    }
+    EXPECT_DOUBLE_EQ(StudentT975(9), 2.262);
+    EXPECT_NEAR(StudentT975(60), 2.000, 0.001);
+    EXPECT_NEAR(StudentT975(1000), 1.962, 0.001);
+}
+
 } // namespace

@@ -113,6 +113,38 @@ TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
     EXPECT_GT(r.canary, 0);
 }
 
+// A counter whose readings advance by a pattern of differences, over and over.
+struct PatternCounter {
+    static inline std::vector<CycleCount> steps;
+    static inline CycleCount now = 0;
+    static inline std::size_t next = 0;
+    static CycleCount ReadTimeStampCounter() {
+        now += steps[next++ % steps.size()];
+        return now;
+    }
+};
+
+TEST(LabRun, TheCountersStepIsFoundFromBackToBackReadings) {
+    struct Case {
+        const char* name;
+        std::vector<CycleCount> steps;
+        double step;
+    };
+    const Case cases[] = {
+        // A hypervisor's 10 ns at 2445 MHz: 24.45 ticks, read as 24 or 25, sometimes two steps.
+        {"coarse steps", {24, 25, 24, 49, 25, 24, 73, 25}, (24 + 25 + 24 + 25 + 24 + 25) / 6.0},
+        // Single ticks: the differences are the reading's own cost, spread over many values.
+        {"single ticks", {36, 38, 41, 37, 44, 39, 52, 40}, 1},
+        {"readings that repeat", {0, 0, 1, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PatternCounter::steps = c.steps;
+        PatternCounter::next = 0;
+        EXPECT_DOUBLE_EQ(MeasureTickStep<PatternCounter>(), c.step);
+    }
+}
+
 TEST(LabRun, WithoutCoreCountersTheCyclesAreEstimated) {
     platform::ArmCounterOpenFailure();
     std::string why;
@@ -161,10 +193,21 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
     EXPECT_DOUBLE_EQ(r.cells[0].cycles.median, 10.7 / 2);
     EXPECT_LE(r.cells[0].ticks.low, 10.2);
     EXPECT_GE(r.cells[0].ticks.high, 11.2);
-    // Paired round by round: exactly 2 in every round, so the interval is a point.
+    // Paired round by round: exactly 2 in every round, so the interval is that point widened by
+    // one step of the counter in each block: blocks of 500 calls (100 inputs, 5 passes) of 10.7
+    // and 21.4 ticks.
+    ASSERT_EQ(plan.cells[0].Data().Calls(), 500u);
     EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 2);
-    EXPECT_DOUBLE_EQ(r.cells[1].ratio.low, 2);
-    EXPECT_DOUBLE_EQ(r.cells[1].ratio.high, 2);
+    const double oneTick = 2 * (1 / (10.7 * 500) + 1 / (21.4 * 500));
+    EXPECT_NEAR(r.cells[1].ratio.low, 2 - oneTick, 1e-12);
+    EXPECT_NEAR(r.cells[1].ratio.high, 2 + oneTick, 1e-12);
+    // A counter that moves in steps of 24.5 ticks widens every interval by as much.
+    Gathered coarse = MadeUpRun(false);
+    for (WorkerInfo& w : coarse.workers) w.tickStep = 24.5;
+    const LabReport c = Summarise(plan, coarse, QuietContext());
+    EXPECT_DOUBLE_EQ(c.context.tickStep, 24.5);
+    EXPECT_NEAR(c.cells[1].ratio.high - 2, 24.5 * oneTick, 1e-12);
+    EXPECT_NEAR(c.cells[0].ticks.high - r.cells[0].ticks.high, 23.5 / 500, 1e-12);
     EXPECT_EQ(r.cells[1].baseline, "VAL/27959");
     EXPECT_FALSE(r.context.counters);
     EXPECT_TRUE(std::isnan(r.cells[0].counterCycles));

@@ -49,7 +49,7 @@ std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& all, int
         const int peer = find(g.peer, g.inputs);
         GoalResult r{g.name, Estimate{NAN, NAN, NAN}, g.target, false};
         if (ours >= 0 && peer >= 0) {
-            r.ratio = PairedRatio(gathered, processes, static_cast<std::size_t>(ours),
+            r.ratio = PairedRatio(plan, gathered, processes, static_cast<std::size_t>(ours),
                                   static_cast<std::size_t>(peer), seed);
             r.met = r.ratio.high < g.target;
         }

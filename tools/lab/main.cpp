@@ -112,7 +112,8 @@ struct Options {
 // A worker: the same plan as the parent, a round it throws away, then rounds until its share of
 // the time is used. Everything goes to standard output as protocol lines.
 int RunWorker(const Plan& plan, const Options& o) {
-    WorkerInfo info{o.worker, MeasureTscHz<RealServices>(20), false, ""};
+    WorkerInfo info{o.worker, MeasureTscHz<RealServices>(20), false, "",
+                    MeasureTickStep<RealServices>()};
     info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
     if (o.noCounters) info.why = "turned off (--no-counters)";
     std::cout << WorkerLine(info) << "\n" << std::flush;

@@ -25,7 +25,9 @@ struct Cell {
     std::unique_ptr<LabTexts> texts;
     std::vector<long double> numbers;
     CellData Data() const {
-        return texts ? CellData{&texts->texts(), nullptr} : CellData{nullptr, &numbers};
+        CellData d = texts ? CellData{&texts->texts(), nullptr} : CellData{nullptr, &numbers};
+        d.passes = PassesFor(d.Inputs());
+        return d;
     }
 };
 

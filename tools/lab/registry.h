@@ -25,11 +25,23 @@ const char* FamilyName(Family family);
 
 // What one cell of the run times over: the texts of its inputs (reading subjects) or the
 // numbers (writing subjects).
+// A block runs the inputs `passes` times over: enough calls that one step of the counter is a
+// small part of the block's time.
 struct CellData {
     const std::vector<LabText>* texts;
     const std::vector<long double>* numbers;
-    std::size_t Calls() const { return texts ? texts->size() : numbers->size(); }
+    std::size_t passes = 1;
+    std::size_t Inputs() const { return texts ? texts->size() : numbers->size(); }
+    std::size_t Calls() const { return Inputs() * passes; }
 };
+
+// Calls per timed block at the least. A time-stamp counter that advances in coarse steps (under
+// some hypervisors, 10 ns at a time) would otherwise put a step of a few percent into every
+// reading of a short block, and a run's figures would sit a whole step from the next run's.
+inline constexpr std::size_t kMinBlockCalls = 500;
+inline std::size_t PassesFor(std::size_t inputs) {
+    return inputs == 0 ? 1 : (kMinBlockCalls + inputs - 1) / inputs;
+}
 
 struct Subject {
     const char* name;
@@ -59,29 +71,39 @@ namespace rows {
 template <class S, auto Call>
 CycleCount MeasureReading(const CellData& d) {
     const std::vector<LabText>& texts = *d.texts;
+    const std::size_t passes = d.passes;
     return MeasureMinCycles<S, kLabTrials>([&] {
-        for (const LabText& t : texts) KeepValue(Call(t));
+        for (std::size_t p = 0; p < passes; ++p) {
+            for (const LabText& t : texts) KeepValue(Call(t));
+        }
     });
 }
 
 template <auto Call>
 void RunReading(const CellData& d) {
-    for (const LabText& t : *d.texts) KeepValue(Call(t));
+    for (std::size_t p = 0; p < d.passes; ++p) {
+        for (const LabText& t : *d.texts) KeepValue(Call(t));
+    }
 }
 
 template <class S, auto Call>
 CycleCount MeasureWriting(const CellData& d) {
     const std::vector<long double>& numbers = *d.numbers;
     char buffer[64];
+    const std::size_t passes = d.passes;
     return MeasureMinCycles<S, kLabTrials>([&] {
-        for (long double n : numbers) KeepValue(Call(n, buffer));
+        for (std::size_t p = 0; p < passes; ++p) {
+            for (long double n : numbers) KeepValue(Call(n, buffer));
+        }
     });
 }
 
 template <auto Call>
 void RunWriting(const CellData& d) {
     char buffer[64];
-    for (long double n : *d.numbers) KeepValue(Call(n, buffer));
+    for (std::size_t p = 0; p < d.passes; ++p) {
+        for (long double n : *d.numbers) KeepValue(Call(n, buffer));
+    }
 }
 
 // ---- which inputs a subject reads ----

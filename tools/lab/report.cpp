@@ -93,7 +93,12 @@ void PrintTable(std::ostream& out, const LabReport& r) {
         << "inputs: " << c.inputs << "; " << c.processes << " processes, " << c.rounds
         << " rounds (figures from the " << c.quietRounds << " quiet ones), seed " << c.seed << "; "
         << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; TSC " << Fixed(c.tscHz / 1e6, 0)
-        << " MHz\n";
+        << " MHz";
+    if (c.tickStep > 1.5) {
+        out << ", reading in steps of " << Fixed(c.tickStep, 1)
+            << " ticks (every interval includes a step)";
+    }
+    out << "\n";
     if (!c.counters) {
         out << "core counters: none (" << c.countersWhy
             << "); cycles are estimated from the clock probe\n";
@@ -170,6 +175,7 @@ std::string ToJson(const LabReport& r) {
                     {"rounds", c.rounds},
                     {"quiet_rounds", c.quietRounds},
                     {"ticks_per_cycle", c.ticksPerCycle},
+                    {"tick_step", c.tickStep},
                     {"clock_moved_rounds", c.movedRounds},
                     {"counters", c.counters ? "hardware" : "estimate"},
                     {"counters_why", c.countersWhy},

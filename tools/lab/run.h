@@ -34,8 +34,9 @@ inline void AdditionChain(std::uint32_t& x) {
     asm volatile(".rept 1000\n\taddl $1, %0\n\t.endr" : "+r"(x));
 }
 
-// Ticks per core cycle now: the smallest time of 5,000 additions less that of 1,000 (which
-// takes the readings' own cost away), over 4,000, from the best of a few tries.
+// Ticks per core cycle now: the smallest time of 21,000 additions less that of 1,000 (which
+// takes the readings' own cost away), over 20,000, from the best of a few tries. The long chain
+// keeps a coarse counter's step a small part of the time.
 template <class S>
 double ProbeTicksPerCycle() {
     CycleCount shortest = INT64_MAX, longest = INT64_MAX;
@@ -46,12 +47,47 @@ double ProbeTicksPerCycle() {
         CycleCount end = S::ReadSerialisedTimeStampCounter();
         shortest = std::min(shortest, end - start);
         start = S::ReadSerialisedTimeStampCounter();
-        for (int i = 0; i < 5; ++i) AdditionChain(x);
+        for (int i = 0; i < 21; ++i) AdditionChain(x);
         end = S::ReadSerialisedTimeStampCounter();
         longest = std::min(longest, end - start);
     }
-    const double factor = static_cast<double>(longest - shortest) / 4000.0;
+    const double factor = static_cast<double>(longest - shortest) / 20000.0;
     return factor > 0 ? factor : 1.0;
+}
+
+// How far apart two readings of the time-stamp counter lie at the least that are not equal: 1
+// on most machines, but under some hypervisors the counter advances in steps of 10 ns or so,
+// and every reading is then good to one such step only. From back-to-back readings: when almost
+// no difference lies strictly between the smallest one and twice it, the readings move in steps
+// of about the smallest (the mean of the differences within one tick of it); otherwise they
+// move by single ticks and the smallest difference is only the reading's own cost.
+template <class S>
+double MeasureTickStep() {
+    std::vector<CycleCount> differences(20000);
+    CycleCount previous = S::ReadTimeStampCounter();
+    for (CycleCount& d : differences) {
+        const CycleCount now = S::ReadTimeStampCounter();
+        d = now - previous;
+        previous = now;
+    }
+    CycleCount smallest = INT64_MAX;
+    for (CycleCount d : differences) {
+        if (d > 0) smallest = std::min(smallest, d);
+    }
+    if (smallest == INT64_MAX || smallest < 4) return 1;
+    std::size_t between = 0, near = 0, positive = 0;
+    double nearSum = 0;
+    for (CycleCount d : differences) {
+        if (d <= 0) continue;
+        ++positive;
+        if (d > smallest + 1 && d < 2 * smallest - 1) ++between;
+        if (d <= smallest + 1) {
+            ++near;
+            nearSum += static_cast<double>(d);
+        }
+    }
+    if (between * 100 > positive) return 1;
+    return nearSum / static_cast<double>(near);
 }
 
 // The canary: a fixed piece of work beside the subjects, timed once a round, whose only job is

@@ -74,6 +74,37 @@ Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed, int r
     return Interval{Quantile(medians, 0.025), Quantile(medians, 0.975)};
 }
 
+double StudentT975(int degrees) {
+    // clang-format off
+    static constexpr double kTable[] = {
+        12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228,
+        2.201,  2.179, 2.160, 2.145, 2.131, 2.120, 2.110, 2.101, 2.093, 2.086,
+        2.080,  2.074, 2.069, 2.064, 2.060, 2.056, 2.052, 2.048, 2.045, 2.042};
+    // clang-format on
+    if (degrees < 1) return INFINITY;
+    if (degrees <= 30) return kTable[degrees - 1];
+    return 1.960 + 2.4 / degrees; // within 0.01 of the true value from 31 up
+}
+
+Interval WorkerTInterval(const WorkerSamples& samples) {
+    std::vector<double> medians;
+    for (const std::vector<double>& w : samples) {
+        if (!w.empty()) medians.push_back(Median(w));
+    }
+    const double centre = PooledMedian(samples);
+    const std::size_t n = medians.size();
+    if (n < 2) return Interval{centre, centre};
+    double mean = 0;
+    for (double m : medians) mean += m;
+    mean /= static_cast<double>(n);
+    double squares = 0;
+    for (double m : medians) squares += (m - mean) * (m - mean);
+    const double standardError =
+        std::sqrt(squares / static_cast<double>(n - 1)) / std::sqrt(static_cast<double>(n));
+    const double half = StudentT975(static_cast<int>(n) - 1) * standardError;
+    return Interval{centre - half, centre + half};
+}
+
 Spread WorkerSpread(const WorkerSamples& samples) {
     std::vector<double> within, medians;
     for (const std::vector<double>& w : samples) {

@@ -41,6 +41,16 @@ double PooledMedian(const WorkerSamples& samples);
 // puts the variation between processes inside the interval.
 Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed, int resamples = 2000);
 
+// 95 % interval from the workers' medians alone, as from a handful of independent runs: the
+// pooled median plus and minus Student's t (n - 1 degrees of freedom) times the standard error
+// of the n workers' medians. A percentile bootstrap over ten workers comes out too narrow; this
+// one does not, so the figures take the wider of the two. {median, median} for fewer than two
+// workers.
+Interval WorkerTInterval(const WorkerSamples& samples);
+
+// The 97.5th percentile of Student's t with `degrees` degrees of freedom (1 and up).
+double StudentT975(int degrees);
+
 struct Spread {
     double withinPercent;  // median over workers of each worker's MAD / median
     double betweenPercent; // MAD / median of the workers' medians

@@ -1,5 +1,6 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -22,11 +23,6 @@ WorkerSamples ByWorker(const Gathered& g, int processes, auto value) {
     return samples;
 }
 
-Estimate EstimateOf(const WorkerSamples& samples, std::uint64_t seed) {
-    const Interval i = BootstrapMedian(samples, seed);
-    return Estimate{PooledMedian(samples), i.low, i.high};
-}
-
 double HalfWidthPercent(const Estimate& e) {
     return e.median == 0 ? 0 : (e.high - e.low) / 2 / std::fabs(e.median) * 100;
 }
@@ -46,6 +42,18 @@ std::string ReadLine(const std::string& path) {
 
 } // namespace
 
+Estimate EstimateOf(const WorkerSamples& samples, std::uint64_t seed) {
+    const Interval b = BootstrapMedian(samples, seed);
+    const Interval t = WorkerTInterval(samples);
+    return Estimate{PooledMedian(samples), std::min(b.low, t.low), std::max(b.high, t.high)};
+}
+
+double TickStep(const Gathered& g) {
+    std::vector<double> steps;
+    for (const WorkerInfo& w : g.workers) steps.push_back(w.tickStep);
+    return steps.empty() ? 1 : Median(steps);
+}
+
 double QuietCut(const Gathered& g) {
     std::vector<double> canaries;
     for (const Round& r : g.rounds) canaries.push_back(r.canary);
@@ -62,11 +70,9 @@ Gathered QuietRounds(const Gathered& g) {
 }
 
 std::string WorkerLine(const WorkerInfo& info) {
-    return nlohmann::json{{"type", "worker"},
-                          {"worker", info.worker},
-                          {"tsc_hz", info.tscHz},
-                          {"counters", info.counters},
-                          {"why", info.why}}
+    return nlohmann::json{{"type", "worker"},     {"worker", info.worker},
+                          {"tsc_hz", info.tscHz}, {"counters", info.counters},
+                          {"why", info.why},      {"tick_step", info.tickStep}}
         .dump();
 }
 
@@ -89,7 +95,8 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
     }
     if (j["type"] == "worker") {
         into.workers.push_back(WorkerInfo{j.value("worker", 0), j.value("tsc_hz", 0.0),
-                                          j.value("counters", false), j.value("why", "")});
+                                          j.value("counters", false), j.value("why", ""),
+                                          j.value("tick_step", 1.0)});
         return true;
     }
     Round r{j.value("worker", 0),
@@ -104,12 +111,25 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
     return true;
 }
 
-Estimate PairedRatio(const Gathered& g, int processes, std::size_t a, std::size_t b,
-                     std::uint64_t seed) {
+Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
+                     std::size_t b, std::uint64_t seed) {
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
         return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
     });
-    return EstimateOf(ratios, seed);
+    Estimate e = EstimateOf(ratios, seed);
+    // One step of the counter in either block's reading, relative to that block's ticks.
+    auto blockTicks = [&](std::size_t c) {
+        std::vector<double> ticks;
+        for (const Round& r : g.rounds) ticks.push_back(r.ticks.at(c));
+        return Median(ticks) * static_cast<double>(plan.cells[c].Data().Calls());
+    };
+    const double step = TickStep(g);
+    const double relative = step / blockTicks(a) + step / blockTicks(b);
+    if (std::isfinite(relative)) {
+        e.low -= e.median * relative;
+        e.high += e.median * relative;
+    }
+    return e;
 }
 
 LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
@@ -130,6 +150,7 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
     }
     for (const WorkerInfo& w : g.workers) rates.push_back(w.tscHz);
     context.ticksPerCycle = Median(factors);
+    context.tickStep = TickStep(g);
     context.tscHz = Median(rates);
     context.counters = !g.workers.empty();
     for (const WorkerInfo& w : g.workers) {
@@ -157,11 +178,17 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
         const std::uint64_t cellSeed = seed ^ (0xA5A5A5A5ull * (c + 1));
         r.ticks = EstimateOf(r.ticksByWorker, cellSeed);
         r.cycles = EstimateOf(r.cyclesByWorker, cellSeed);
+        // A reading is good to one step of the counter, shared by the block's calls.
+        const double stepPerCall = context.tickStep / static_cast<double>(r.calls);
+        r.ticks.low -= stepPerCall;
+        r.ticks.high += stepPerCall;
+        r.cycles.low -= stepPerCall / context.ticksPerCycle;
+        r.cycles.high += stepPerCall / context.ticksPerCycle;
         r.spread = WorkerSpread(r.ticksByWorker);
         r.ratio = Estimate{NAN, NAN, NAN};
         if (cell.baseline >= 0) {
-            r.ratio =
-                PairedRatio(g, processes, c, static_cast<std::size_t>(cell.baseline), cellSeed);
+            r.ratio = PairedRatio(plan, g, processes, c, static_cast<std::size_t>(cell.baseline),
+                                  cellSeed);
             r.baseline = plan.cells[static_cast<std::size_t>(cell.baseline)].name;
         }
         r.counterCycles = r.instructions = NAN;

@@ -16,8 +16,9 @@ namespace lab {
 struct WorkerInfo {
     int worker;
     double tscHz;
-    bool counters;   // the core's counters could be read
-    std::string why; // why not
+    bool counters;       // the core's counters could be read
+    std::string why;     // why not
+    double tickStep = 1; // the time-stamp counter's step, in ticks (MeasureTickStep)
 };
 
 // What the parent gathered from its workers, and the one-line protocol they speak: a line per
@@ -94,6 +95,7 @@ struct Context {
     int rounds = 0;      // all rounds the workers ran
     int quietRounds = 0; // those the figures come from
     double ticksPerCycle = 0;
+    double tickStep = 1; // the counter's step, median over the workers
     int movedRounds = 0;
     bool counters = false;
     std::string countersWhy;
@@ -110,10 +112,18 @@ struct LabReport {
 inline constexpr double kIntervalWarningPercent = 5.0;
 inline constexpr double kBetweenWithinFactor = 3.0;
 
+// An estimate of the median with its 95 % interval: the wider of the two-level bootstrap and the
+// t interval of the workers' medians.
+Estimate EstimateOf(const WorkerSamples& samples, std::uint64_t seed);
+
+// The counter's step over the gathered workers (their median; 1 without workers).
+double TickStep(const Gathered& gathered);
+
 // The paired ratio of cell a to cell b: in each round a's ticks over b's from that round, the
-// median of those, and its interval from the two-level bootstrap.
-Estimate PairedRatio(const Gathered& gathered, int processes, std::size_t a, std::size_t b,
-                     std::uint64_t seed);
+// median of those, and its interval (EstimateOf), widened by what one step of the counter in
+// each cell's block can move the ratio.
+Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, std::size_t a,
+                     std::size_t b, std::uint64_t seed);
 
 LabReport Summarise(const Plan& plan, const Gathered& gathered, Context context);
 
