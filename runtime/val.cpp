@@ -154,10 +154,59 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
     return negative ? -magnitude : magnitude;
 }
 
+// The short decimals most numbers are: at most 18 digits in all, integer ones (the first `d`
+// of them already in `narrow`) and after a point, then perhaps an exponent of at most four
+// digits, ending the text, with k = exponent - fraction digits among the exact powers. M is then
+// every digit, and the one step by the exact power gives the bits the general scan's one step
+// gives: the same M, the same k, the same operation. false, with nothing decided, for any other
+// text.
+inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, std::uint32_t narrow,
+                         std::int32_t d, long double& magnitude) {
+    std::uint64_t m = narrow;
+    std::int32_t count = d; // digits in m, leading zeros after the point included
+    std::uint32_t digit;
+    for (; p < end && (digit = DecimalDigit(*p)) <= 9; ++p) {
+        if (count == kSignificantDigits) return false;
+        m = m * 10 + digit;
+        ++count;
+    }
+    std::int32_t k = 0;
+    if (p < end && *p == '.') {
+        for (++p; p < end && (digit = DecimalDigit(*p)) <= 9; ++p) {
+            if (count == kSignificantDigits) return false;
+            m = m * 10 + digit;
+            ++count;
+            --k;
+        }
+    }
+    if (p < end && IsExponentLetter(*p)) {
+        ++p;
+        bool negativeExponent = false;
+        if (p < end && (*p == '+' || *p == '-')) {
+            negativeExponent = *p == '-';
+            ++p;
+        }
+        const unsigned char* const limit = end - p > 4 ? p + 4 : end;
+        std::int32_t x = 0;
+        for (; p < limit && (digit = DecimalDigit(*p)) <= 9; ++p) {
+            x = x * 10 + static_cast<std::int32_t>(digit);
+        }
+        k += negativeExponent ? -x : x;
+    }
+    if (p != end || k < -kLargestExactPower || k > kLargestExactPower) return false;
+    magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact: m < 10^18
+    if (k > 0) {
+        magnitude = magnitude * kExactPow10[k];
+    } else if (k < 0) {
+        magnitude = magnitude / kExactPow10[-k];
+    }
+    return true;
+}
+
 // Sign, then the common case: a whole number of at most nine significant digits that ends the
 // text (k = 0: the only floating-point step is the conversion of M), 4 to 8 of them in one go,
-// others in a tight loop. Any other byte hands the state over to ScanDecimalRest, which goes on
-// from there: still one pass.
+// others in a tight loop; then the short decimals. Any other text hands the state over to
+// ScanDecimalRest, which goes on from where the integer digits ended.
 inline long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-')) {
@@ -182,6 +231,10 @@ inline long double ScanDecimal(const unsigned char* p, const unsigned char* end)
     }
     if (p == end && p != start) {
         const long double magnitude = static_cast<long double>(static_cast<std::int32_t>(narrow));
+        return negative ? -magnitude : magnitude;
+    }
+    long double magnitude;
+    if (ShortDecimal(p, end, narrow, static_cast<std::int32_t>(p - first), magnitude)) {
         return negative ? -magnitude : magnitude;
     }
     return ScanDecimalRest(p, end, negative, narrow, static_cast<std::int32_t>(p - first),

@@ -221,6 +221,77 @@ TEST(Val, WholeNumbersReadTheSameOnTheFastPathAsOnTheGeneralOne) {
     }
 }
 
+TEST(Val, ShortDecimalsReadTheSameOnTheFastPathAsOnTheGeneralOne) {
+    // A point with at most nine digits on each side, an exponent of at most four digits, ending
+    // the text, k within the exact powers: a path of its own. An "x" after the text changes no
+    // value but sends it down the general scan. Both must give the same bits, at the edges of
+    // the fast path (18 digits, k = -27 and 27, four exponent digits) and just beyond them.
+    const std::string texts[] = {
+        "1.5",
+        "0.1",
+        ".5",
+        "5.",
+        "-0.0",
+        "-.0E0",
+        ".",
+        "-",
+        "1E",
+        "1E+",
+        "1e-0",
+        "1D3",
+        "1d-3",
+        "2.5E0009",
+        "1E0027",
+        "1E27",
+        "1E28",
+        "999999999E27",
+        "1E-27",
+        ".000000001E-18",
+        "1.5E-26",
+        "123456789.987654321",
+        "123456789.123456789E-18",
+        "1.0000000001",
+        "1234567890.5",
+        "0.000000000",
+        "00000.5",
+        "-123.456E-7",
+        "9.99999999E27",
+        "12345E-3",
+        "1.2345E2",
+        "+7.25",
+        "1E-28",
+        "0E99999",
+        "5E10000",
+        "1.E5",
+        ".E5",
+        "3.14159265E+0",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(ValOf(text), ValOf(text + "x"));
+    }
+    // And a sweep over the forms: digits before and after the point, exponents around zero.
+    std::uint64_t seed = 0x9E3779B97F4A7C15;
+    auto next = [&seed](std::uint64_t n) {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return (seed >> 33) % n;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = next(5) == 0 ? "-" : "";
+        for (std::uint64_t d = next(11); d > 0; --d) text += static_cast<char>('0' + next(10));
+        if (next(3) != 0) {
+            text += '.';
+            for (std::uint64_t d = next(11); d > 0; --d) text += static_cast<char>('0' + next(10));
+        }
+        if (next(2) == 0) {
+            text += "E";
+            text += next(2) == 0 ? "-" : "";
+            text += std::to_string(next(40));
+        }
+        ASSERT_EQ(ValOf(text), ValOf(text + "x")) << text;
+    }
+}
+
 // `head`, `count` bytes `fill`, then `tail`.
 std::string Long(std::string_view head, std::size_t count, char fill, std::string_view tail = "") {
     std::string text(head);

@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
                  "is spread over fresh worker processes; each runs rounds in which every cell\n"
                  "is measured once, in a shuffled order, with the programs' careful measurement\n"
                  "(serialised readings, high priority, the minimum of 100 trials less an empty\n"
-                 "one). Figures are medians over all rounds with 95 % bootstrap intervals that\n"
-                 "resample whole workers; ratios are paired within rounds.\n\n"
+                 "one, blocks of at least 500 calls). Figures are medians over the quieter half\n"
+                 "of the rounds with 95 % intervals that hold the variation between workers and\n"
+                 "one step of the time-stamp counter; ratios are paired within rounds.\n\n"
                  "  valbench-lab compare OLD.json NEW.json   compares two saved runs",
                  "valbench-lab"};
     Options o;

@@ -125,7 +125,7 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
     };
     const double step = TickStep(g);
     const double relative = step / blockTicks(a) + step / blockTicks(b);
-    if (std::isfinite(relative)) {
+    if (a != b && std::isfinite(relative)) { // a cell against itself is 1 whatever its readings
         e.low -= e.median * relative;
         e.high += e.median * relative;
     }
