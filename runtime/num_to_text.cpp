@@ -42,17 +42,6 @@ inline void WriteNineDigits(std::uint32_t v, char* out) {
     std::memcpy(out + 7, kDigitPairs + 2 * (low % 100), 2);
 }
 
-// The 18 decimal digits of 10^17 <= i < 10^18, most significant first, then "00". One 64-bit
-// division splits i into two 9-digit halves, each written in 32-bit arithmetic.
-void WriteTwentyDigits(std::int64_t i, char (&out)[20]) {
-    constexpr std::uint64_t kTenTo9 = 1000000000;
-    const auto u = static_cast<std::uint64_t>(i);
-    WriteNineDigits(static_cast<std::uint32_t>(u / kTenTo9), out);
-    WriteNineDigits(static_cast<std::uint32_t>(u % kTenTo9), out + 9);
-    out[18] = '0';
-    out[19] = '0';
-}
-
 } // namespace
 
 // The fixed recipe, step by step: decimal exponent from a 16-bit estimate of log10 2, scale to
@@ -106,11 +95,20 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
         --d; // the estimate was one too high (only for some magnitudes below 10^-205)
     }
 
-    char digits[20];
-    WriteTwentyDigits(i, digits);
+    // The 18 digits straight into the record: one 64-bit division splits i into two 9-digit
+    // halves, each written in 32-bit arithmetic. (Gathering them in a buffer first and copying it
+    // would read back in one wide load what was just stored in pairs, which stalls.)
+    DigitRecord record;
+    record.negative = negative;
+    char* const digits = record.digits;
+    constexpr std::uint64_t kTenTo9 = 1000000000;
+    const auto u = static_cast<std::uint64_t>(i);
+    WriteNineDigits(static_cast<std::uint32_t>(u / kTenTo9), digits);
+    WriteNineDigits(static_cast<std::uint32_t>(u % kTenTo9), digits + 9);
 
     // The digit after the N kept ones decides, alone: above 5 rounds up, 5 rounds to odd-up.
-    const char r = digits[n];
+    // After all 18 it is a zero.
+    const char r = n < kMaxDigits ? digits[n] : '0';
     const bool up = r > '5' || (r == '5' && ((digits[n - 1] - '0') & 1) != 0);
     if (up) {
         std::int32_t k = n - 1;
@@ -122,10 +120,6 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
             ++d;
         }
     }
-
-    DigitRecord record{};
-    record.negative = negative;
-    std::memcpy(record.digits, digits, sizeof record.digits); // the first N are the record
     record.exponent = d + 1;
     return record;
 }
