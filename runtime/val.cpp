@@ -30,6 +30,12 @@ inline bool IsExponentLetter(unsigned char ch) {
     return ch == 'E' || ch == 'e' || ch == 'D' || ch == 'd';
 }
 
+// An optional "+" or "-" at p, taken: whether it was "-".
+inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
+    if (p < end && (*p == '+' || *p == '-')) return *p++ == '-';
+    return false;
+}
+
 // Eight bytes as one little-endian word: whether all are digits, and their value. A byte below
 // "0" borrows into its top bit; one above "9" carries into it with 0x46 added.
 inline bool AllDigits(std::uint64_t word) {
@@ -113,11 +119,7 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
         std::int32_t x = 0;
         if (p < end && IsExponentLetter(*p)) {
             ++p;
-            bool negativeExponent = false;
-            if (p < end && (*p == '+' || *p == '-')) {
-                negativeExponent = *p == '-';
-                ++p;
-            }
+            const bool negativeExponent = TakeSign(p, end);
             for (; p < end; ++p) {
                 const std::uint32_t digit = DecimalDigit(*p);
                 if (digit > 9) break;
@@ -181,11 +183,7 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, std::
     }
     if (p < end && IsExponentLetter(*p)) {
         ++p;
-        bool negativeExponent = false;
-        if (p < end && (*p == '+' || *p == '-')) {
-            negativeExponent = *p == '-';
-            ++p;
-        }
+        const bool negativeExponent = TakeSign(p, end);
         const unsigned char* const limit = end - p > 4 ? p + 4 : end;
         std::int32_t x = 0;
         for (; p < limit && (digit = DecimalDigit(*p)) <= 9; ++p) {
@@ -208,11 +206,7 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, std::
 // others in a tight loop; then the short decimals. Any other text hands the state over to
 // ScanDecimalRest, which goes on from where the integer digits ended.
 inline long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
-        negative = *p == '-';
-        ++p;
-    }
+    const bool negative = TakeSign(p, end);
     const unsigned char* const start = p;
     while (p < end && *p == '0') ++p; // leading zeros
     const unsigned char* const first = p;
