@@ -108,14 +108,14 @@ Input ClassifyText(const std::string& text) {
     std::string significant = first == std::string::npos ? "" : digits.substr(first);
     long scale =
         static_cast<long>(exponent) - (point < 0 ? 0 : static_cast<long>(digits.size()) - point);
-    if (point < 0 && !hasExponent && significant.size() <= 10 &&
-        std::stoll("0" + significant) <= 2147483647 + std::int64_t{negative}) {
-        in.kind = InputKind::kInteger;
-        const std::int64_t m = std::stoll("0" + significant);
-        in.integer = negative ? -m : m;
-    } else {
-        in.kind = InputKind::kDecimal;
+    std::int64_t whole = 0; // the integer's magnitude, for at most 10 digits
+    for (std::size_t k = 0; k < significant.size() && k < 10; ++k) {
+        whole = whole * 10 + (significant[k] - '0');
     }
+    const bool integer = point < 0 && !hasExponent && significant.size() <= 10 &&
+                         whole <= 2147483647 + std::int64_t{negative};
+    in.kind = integer ? InputKind::kInteger : InputKind::kDecimal;
+    if (integer) in.integer = negative ? -whole : whole;
     if (significant.size() > kDigitsKept) {
         const bool tail = significant.find_first_not_of('0', kDigitsKept) != std::string::npos;
         scale += static_cast<long>(significant.size() - kDigitsKept) - (tail ? 1 : 0);

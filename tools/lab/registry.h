@@ -131,14 +131,13 @@ T DueValue(const Input& in, bool value18, bool& exact) {
 }
 
 // Right: bit for bit the due value where it is the text's exact value or an infinity (an
-// overflow is a right answer), and otherwise within `ulps` units in the last place of it (0: the
-// correctly rounded value itself).
+// overflow is a right answer), and otherwise within `ulps` units in the last place of it.
 template <class T>
 bool Near(T got, T due, bool exact, int ulps) {
     // "Out of range" (kNoValue) is right where the value is: beyond the largest, or a nonzero
     // value below half the least.
     if (std::isnan(got)) return std::isinf(due) || (due == 0 && !exact);
-    if (exact || std::isinf(due) || ulps == 0) {
+    if (exact || std::isinf(due)) {
         return got == due && std::signbit(got) == std::signbit(due);
     }
     if (!std::isfinite(got)) return false;
