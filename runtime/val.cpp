@@ -6,11 +6,16 @@
 #include "pow10.h"
 
 namespace {
+// 10^0 .. 10^22: the powers of ten a double holds exactly (5^22 < 2^53 < 5^23).
+constexpr double kExactPow10Double[23] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+constexpr std::int32_t kLargestDoublePower = 22;
 
 // ---- the decimal scan ----
 
 constexpr std::int32_t kSignificantDigits = 18; // M holds at most 10^18 - 1
-constexpr std::int32_t kNarrowDigits = 9;       // the first nine fit 32 bits
 constexpr std::int32_t kExponentLimit = 9999;   // the exponent part saturates here
 constexpr std::int32_t kOverflowExponent = 4933;
 constexpr std::int32_t kSmallestPower = -4932;   // 10^4932 is the largest finite power of ten
@@ -74,12 +79,11 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
 // The counts are 32-bit, so texts of any length read as their mathematical value: a long run of
 // zeros stays a run of zeros.
 //
-// `p` is just after the sign; `d` digits (at most nine, no point seen yet) are already in
-// `narrow`, and `sawDigit` tells whether any digit, a leading zero included, was read.
-[[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end,
-                                              bool negative, std::uint32_t narrow, std::int32_t d,
-                                              bool sawDigit) {
-    std::uint64_t m = narrow; // the first 18 significant digits
+// `p` is just after the sign; the result is the magnitude, which the caller signs.
+[[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end) {
+    bool sawDigit = false;
+    std::int32_t d = 0;
+    std::uint64_t m = 0; // the first 18 significant digits
     std::int32_t point = 0;
     bool sawPoint = false;
     for (; p < end; ++p) {
@@ -152,87 +156,110 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
             }
         }
     }
-    // Last, for every result: "-", "-0" and "-1E-5000" give negative zero.
-    return negative ? -magnitude : magnitude;
+    return magnitude;
 }
 
-// The short decimals most numbers are: at most 18 digits in all, integer ones (the first `d`
-// of them already in `narrow`) and after a point, then perhaps an exponent of at most four
-// digits, ending the text, with k = exponent - fraction digits among the exact powers. M is then
-// every digit, and the one step by the exact power gives the bits the general scan's one step
-// gives: the same M, the same k, the same operation. false, with nothing decided, for any other
-// text.
-inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, std::uint32_t narrow,
-                         std::int32_t d, long double& magnitude) {
-    std::uint64_t m = narrow;
-    std::int32_t count = d; // digits in m, leading zeros after the point included
-    std::uint32_t digit;
-    for (; p < end && (digit = DecimalDigit(*p)) <= 9; ++p) {
-        if (count == kSignificantDigits) return false;
-        m = m * 10 + digit;
-        ++count;
+// Whether all four bytes are digits, as AllDigits does it for eight.
+inline bool FourDigits(std::uint32_t word) {
+    return (((word + 0x46464646u) | (word - 0x30303030u)) & 0x80808080u) == 0;
+}
+
+inline std::uint32_t FourDigitValue(std::uint32_t word) {
+    std::uint32_t v = word - 0x30303030u;
+    v = v * 10 + (v >> 8); // pairs in bytes 0 and 2
+    return (v & 0xFF) * 100 + ((v >> 16) & 0xFF);
+}
+
+// The digits at p appended to m and counted, p left after them: false when that makes more
+// than kSignificantDigits. Eight or four digits at once where the text has them: their value
+// is formed apart from m, so m itself waits one multiply-add per group instead of one per digit.
+inline bool TakeDigits(const unsigned char*& p, const unsigned char* end, std::uint64_t& m,
+                       std::int32_t& count) {
+    while (end - p >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (!AllDigits(word)) break;
+        if (count > kSignificantDigits - 8) return false;
+        m = m * 100000000 + EightDigitValue(word);
+        count += 8;
+        p += 8;
     }
+    if (end - p >= 4) {
+        std::uint32_t word;
+        std::memcpy(&word, p, 4);
+        if (FourDigits(word)) {
+            if (count > kSignificantDigits - 4) return false;
+            m = m * 10000 + FourDigitValue(word);
+            count += 4;
+            p += 4;
+        }
+    }
+    // At most three digits are left before a byte that is no digit: a fourth would have made
+    // the four above. So m cannot wrap before the count is checked once, after them.
+    const unsigned char* const before = p;
+    std::uint32_t digit;
+    for (; p < end && (digit = DecimalDigit(*p)) <= 9; ++p) m = m * 10 + digit;
+    count += static_cast<std::int32_t>(p - before);
+    return count <= kSignificantDigits;
+}
+
+// The short decimals most numbers are, from their first significant digit or point: at most 18
+// digits in all, integer ones and after a point, then perhaps an exponent of at most four
+// digits, ending the text, with k = exponent - fraction digits among the powers a double holds
+// exactly (10^22 at most). M is then every digit, and the one step by the exact power gives
+// the bits the general scan's one step gives: the same M, the same k, the same operation.
+// false, with nothing decided, for any other text.
+inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long double& magnitude) {
+    std::uint64_t m = 0;
+    std::int32_t count = 0; // digits in m, leading zeros after the point included
+    if (!TakeDigits(p, end, m, count)) return false;
     std::int32_t k = 0;
     if (p < end && *p == '.') {
-        for (++p; p < end && (digit = DecimalDigit(*p)) <= 9; ++p) {
-            if (count == kSignificantDigits) return false;
-            m = m * 10 + digit;
-            ++count;
-            --k;
-        }
+        ++p;
+        const std::int32_t whole = count;
+        if (!TakeDigits(p, end, m, count)) return false;
+        k = whole - count;
     }
     if (p < end && IsExponentLetter(*p)) {
         ++p;
         const bool negativeExponent = TakeSign(p, end);
         const unsigned char* const limit = end - p > 4 ? p + 4 : end;
         std::int32_t x = 0;
+        std::uint32_t digit;
         for (; p < limit && (digit = DecimalDigit(*p)) <= 9; ++p) {
             x = x * 10 + static_cast<std::int32_t>(digit);
         }
         k += negativeExponent ? -x : x;
     }
-    if (p != end || k < -kLargestExactPower || k > kLargestExactPower) return false;
+    if (p != end || k < -kLargestDoublePower || k > kLargestDoublePower) return false;
     magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact: m < 10^18
+    // The power as a double: the same value as kExactPow10's, and the instruction takes it
+    // straight from memory instead of loading an 80-bit operand first.
     if (k > 0) {
-        magnitude = magnitude * kExactPow10[k];
+        magnitude = magnitude * kExactPow10Double[k];
     } else if (k < 0) {
-        magnitude = magnitude / kExactPow10[-k];
+        magnitude = magnitude / kExactPow10Double[-k];
     }
     return true;
 }
 
-// Sign, then the common case: a whole number of at most nine significant digits that ends the
-// text (k = 0: the only floating-point step is the conversion of M), 4 to 8 of them in one go,
-// others in a tight loop; then the short decimals. Any other text hands the state over to
-// ScanDecimalRest, which goes on from where the integer digits ended.
+// Sign, then the common case: a whole number of 4 to 8 significant digits that ends the text
+// (k = 0: the only floating-point step is the conversion of M), in one go; then the short
+// decimals; then the general scan. The sign comes last, for every result: "-", "-0" and
+// "-1E-5000" give negative zero.
 inline long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
     const bool negative = TakeSign(p, end);
-    const unsigned char* const start = p;
-    while (p < end && *p == '0') ++p; // leading zeros
-    const unsigned char* const first = p;
+    const unsigned char* first = p;
+    while (first < end && *first == '0') ++first; // leading zeros
     const std::size_t left = static_cast<std::size_t>(end - first);
+    long double magnitude;
     std::uint32_t whole;
     if (left >= 4 && left <= 8 && EightDigits(first, left, whole)) {
-        const long double magnitude = static_cast<long double>(static_cast<std::int32_t>(whole));
-        return negative ? -magnitude : magnitude;
+        magnitude = static_cast<long double>(static_cast<std::int32_t>(whole));
+    } else if (!ShortDecimal(first, end, magnitude)) {
+        magnitude = ScanDecimalRest(p, end);
     }
-    const unsigned char* const limit = end - first > kNarrowDigits ? first + kNarrowDigits : end;
-    std::uint32_t narrow = 0;
-    std::uint32_t digit;
-    while (p < limit && (digit = DecimalDigit(*p)) <= 9) {
-        narrow = narrow * 10 + digit;
-        ++p;
-    }
-    if (p == end && p != start) {
-        const long double magnitude = static_cast<long double>(static_cast<std::int32_t>(narrow));
-        return negative ? -magnitude : magnitude;
-    }
-    long double magnitude;
-    if (ShortDecimal(p, end, narrow, static_cast<std::int32_t>(p - first), magnitude)) {
-        return negative ? -magnitude : magnitude;
-    }
-    return ScanDecimalRest(p, end, negative, narrow, static_cast<std::int32_t>(p - first),
-                           p != start);
+    return negative ? -magnitude : magnitude;
 }
 
 // ---- the radix scan ----
@@ -317,13 +344,17 @@ enum class Suffix { kNone, kPercent, kAmpersand, kDoubleAmpersand, kQuestion };
 
 namespace {
 
-// Everything VAL reads: blanks, then the radix or the decimal scan, then the pop.
-[[gnu::noinline]] long double ValAnyText(TempStack& stack, TextView text) {
-    const unsigned char* p = text.data;
-    const unsigned char* const end = p + text.count;
+// Everything VAL reads: blanks, then the radix or the decimal scan. It touches no stack slot, so
+// the common path keeps nothing alive across it and needs no saved registers.
+[[gnu::noinline]] long double ValOfText(const unsigned char* p, const unsigned char* end) {
     while (p < end && IsBlank(*p)) ++p;
-    const long double result = (p < end && *p == '&') ? ScanRadix(p + 1, end) : ScanDecimal(p, end);
-    PopRelease(stack);
+    return (p < end && *p == '&') ? ScanRadix(p + 1, end) : ScanDecimal(p, end);
+}
+
+// An owned text is freed once it has been read.
+[[gnu::noinline]] long double ValOfOwnedText(HandleWord word, TextView text) {
+    const long double result = ValOfText(text.data, text.data + text.count);
+    TextRelease(word);
     return result;
 }
 
@@ -331,14 +362,17 @@ namespace {
 
 // The case the benchmark times first: a text of 4 to 8 bytes, all digits, which the scans read
 // as a whole number (no blank, sign or point to skip, k = 0), so its value is its integer. It
-// takes no stack frame of its own; every other text goes to ValAnyText.
+// takes no stack frame of its own. The slot is popped first: the text stays where it is until it
+// has been read, and only an owned one is freed after that.
 long double VAL(TempStack& stack) {
-    const TextView text = ReadWord(TopWord(stack));
+    const HandleWord word = PopWord(stack);
+    const TextView text = ReadWord(word);
     std::uint32_t whole;
     if (static_cast<std::uint32_t>(text.count) - 4u <= 4u &&
         EightDigits(text.data, static_cast<std::size_t>(text.count), whole)) {
-        PopRelease(stack);
+        TextRelease(word);
         return static_cast<long double>(static_cast<std::int32_t>(whole));
     }
-    return ValAnyText(stack, text);
+    if (static_cast<std::intptr_t>(word) > 0) return ValOfOwnedText(word, text);
+    return ValOfText(text.data, text.data + text.count);
 }
