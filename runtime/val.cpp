@@ -79,8 +79,9 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
 // The counts are 32-bit, so texts of any length read as their mathematical value: a long run of
 // zeros stays a run of zeros.
 //
-// `p` is just after the sign; the result is the magnitude, which the caller signs.
-[[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end) {
+// `p` is just after the sign.
+[[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end,
+                                              bool negative) {
     bool sawDigit = false;
     std::int32_t d = 0;
     std::uint64_t m = 0; // the first 18 significant digits
@@ -156,7 +157,8 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
             }
         }
     }
-    return magnitude;
+    // Last, for every result: "-", "-0" and "-1E-5000" give negative zero.
+    return negative ? -magnitude : magnitude;
 }
 
 // Whether all four bytes are digits, as AllDigits does it for eight.
@@ -170,19 +172,31 @@ inline std::uint32_t FourDigitValue(std::uint32_t word) {
     return (v & 0xFF) * 100 + ((v >> 16) & 0xFF);
 }
 
+inline std::uint64_t LoadEight(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
 // The digits at p appended to m and counted, p left after them: false when that makes more
 // than kSignificantDigits. Eight or four digits at once where the text has them: their value
 // is formed apart from m, so m itself waits one multiply-add per group instead of one per digit.
-inline bool TakeDigits(const unsigned char*& p, const unsigned char* end, std::uint64_t& m,
-                       std::int32_t& count) {
-    while (end - p >= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        if (!AllDigits(word)) break;
+// The groups of eight are written out, not looped: a loop would hold the word constants in
+// registers that every call of VAL would then save and restore.
+[[gnu::always_inline]] inline bool TakeDigits(const unsigned char*& p, const unsigned char* end,
+                                              std::uint64_t& m, std::int32_t& count) {
+    if (end - p >= 8 && AllDigits(LoadEight(p))) {
         if (count > kSignificantDigits - 8) return false;
-        m = m * 100000000 + EightDigitValue(word);
+        m = m * 100000000 + EightDigitValue(LoadEight(p));
         count += 8;
         p += 8;
+        if (end - p >= 8 && AllDigits(LoadEight(p))) {
+            if (count > kSignificantDigits - 8) return false;
+            m = m * 100000000 + EightDigitValue(LoadEight(p));
+            count += 8;
+            p += 8;
+            if (end - p >= 8 && AllDigits(LoadEight(p))) return false; // 24 digits at least
+        }
     }
     if (end - p >= 4) {
         std::uint32_t word;
@@ -241,25 +255,6 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long 
         magnitude = magnitude / kExactPow10Double[-k];
     }
     return true;
-}
-
-// Sign, then the common case: a whole number of 4 to 8 significant digits that ends the text
-// (k = 0: the only floating-point step is the conversion of M), in one go; then the short
-// decimals; then the general scan. The sign comes last, for every result: "-", "-0" and
-// "-1E-5000" give negative zero.
-inline long double ScanDecimal(const unsigned char* p, const unsigned char* end) {
-    const bool negative = TakeSign(p, end);
-    const unsigned char* first = p;
-    while (first < end && *first == '0') ++first; // leading zeros
-    const std::size_t left = static_cast<std::size_t>(end - first);
-    long double magnitude;
-    std::uint32_t whole;
-    if (left >= 4 && left <= 8 && EightDigits(first, left, whole)) {
-        magnitude = static_cast<long double>(static_cast<std::int32_t>(whole));
-    } else if (!ShortDecimal(first, end, magnitude)) {
-        magnitude = ScanDecimalRest(p, end);
-    }
-    return negative ? -magnitude : magnitude;
 }
 
 // ---- the radix scan ----
@@ -344,11 +339,31 @@ enum class Suffix { kNone, kPercent, kAmpersand, kDoubleAmpersand, kQuestion };
 
 namespace {
 
-// Everything VAL reads: blanks, then the radix or the decimal scan. It touches no stack slot, so
-// the common path keeps nothing alive across it and needs no saved registers.
+// Everything VAL reads: blanks, then the radix or the decimal scan. For the decimal one: sign
+// and leading zeros; a whole number of 4 to 8 significant digits that ends the text (k = 0: the
+// only floating-point step is the conversion of M), in one go; then the short decimals; then
+// the general scan. A first byte from 1 to 9 leaves no blank, radix, sign or leading zero to
+// look for, and not the whole number VAL has read already.
 [[gnu::noinline]] long double ValOfText(const unsigned char* p, const unsigned char* end) {
-    while (p < end && IsBlank(*p)) ++p;
-    return (p < end && *p == '&') ? ScanRadix(p + 1, end) : ScanDecimal(p, end);
+    bool negative = false;
+    const unsigned char* afterSign = p;
+    if (!(p < end && DecimalDigit(*p) - 1 <= 8)) {
+        while (p < end && IsBlank(*p)) ++p;
+        if (p < end && *p == '&') return ScanRadix(p + 1, end);
+        negative = TakeSign(p, end);
+        afterSign = p;
+        while (p < end && *p == '0') ++p;
+        const std::size_t left = static_cast<std::size_t>(end - p);
+        std::uint32_t whole;
+        if (left >= 4 && left <= 8 && EightDigits(p, left, whole)) {
+            const long double magnitude =
+                static_cast<long double>(static_cast<std::int32_t>(whole));
+            return negative ? -magnitude : magnitude;
+        }
+    }
+    long double magnitude;
+    if (ShortDecimal(p, end, magnitude)) return negative ? -magnitude : magnitude;
+    return ScanDecimalRest(afterSign, end, negative);
 }
 
 // An owned text is freed once it has been read.
