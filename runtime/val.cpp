@@ -194,8 +194,7 @@ inline std::uint64_t LoadEight(const unsigned char* p) {
             if (count > kSignificantDigits - 8) return false;
             m = m * 100000000 + EightDigitValue(LoadEight(p));
             count += 8;
-            p += 8;
-            if (end - p >= 8 && AllDigits(LoadEight(p))) return false; // 24 digits at least
+            p += 8; // 16 digits at least: four more would be too many, and the check below says so
         }
     }
     if (end - p >= 4) {

@@ -222,10 +222,12 @@ TEST(Val, WholeNumbersReadTheSameOnTheFastPathAsOnTheGeneralOne) {
 }
 
 TEST(Val, ShortDecimalsReadTheSameOnTheFastPathAsOnTheGeneralOne) {
-    // A point with at most nine digits on each side, an exponent of at most four digits, ending
-    // the text, k within the exact powers: a path of its own. An "x" after the text changes no
-    // value but sends it down the general scan. Both must give the same bits, at the edges of
-    // the fast path (18 digits, k = -27 and 27, four exponent digits) and just beyond them.
+    // At most 18 digits with perhaps a point, an exponent of at most four digits, ending the
+    // text, k within the powers a double holds exactly: a path of its own, which reads digits
+    // in groups of eight and four. An "x" after the text changes no value but sends it down the
+    // general scan. Both must give the same bits, at the edges of the fast path (18 digits,
+    // k = -22 and 22, four exponent digits, groups that fill or overfill the 18) and just beyond
+    // them.
     const std::string texts[] = {
         "1.5",
         "0.1",
@@ -265,6 +267,27 @@ TEST(Val, ShortDecimalsReadTheSameOnTheFastPathAsOnTheGeneralOne) {
         "1.E5",
         ".E5",
         "3.14159265E+0",
+        "1E22",
+        "1E23",
+        "1E-22",
+        "1E-23",
+        "9.999999999999999E22",
+        "12345678E-22",
+        "12345678.12345678",
+        "1234567890123456",
+        "12345678901234567",
+        "123456789012345678",
+        "1234567890123456789",
+        "123456789012345678901234",
+        "1234567890123456789012345",
+        ".123456789012345678",
+        ".1234567890123456789",
+        "99999999.9999999999",
+        "9999999999999999.99",
+        "1234.5678",
+        "-0012345678.5",
+        " 7.25",
+        "0.000000000000000001",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -278,10 +301,10 @@ TEST(Val, ShortDecimalsReadTheSameOnTheFastPathAsOnTheGeneralOne) {
     };
     for (int i = 0; i < 20000; ++i) {
         std::string text = next(5) == 0 ? "-" : "";
-        for (std::uint64_t d = next(11); d > 0; --d) text += static_cast<char>('0' + next(10));
+        for (std::uint64_t d = next(20); d > 0; --d) text += static_cast<char>('0' + next(10));
         if (next(3) != 0) {
             text += '.';
-            for (std::uint64_t d = next(11); d > 0; --d) text += static_cast<char>('0' + next(10));
+            for (std::uint64_t d = next(20); d > 0; --d) text += static_cast<char>('0' + next(10));
         }
         if (next(2) == 0) {
             text += "E";
