@@ -236,15 +236,18 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long 
     if (p < end && IsExponentLetter(*p)) {
         ++p;
         const bool negativeExponent = TakeSign(p, end);
-        const unsigned char* const limit = end - p > 4 ? p + 4 : end;
+        if (end - p > 4) return false;
         std::int32_t x = 0;
-        std::uint32_t digit;
-        for (; p < limit && (digit = DecimalDigit(*p)) <= 9; ++p) {
+        for (; p < end; ++p) {
+            const std::uint32_t digit = DecimalDigit(*p);
+            if (digit > 9) return false;
             x = x * 10 + static_cast<std::int32_t>(digit);
         }
         k += negativeExponent ? -x : x;
+    } else if (p != end) {
+        return false;
     }
-    if (p != end || k < -kLargestDoublePower || k > kLargestDoublePower) return false;
+    if (k < -kLargestDoublePower || k > kLargestDoublePower) return false;
     magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact: m < 10^18
     // The power as a double: the same value as kExactPow10's, and the instruction takes it
     // straight from memory instead of loading an 80-bit operand first.
