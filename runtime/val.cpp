@@ -209,13 +209,21 @@ inline std::uint64_t LoadEight(const unsigned char* p) {
     }
     // At most three digits are left before a byte that is no digit: a fourth would have made
     // the four above. So m cannot wrap before the count is checked once, after them.
+    // The zero byte after the text stops this loop as any other byte that is no digit does.
     const unsigned char* const before = p;
     std::uint32_t digit;
-    for (; p < end && (digit = DecimalDigit(*p)) <= 9; ++p) m = m * 10 + digit;
+    for (; (digit = DecimalDigit(*p)) <= 9; ++p) m = m * 10 + digit;
     count += static_cast<std::int32_t>(p - before);
     return count <= kSignificantDigits;
 }
 
+// Every text VAL reads is laid out as a block (text_block.h), with a zero byte after its last
+// one. The scans of the short decimals stop at that zero as at any other byte that is no digit,
+// point or exponent letter, so they need not compare with `end` at every byte: once, at the end,
+// they check that the text ended there. That check also refuses a text whose bytes run on past
+// its count (the library cuts the count of a text beyond 4 GiB to 32 bits) instead of reading
+// them as part of the number; the general scan then reads it within its count.
+//
 // The short decimals most numbers are, from their first significant digit or point: at most 18
 // digits in all, integer ones and after a point, then perhaps an exponent of at most four
 // digits, ending the text, with k = exponent - fraction digits among the powers a double holds
@@ -227,25 +235,26 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long 
     std::int32_t count = 0; // digits in m, leading zeros after the point included
     if (!TakeDigits(p, end, m, count)) return false;
     std::int32_t k = 0;
-    if (p < end && *p == '.') {
-        ++p;
-        const std::int32_t whole = count;
-        if (!TakeDigits(p, end, m, count)) return false;
-        k = whole - count;
-    }
-    if (p < end && IsExponentLetter(*p)) {
-        ++p;
-        const bool negativeExponent = TakeSign(p, end);
-        if (end - p > 4) return false;
-        std::int32_t x = 0;
-        for (; p < end; ++p) {
-            const std::uint32_t digit = DecimalDigit(*p);
-            if (digit > 9) return false;
-            x = x * 10 + static_cast<std::int32_t>(digit);
+    if (p != end) { // a whole number is done
+        if (*p == '.') {
+            ++p;
+            const std::int32_t whole = count;
+            if (!TakeDigits(p, end, m, count)) return false;
+            k = whole - count;
         }
-        k += negativeExponent ? -x : x;
-    } else if (p != end) {
-        return false;
+        if (IsExponentLetter(*p)) {
+            ++p;
+            const bool negativeExponent = *p == '-';
+            if (negativeExponent || *p == '+') ++p;
+            std::int32_t x = 0;
+            std::uint32_t digit;
+            // At most four digits: a fifth stays unread, and the check below refuses the text.
+            for (int taken = 0; taken < 4 && (digit = DecimalDigit(*p)) <= 9; ++taken, ++p) {
+                x = x * 10 + static_cast<std::int32_t>(digit);
+            }
+            k += negativeExponent ? -x : x;
+        }
+        if (p != end) return false;
     }
     if (k < -kLargestDoublePower || k > kLargestDoublePower) return false;
     magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact: m < 10^18
@@ -378,9 +387,9 @@ namespace {
 } // namespace
 
 // The case the benchmark times first: a text of 4 to 8 bytes, all digits, which the scans read
-// as a whole number (no blank, sign or point to skip, k = 0), so its value is its integer. It
-// takes no stack frame of its own. The slot is popped first: the text stays where it is until it
-// has been read, and only an owned one is freed after that.
+// as a whole number (no blank, sign or point to skip, k = 0), so its value is its integer. Every
+// other text goes to ValOfText with a jump, not a call. The slot is popped first: the text stays
+// where it is until it has been read, and only an owned one is freed after that.
 long double VAL(TempStack& stack) {
     const HandleWord word = PopWord(stack);
     const TextView text = ReadWord(word);

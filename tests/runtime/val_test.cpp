@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -312,6 +314,43 @@ TEST(Val, ShortDecimalsReadTheSameOnTheFastPathAsOnTheGeneralOne) {
             text += std::to_string(next(40));
         }
         ASSERT_EQ(ValOf(text), ValOf(text + "x")) << text;
+    }
+}
+
+TEST(Val, ReadsNoByteBeyondTheCountWhereTheBlockGoesOn) {
+    // The scans stop at the zero byte after a text. A block whose count is smaller than its
+    // bytes (the library cuts the count of a text beyond 4 GiB to 32 bits) has no zero there:
+    // what lies beyond the count must still not be read as part of the number.
+    struct CutCase {
+        const char* bytes;
+        std::uint32_t count;
+        const char* sameAs;
+    };
+    const CutCase cases[] = {
+        {"123456", 3, "123"},
+        {"12345678901", 2, "12"},
+        {"1.5E10", 3, "1.5"},
+        {"12.5", 2, "12"},
+        {"1E1234", 3, "1E1"},
+        {"1.25", 4, "1.25"},
+        {"123456789.5", 9, "123456789"},
+        {"7", 0, ""},
+        {"-3.25E-2", 6, "-3.25E"},
+        {"0.000123", 5, "0.000"},
+    };
+    auto setCount = [](const OwnedText& t, std::uint32_t count) {
+        std::memcpy(reinterpret_cast<unsigned char*>(t.text.word) - sizeof count, &count,
+                    sizeof count);
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        OwnedText t(c.bytes);
+        setCount(t, c.count);
+        TempStack s{};
+        PushBorrowed(s, t.text);
+        const x87::Bits cut = x87::ToBits(VAL(s));
+        setCount(t, static_cast<std::uint32_t>(std::strlen(c.bytes))); // as it was, for the free
+        EXPECT_EQ(cut, ValOf(c.sameAs));
     }
 }
 
