@@ -18,6 +18,23 @@ inline constexpr long double kExactPow10[28] = {
 };
 inline constexpr std::int32_t kLargestExactPower = 27;
 
+// 10^0 .. 10^22 as doubles: the powers of ten a double holds exactly (5^22 < 2^53 < 5^23), so
+// each is the same value as kExactPow10's entry. An x87 multiply or divide takes a double straight
+// from memory, where an 80-bit operand must be loaded first.
+inline constexpr double kExactPow10Double[23] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
+};
+inline constexpr std::int32_t kLargestDoublePower = 22;
+
+consteval bool DoublePowersAreTheExactOnes() {
+    for (int i = 0; i <= kLargestDoublePower; ++i) {
+        if (static_cast<long double>(kExactPow10Double[i]) != kExactPow10[i]) return false;
+    }
+    return true;
+}
+static_assert(DoublePowersAreTheExactOnes());
+
 // LargePow10 (from large_pow10_table.h): entry k is the 80-bit value nearest to 10^(8*2^k),
 // 10^8, 10^16, ... 10^4096. The first two are exact.
 

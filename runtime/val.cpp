@@ -3,15 +3,10 @@
 #include <cstdint>
 #include <cstring>
 
+#include "digit_words.h"
 #include "pow10.h"
 
 namespace {
-// 10^0 .. 10^22: the powers of ten a double holds exactly (5^22 < 2^53 < 5^23).
-constexpr double kExactPow10Double[23] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22,
-};
-constexpr std::int32_t kLargestDoublePower = 22;
 
 // ---- the decimal scan ----
 
@@ -39,39 +34,6 @@ inline bool IsExponentLetter(unsigned char ch) {
 inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
     if (p < end && (*p == '+' || *p == '-')) return *p++ == '-';
     return false;
-}
-
-// Eight bytes as one little-endian word: whether all are digits, and their value. A byte below
-// "0" borrows into its top bit; one above "9" carries into it with 0x46 added.
-inline bool AllDigits(std::uint64_t word) {
-    return (((word + 0x4646464646464646ull) | (word - 0x3030303030303030ull)) &
-            0x8080808080808080ull) == 0;
-}
-
-// The eight digits' value in a few word operations instead of one multiply-add per digit.
-inline std::uint32_t EightDigitValue(std::uint64_t word) {
-    std::uint64_t v = word - 0x3030303030303030ull;
-    v = v * 10 + (v >> 8); // pairs of digits in every other byte
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-        32; // the four pairs weighted by 10^6, 10^4, 10^2, 1
-    return static_cast<std::uint32_t>(v);
-}
-
-// 4 to 8 bytes that are all digits, as their value: the bytes become one word, digits
-// right-aligned behind "0" fill. Two overlapping 4-byte loads stay inside the text. false, and
-// `value` unset, when any byte is no digit.
-inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& value) {
-    std::uint32_t head, tail;
-    std::memcpy(&head, p, 4);
-    std::memcpy(&tail, p + n - 4, 4);
-    // Byte i of the word is character i of "0...0d1...dn"; the overlap holds equal bytes.
-    const std::uint64_t fill = n == 8 ? 0 : 0x3030303030303030ull >> (8 * n);
-    const std::uint64_t word =
-        (std::uint64_t{tail} << 32) | (std::uint64_t{head} << (8 * (8 - n))) | fill;
-    if (!AllDigits(word)) return false;
-    value = EightDigitValue(word);
-    return true;
 }
 
 // The value is 0.D1 D2 ... Dd * 10^(point + x), with M the first 18 digits, truncated.
@@ -159,23 +121,6 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
     }
     // Last, for every result: "-", "-0" and "-1E-5000" give negative zero.
     return negative ? -magnitude : magnitude;
-}
-
-// Whether all four bytes are digits, as AllDigits does it for eight.
-inline bool FourDigits(std::uint32_t word) {
-    return (((word + 0x46464646u) | (word - 0x30303030u)) & 0x80808080u) == 0;
-}
-
-inline std::uint32_t FourDigitValue(std::uint32_t word) {
-    std::uint32_t v = word - 0x30303030u;
-    v = v * 10 + (v >> 8); // pairs in bytes 0 and 2
-    return (v & 0xFF) * 100 + ((v >> 16) & 0xFF);
-}
-
-inline std::uint64_t LoadEight(const unsigned char* p) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    return word;
 }
 
 // The digits at p appended to m and counted, p left after them: false when that makes more
