@@ -8,7 +8,9 @@
 // its own size test rules out: a false alarm in the library's code, silenced for it alone.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Warray-bounds"
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overread"
+#endif
 #include <boost/multiprecision/cpp_int.hpp>
 #pragma GCC diagnostic pop
 
@@ -74,7 +76,7 @@ Rounded<T> RoundDecimal(bool negative, std::string_view digits, int scale) {
     const Big twice = remainder << 1;
     const int half = twice.compare(divisor); // ties to even
     if (half > 0 || (half == 0 && (m & 1) != 0)) ++m;
-    if (m >> kPrecision != 0) { // rounded up to the next power of two
+    if ((m >> kPrecision) != 0) { // rounded up to the next power of two
         m >>= 1;
         ++quantum;
     }
