@@ -126,8 +126,8 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
 // The digits at p appended to m and counted, p left after them: false when that makes more
 // than kSignificantDigits. Eight or four digits at once where the text has them: their value
 // is formed apart from m, so m itself waits one multiply-add per group instead of one per digit.
-// The groups of eight are written out, not looped: a loop would hold the word constants in
-// registers that every call of VAL would then save and restore.
+// The two groups of eight that 18 digits allow are written out rather than looped: as a loop,
+// GCC keeps the word constants in saved registers and the common path measured slower.
 [[gnu::always_inline]] inline bool TakeDigits(const unsigned char*& p, const unsigned char* end,
                                               std::uint64_t& m, std::int32_t& count) {
     if (end - p >= 8 && AllDigits(LoadEight(p))) {
