@@ -128,7 +128,7 @@ namespace {
 
 // Lays the record out: sign position, then plain digits, a fraction, or the exponent form.
 // Returns the text's length; `out` has room for the longest text, 26 characters.
-std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char (&out)[32]) {
+std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char* out) {
     char* o = out;
     *o++ = record.negative ? '-' : ' ';
     // A handful of bytes each: plain loops, no library calls.
@@ -207,8 +207,8 @@ void PushText(TempStack& stack, const char* text, std::int32_t len, std::uint32_
 // the same text. Scaled to 18 digits it is exact (u * 10^(18 - digits) < 10^18 < 2^64, and the
 // power is exact), rounding to N digits finds zeros after the first N, the trailing zeros are
 // dropped, and E = digits <= N takes the plain form: the sign position, then u's digits. Returns
-// the length, or 0 when the value is no such number.
-std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char (&out)[32]) {
+// the length, or 0 when the value is no such number. `out` needs 17 bytes of room before it.
+std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char* out) {
     const x87::Bits bits = x87::ToBits(value);
     const std::int32_t e2 = (bits.signExponent & kExponentMask) - kBias;
     if (e2 < 0 || e2 > 59) return 0; // below 1, or beyond 10^17
@@ -238,13 +238,14 @@ std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char (&out)[32
     std::int32_t count = ((e2 + 1) * 1233 >> 12) + 1; // e2 + 1 bits: u >= 2^e2
     if (u < kPowers[count - 1]) --count;
     if (count > n) return 0;
-    // Its digits right-aligned in 18, then the leading zeros left out.
-    char digits[18];
+    // Its digits right-aligned in 18 places that end where the text ends, then the sign over
+    // the leading zeros: straight into the text, with no buffer to copy from. The places before
+    // `out` are the room the caller leaves there.
     constexpr std::uint64_t kTenTo9 = 1000000000;
-    if (count > 9) WriteNineDigits(static_cast<std::uint32_t>(u / kTenTo9), digits);
-    WriteNineDigits(static_cast<std::uint32_t>(u % kTenTo9), digits + 9);
+    char* const places = out + 1 + count - 18;
+    if (count > 9) WriteNineDigits(static_cast<std::uint32_t>(u / kTenTo9), places);
+    WriteNineDigits(static_cast<std::uint32_t>(u % kTenTo9), places + 9);
     out[0] = (bits.signExponent & kSignBit) ? '-' : ' ';
-    std::memcpy(out + 1, digits + 18 - count, static_cast<std::size_t>(count));
     return count + 1;
 }
 
@@ -259,7 +260,9 @@ void NumToTextBySteps(TempStack& stack, long double value, std::int32_t n, std::
 
 void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
     n = ClampDigits(n);
-    char text[32];
+    // The longest text is 26 characters; LayOutWholeNumber may write 17 places before it.
+    char buffer[17 + 32];
+    char* const text = buffer + 17;
     std::int32_t len = LayOutWholeNumber(value, n, text);
     if (len == 0) len = LayOut(FloatToDigits(value, n), n, text);
     PushText(stack, text, len, options);
