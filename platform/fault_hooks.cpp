@@ -4,10 +4,14 @@
 #include "fault_hooks_internal.h"
 
 namespace platform {
+
+namespace internal {
+TextStorageCounters gTextStorageCounters{};
+std::int64_t gTextStorageFailCountdown = 0;
+} // namespace internal
+
 namespace {
 
-TextStorageCounters gCounters{};
-std::int64_t gFailCountdown = 0;
 bool gFailTls = false;
 bool gFailGlobalAlloc = false;
 bool gFailCounterOpen = false;
@@ -15,11 +19,11 @@ bool gFailCounterOpen = false;
 } // namespace
 
 TextStorageCounters ReadTextStorageCounters() {
-    return gCounters;
+    return internal::gTextStorageCounters;
 }
 
 void ArmTextStorageFailure(std::int64_t nth) {
-    gFailCountdown = nth;
+    internal::gTextStorageFailCountdown = nth;
 }
 
 void ArmTlsFailure() {
@@ -35,25 +39,6 @@ void ArmCounterOpenFailure() {
 }
 
 namespace internal {
-
-// Counts the armed request down; the one that reaches zero fails, once.
-bool TextStorageRequestMustFail() {
-    return gFailCountdown > 0 && --gFailCountdown == 0;
-}
-
-void CountTextStorageResult(bool made) {
-    if (made) {
-        ++gCounters.allocations;
-        ++gCounters.live;
-    } else {
-        ++gCounters.failures;
-    }
-}
-
-void CountTextStorageRelease() {
-    ++gCounters.releases;
-    --gCounters.live;
-}
 
 bool TakeTlsFailure() {
     bool armed = gFailTls;
