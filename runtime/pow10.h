@@ -45,13 +45,17 @@ static_assert(DoublePowersAreTheExactOnes());
 //   3. x * P for n > 0, x / P for n < 0, rounded once.
 // The result is the nearest value to x * 10^n only while every step is exact (|n| <= 27).
 //
-// Inline for those powers, where P comes whole from kExactPow10 with the same bits the steps
-// give; the steps themselves are ScaleByPow10Steps.
+// Inline for those powers, where P comes whole from a table with the same bits the steps give
+// (kExactPow10Double up to 10^22, kExactPow10 beyond); the steps themselves are
+// ScaleByPow10Steps.
 long double ScaleByPow10Steps(long double x, std::int32_t n);
 
 inline long double ScaleByPow10(long double x, std::int32_t n) {
     const std::uint32_t a =
         n < 0 ? 0u - static_cast<std::uint32_t>(n) : static_cast<std::uint32_t>(n);
+    if (a <= static_cast<std::uint32_t>(kLargestDoublePower)) {
+        return n < 0 ? x / kExactPow10Double[a] : x * kExactPow10Double[a];
+    }
     if (a > static_cast<std::uint32_t>(kLargestExactPower)) return ScaleByPow10Steps(x, n);
     return n < 0 ? x / kExactPow10[a] : x * kExactPow10[a];
 }

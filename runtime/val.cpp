@@ -171,10 +171,10 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
 //
 // The short decimals most numbers are, from their first significant digit or point: at most 18
 // digits in all, integer ones and after a point, then perhaps an exponent of at most four
-// digits, ending the text, with k = exponent - fraction digits among the powers a double holds
-// exactly (10^22 at most). M is then every digit, and the one step by the exact power gives
-// the bits the general scan's one step gives: the same M, the same k, the same operation.
-// false, with nothing decided, for any other text.
+// digits, ending the text, with k = exponent - fraction digits among the exact powers. M is
+// then every digit, and the one step by the exact power gives the bits the general scan's one
+// step gives: the same M, the same k, the same operation. false, with nothing decided, for any
+// other text.
 inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long double& magnitude) {
     std::uint64_t m = 0;
     std::int32_t count = 0; // digits in m, leading zeros after the point included
@@ -201,15 +201,9 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long 
         }
         if (p != end) return false;
     }
-    if (k < -kLargestDoublePower || k > kLargestDoublePower) return false;
+    if (k < -kLargestExactPower || k > kLargestExactPower) return false;
     magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact: m < 10^18
-    // The power as a double: the same value as kExactPow10's, and the instruction takes it
-    // straight from memory instead of loading an 80-bit operand first.
-    if (k > 0) {
-        magnitude = magnitude * kExactPow10Double[k];
-    } else if (k < 0) {
-        magnitude = magnitude / kExactPow10Double[-k];
-    }
+    if (k != 0) magnitude = ScaleByPow10(magnitude, k); // one operation by an exact power
     return true;
 }
 
