@@ -225,11 +225,11 @@ TEST(Val, WholeNumbersReadTheSameOnTheFastPathAsOnTheGeneralOne) {
 
 TEST(Val, ShortDecimalsReadTheSameOnTheFastPathAsOnTheGeneralOne) {
     // At most 18 digits with perhaps a point, an exponent of at most four digits, ending the
-    // text, k within the powers a double holds exactly: a path of its own, which reads digits
-    // in groups of eight and four. An "x" after the text changes no value but sends it down the
-    // general scan. Both must give the same bits, at the edges of the fast path (18 digits,
-    // k = -22 and 22, four exponent digits, groups that fill or overfill the 18) and just beyond
-    // them.
+    // text, k within the exact powers: a path of its own, which reads digits in groups of eight
+    // and four. An "x" after the text changes no value but sends it down the general scan. Both
+    // must give the same bits, at the edges of the fast path (18 digits, k = -27 and 27, four
+    // exponent digits, groups that fill or overfill the 18), where the power's table changes
+    // (k = 22 and 23) and just beyond them.
     const std::string texts[] = {
         "1.5",
         "0.1",
