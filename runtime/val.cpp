@@ -153,11 +153,13 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
         }
     }
     // At most three digits are left before a byte that is no digit: a fourth would have made
-    // the four above. So m cannot wrap before the count is checked once, after them.
-    // The zero byte after the text stops this loop as any other byte that is no digit does.
+    // the four above. So m cannot wrap before the count is checked once, after them. The zero
+    // byte after the text stops this loop as any other byte that is no digit does; more than
+    // three means the bytes ran on past the text's count (see below), and it is refused.
     const unsigned char* const before = p;
     std::uint32_t digit;
     for (; (digit = DecimalDigit(*p)) <= 9; ++p) m = m * 10 + digit;
+    if (p - before > 3) return false;
     count += static_cast<std::int32_t>(p - before);
     return count <= kSignificantDigits;
 }
