@@ -18,6 +18,8 @@
 #include "runtime/x87.h"
 #include "timing.h"
 
+namespace valbench {
+
 inline constexpr TextLiteral kTestText{"27959"};
 
 inline constexpr TextLiteral kValLabel{"VAL ="};
@@ -155,3 +157,5 @@ std::int32_t BenchMain(void* /*instance*/, std::int32_t /*unused*/, const char* 
     S::EndOfRoutine(stack.error);
     return result;
 }
+
+} // namespace valbench

@@ -1,5 +1,7 @@
 #include "frame.h"
 
+namespace valbench {
+
 const char* CommandLineTail(const char* commandLine) {
     const char* p = commandLine;
     if (*p == '"') {
@@ -21,3 +23,5 @@ StartupValues CollectStartupValues() {
     values.instance = platform::GetModuleHandleA(nullptr);
     return values;
 }
+
+} // namespace valbench

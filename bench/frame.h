@@ -7,6 +7,8 @@
 #include "runtime/x87.h"
 #include "timing.h"
 
+namespace valbench {
+
 inline constexpr std::int32_t kThreadSetupFailedExitCode = 255;
 inline constexpr std::uint32_t kThreadBlockBytes = 128;
 
@@ -51,3 +53,5 @@ std::int32_t RunFrame(Main benchMain) {
     platform::CoUninitialize();
     return exitCode;
 }
+
+} // namespace valbench

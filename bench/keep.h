@@ -1,6 +1,8 @@
 // Keeping the optimizer honest about the timed loops, without adding instructions to them.
 #pragma once
 
+namespace valbench {
+
 // The compiler forgets what it knew of the value: a loop bound made opaque stays a run-time
 // bound, an argument made opaque is not assumed equal on every pass.
 template <class T>
@@ -14,3 +16,5 @@ template <class T>
 inline void KeepValue(const T& value) {
     asm volatile("" : : "g"(value));
 }
+
+} // namespace valbench

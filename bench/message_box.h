@@ -6,6 +6,8 @@
 #include "runtime/text.h"
 #include "runtime/x87.h"
 
+namespace valbench {
+
 inline constexpr TextLiteral kDefaultCaption{"Brantic"};
 
 // Shows `text` (a text with no storage shows empty) captioned `caption`, or "Brantic" when the
@@ -26,3 +28,5 @@ std::int32_t ShowMessageBox(const DynString& text, const DynString& caption, std
     x87::RestoreState(saved);
     return pressed;
 }
+
+} // namespace valbench

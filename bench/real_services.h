@@ -7,6 +7,8 @@
 #include "platform/services.h"
 #include "timing.h"
 
+namespace valbench {
+
 struct RealServices {
     // RDTSC alone. The "memory" clobber keeps the compiler from moving the timed calls across
     // the reading; it adds no instruction.
@@ -34,3 +36,5 @@ struct RealServices {
     // Nothing in the programs reads a routine's error state.
     static void EndOfRoutine(std::int32_t /*errorState*/) {}
 };
+
+} // namespace valbench

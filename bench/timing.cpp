@@ -1,3 +1,7 @@
 #include "timing.h"
 
+namespace valbench {
+
 CarefulSlots gCarefulSlots;
+
+} // namespace valbench

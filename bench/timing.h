@@ -11,6 +11,8 @@
 #include "platform/services.h"
 #include "runtime/x87.h"
 
+namespace valbench {
+
 // A signed 64-bit count of time-stamp ticks.
 using CycleCount = std::int64_t;
 
@@ -87,3 +89,5 @@ CycleCount MeasureMinCycles(Block&& block) {
     c.blockMinimum = TickDifference(c.blockMinimum, c.calibrationMinimum);
     return c.blockMinimum;
 }
+
+} // namespace valbench

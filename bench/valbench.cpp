@@ -8,6 +8,6 @@
 #endif
 
 int main() {
-    platform::ExitProcess(
-        static_cast<std::uint32_t>(RunFrame(BenchMain<RealServices, VALBENCH_REP_COUNT>)));
+    valbench::platform::ExitProcess(static_cast<std::uint32_t>(
+        valbench::RunFrame(valbench::BenchMain<valbench::RealServices, VALBENCH_REP_COUNT>)));
 }

@@ -5,10 +5,13 @@
 // place and never copy, change or release it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/kept_call.h"
 #include "runtime/text.h"
+
+namespace valbench {
 
 // Signed 32-bit result; the value wraps in two's complement beyond the 32-bit range.
 VALBENCH_KEPT_CALL std::int32_t VALL(const DynString& text);
@@ -20,3 +23,12 @@ VALBENCH_KEPT_CALL float VALF(const DynString& text);
 // Signed 64-bit result accumulated on the x87 unit; leaving the 64-bit range sticks at the
 // integer-indefinite value -2^63.
 VALBENCH_KEPT_CALL std::int64_t VAL64(const DynString& text);
+
+// The same three scans of the `count` bytes at `bytes`, read where they are: no block around
+// them is needed, and `count` may be anything the address space holds. `bytes` may be null when
+// `count` is 0.
+std::int32_t VallOfBytes(const char* bytes, std::size_t count);
+float ValfOfBytes(const char* bytes, std::size_t count);
+std::int64_t Val64OfBytes(const char* bytes, std::size_t count);
+
+} // namespace valbench

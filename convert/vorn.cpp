@@ -1,5 +1,7 @@
 #include "vorn.h"
 
+namespace valbench {
+
 // Value, flag, address and current byte stay in registers; one load per byte. The tests are in a
 // fixed order: below "0" first (then the point, then the minus), above "9" only for bytes from
 // "0" up. The loop is tested at the bottom, where loading the next byte is also the end test.
@@ -20,3 +22,5 @@ std::int32_t Vorn(const char* text) {
     } while (ch != 0);
     return static_cast<std::int32_t>(negative ? 0u - value : value);
 }
+
+} // namespace valbench

@@ -2,10 +2,10 @@
 // translation on Windows), and whether standard input is an interactive terminal.
 #pragma once
 
-namespace platform {
+namespace valbench::platform {
 
 void UseBinaryStandardStreams();
 bool StandardInputIsTerminal();
 bool StandardErrorIsTerminal();
 
-} // namespace platform
+} // namespace valbench::platform

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform {
+namespace valbench::platform {
 
 struct CoreCounts {
     std::uint64_t cycles;
@@ -19,4 +19,4 @@ bool OpenCoreCounters(std::string& why);
 CoreCounts ReadCoreCounters();
 void CloseCoreCounters();
 
-} // namespace platform
+} // namespace valbench::platform

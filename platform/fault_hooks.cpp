@@ -3,11 +3,11 @@
 #include "fault_hooks.h"
 #include "fault_hooks_internal.h"
 
-namespace platform {
+namespace valbench::platform {
 
 namespace internal {
-TextStorageCounters gTextStorageCounters{};
-std::int64_t gTextStorageFailCountdown = 0;
+constinit thread_local TextStorageCounters tTextStorageCounters{};
+constinit thread_local std::int64_t tTextStorageFailCountdown = 0;
 } // namespace internal
 
 namespace {
@@ -19,11 +19,11 @@ bool gFailCounterOpen = false;
 } // namespace
 
 TextStorageCounters ReadTextStorageCounters() {
-    return internal::gTextStorageCounters;
+    return internal::tTextStorageCounters;
 }
 
 void ArmTextStorageFailure(std::int64_t nth) {
-    internal::gTextStorageFailCountdown = nth;
+    internal::tTextStorageFailCountdown = nth;
 }
 
 void ArmTlsFailure() {
@@ -59,4 +59,4 @@ bool TakeCounterOpenFailure() {
 }
 
 } // namespace internal
-} // namespace platform
+} // namespace valbench::platform

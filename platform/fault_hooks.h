@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace valbench::platform {
 
 struct TextStorageCounters {
     std::int64_t allocations; // successful SysAllocStringByteLen calls
@@ -15,9 +15,11 @@ struct TextStorageCounters {
     std::int64_t live;        // allocations - releases
 };
 
+// The counts of the calling thread's requests and releases.
 TextStorageCounters ReadTextStorageCounters();
 
-// Makes the `nth` text storage request from now fail (1 = the next one). 0 disarms.
+// Makes the calling thread's `nth` text storage request from now fail (1 = the next one).
+// 0 disarms.
 void ArmTextStorageFailure(std::int64_t nth);
 
 // Makes the next TlsAlloc return kTlsOutOfIndexes.
@@ -27,4 +29,4 @@ void ArmGlobalAllocFailure();
 // Makes the next OpenCoreCounters fail, as on a machine whose counters are not open to programs.
 void ArmCounterOpenFailure();
 
-} // namespace platform
+} // namespace valbench::platform

@@ -5,34 +5,35 @@
 
 #include "fault_hooks.h"
 
-namespace platform::internal {
+namespace valbench::platform::internal {
 
 // Every text request and release goes through these, so they are inline: the run-time makes and
-// frees a short text for every number it writes.
-extern TextStorageCounters gTextStorageCounters;
-extern std::int64_t gTextStorageFailCountdown;
+// frees a short text for every number it writes. They are the calling thread's own, so threads
+// that make and free texts at once neither race on them nor lose counts.
+extern constinit thread_local TextStorageCounters tTextStorageCounters;
+extern constinit thread_local std::int64_t tTextStorageFailCountdown;
 
 // Counts the armed request down; the one that reaches zero fails, once.
 inline bool TextStorageRequestMustFail() {
-    return gTextStorageFailCountdown > 0 && --gTextStorageFailCountdown == 0;
+    return tTextStorageFailCountdown > 0 && --tTextStorageFailCountdown == 0;
 }
 
 inline void CountTextStorageResult(bool made) {
     if (made) {
-        ++gTextStorageCounters.allocations;
-        ++gTextStorageCounters.live;
+        ++tTextStorageCounters.allocations;
+        ++tTextStorageCounters.live;
     } else {
-        ++gTextStorageCounters.failures;
+        ++tTextStorageCounters.failures;
     }
 }
 
 inline void CountTextStorageRelease() {
-    ++gTextStorageCounters.releases;
-    --gTextStorageCounters.live;
+    ++tTextStorageCounters.releases;
+    --tTextStorageCounters.live;
 }
 
 bool TakeTlsFailure();
 bool TakeGlobalAllocFailure();
 bool TakeCounterOpenFailure();
 
-} // namespace platform::internal
+} // namespace valbench::platform::internal

@@ -8,7 +8,7 @@
 
 #include "files_internal.h"
 
-namespace platform {
+namespace valbench::platform {
 
 bool FinishStandardOutput(std::string& why) {
     errno = 0;
@@ -73,4 +73,4 @@ bool WriteFileWhole(const std::string& path, const std::string& content, std::st
     return true;
 }
 
-} // namespace platform
+} // namespace valbench::platform

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace valbench::platform {
 
 // Flushes std::cout and the C stream under it, then closes standard output. False when anything
 // written to it may be lost (a full disk, a closed descriptor); `why` then says what failed.
@@ -15,4 +15,4 @@ bool FinishStandardOutput(std::string& why);
 // nothing left behind and `why` set, when any step fails.
 bool WriteFileWhole(const std::string& path, const std::string& content, std::string& why);
 
-} // namespace platform
+} // namespace valbench::platform

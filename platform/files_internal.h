@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace platform::internal {
+namespace valbench::platform::internal {
 
 // A name in the folder of `path` that no other process or call uses.
 std::string TemporaryNameBeside(const std::string& path);
@@ -11,4 +11,4 @@ std::string TemporaryNameBeside(const std::string& path);
 // Renames `from` to `to`, replacing a file there in one step.
 bool RenameOver(const std::string& from, const std::string& to, std::string& why);
 
-} // namespace platform::internal
+} // namespace valbench::platform::internal

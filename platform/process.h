@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace valbench::platform {
 
 #ifdef _WIN32
 inline constexpr const char* kExecutableSuffix = ".exe";
@@ -30,4 +30,4 @@ std::string SelfDirectory();
 int RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::string& input, const std::string& output, std::string& why);
 
-} // namespace platform
+} // namespace valbench::platform

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace valbench::platform {
 
 // ---- kernel32: pauses and priority ----
 
@@ -76,4 +76,4 @@ inline constexpr std::int32_t kIdOk = 1;
 // closed it (0 when the box could not be shown).
 std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t style);
 
-} // namespace platform
+} // namespace valbench::platform

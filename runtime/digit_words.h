@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace valbench {
+
 inline std::uint64_t LoadEight(const unsigned char* p) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -62,3 +64,5 @@ inline bool EightDigits(const unsigned char* p, std::size_t n, std::uint32_t& va
     value = EightDigitValue(word);
     return true;
 }
+
+} // namespace valbench

@@ -3,6 +3,8 @@
 // its 64-bit significand times a power of two.
 #pragma once
 
+namespace valbench {
+
 // clang-format off
 inline constexpr long double LargePow10[10] = {
     0xBEBC200000000000p-37L, // 10^8
@@ -17,3 +19,5 @@ inline constexpr long double LargePow10[10] = {
     0xC46052028A20979Bp13543L, // 10^4096
 };
 // clang-format on
+
+} // namespace valbench

@@ -1,17 +1,19 @@
 #include "num_to_text.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "pow10.h"
 #include "x87.h"
 
+namespace valbench {
+
 namespace {
 
-constexpr std::uint16_t kExponentMask = 0x7FFF;
-constexpr std::uint16_t kSignBit = 0x8000;
-constexpr std::int32_t kBias = 16383;
+using x87::kExponentMask;
+using x87::kIntegerBit;
+using x87::kSignBit;
 constexpr std::int32_t kInfinityExponent = 999;
-constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 constexpr std::int64_t kTenTo17Integer = 100000000000000000;
 constexpr std::int64_t kTenTo18Integer = 1000000000000000000;
 constexpr long double kTwoTo63 = 0x1p63L;
@@ -63,7 +65,7 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
     if ((bits.significand & kIntegerBit) == 0) return Filled(false, '0', 1);
 
     const long double x = x87::FromBits(static_cast<std::uint16_t>(f), bits.significand);
-    const std::int32_t e2 = f - kBias;
+    const std::int32_t e2 = f - x87::kExponentBias;
     // floor(e2 * log10 2): 19728/65536 is log10 2 in 16-bit fixed point, slightly low, so the
     // estimate is exact or one too high; the upper 16 bits of the product are the floor.
     std::int32_t d = (e2 * 19728) >> 16;
@@ -189,17 +191,20 @@ std::int32_t ClampDigits(std::int32_t n) {
                : n;
 }
 
-// Obtains the text's DynString, pushes it and copies the text in, the blank dropped unless the
-// options keep it.
-void PushText(TempStack& stack, const char* text, std::int32_t len, std::uint32_t options) {
-    const char* start = text;
+// The blank in the sign position dropped unless the options keep it.
+inline std::string_view Finished(const char* text, std::int32_t len, std::uint32_t options) {
     if ((options & kKeepBlank) == 0 && text[0] == ' ') {
-        ++start;
+        ++text;
         --len;
     }
+    return std::string_view(text, static_cast<std::size_t>(len));
+}
+
+// Obtains the text's DynString, pushes it and copies the text in.
+void PushText(TempStack& stack, std::string_view text) {
+    const auto len = static_cast<std::int32_t>(text.size());
     const HandleWord block = TextAlloc(stack, len); // on failure: 0 and error 7 recorded
-    if (block != 0)
-        std::memcpy(reinterpret_cast<char*>(block), start, static_cast<std::size_t>(len));
+    if (block != 0) std::memcpy(reinterpret_cast<char*>(block), text.data(), text.size());
     PushOwned(stack, block);
 }
 
@@ -210,7 +215,7 @@ void PushText(TempStack& stack, const char* text, std::int32_t len, std::uint32_
 // the length, or 0 when the value is no such number. `out` needs 17 bytes of room before it.
 std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char* out) {
     const x87::Bits bits = x87::ToBits(value);
-    const std::int32_t e2 = (bits.signExponent & kExponentMask) - kBias;
+    const std::int32_t e2 = (bits.signExponent & kExponentMask) - x87::kExponentBias;
     if (e2 < 0 || e2 > 59) return 0; // below 1, or beyond 10^17
     const std::uint64_t m = bits.significand;
     if ((m & kIntegerBit) == 0 || (m << 1 << e2) != 0) return 0; // an unnormal, or a fraction
@@ -255,15 +260,34 @@ void NumToTextBySteps(TempStack& stack, long double value, std::int32_t n, std::
     n = ClampDigits(n);
     const DigitRecord record = FloatToDigits(value, n);
     char text[32];
-    PushText(stack, text, LayOut(record, n, text), options);
+    PushText(stack, Finished(text, LayOut(record, n, text), options));
 }
 
-void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
+namespace {
+
+// The longest text is 26 characters; LayOutWholeNumber may write 17 places before it.
+static_assert(kNumTextRoom >= 17 + 32);
+
+[[gnu::always_inline]] inline std::string_view WriteNumber(long double value, std::int32_t n,
+                                                           std::uint32_t options,
+                                                           char (&buffer)[kNumTextRoom]) {
     n = ClampDigits(n);
-    // The longest text is 26 characters; LayOutWholeNumber may write 17 places before it.
-    char buffer[17 + 32];
     char* const text = buffer + 17;
     std::int32_t len = LayOutWholeNumber(value, n, text);
     if (len == 0) len = LayOut(FloatToDigits(value, n), n, text);
-    PushText(stack, text, len, options);
+    return Finished(text, len, options);
 }
+
+} // namespace
+
+void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options) {
+    char buffer[kNumTextRoom];
+    PushText(stack, WriteNumber(value, n, options, buffer));
+}
+
+std::string_view NumToChars(long double value, std::int32_t n, std::uint32_t options,
+                            char (&buffer)[kNumTextRoom]) {
+    return WriteNumber(value, n, options, buffer);
+}
+
+} // namespace valbench

@@ -2,9 +2,13 @@
 // dropped, written in plain positional form when it fits N digits and in exponent form otherwise.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "text.h"
+
+namespace valbench {
 
 inline constexpr std::int32_t kMaxDigits = 18;
 
@@ -31,6 +35,16 @@ DigitRecord FloatToDigits(long double value, std::int32_t n);
 // recorded.
 void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_t options);
 
+// Room for NumToChars's text and the places it writes before it.
+inline constexpr std::size_t kNumTextRoom = 17 + 32;
+
+// The text NumToText pushes, written into `buffer` instead of a new block: a view of it there.
+// It needs no storage, so it cannot fail.
+std::string_view NumToChars(long double value, std::int32_t n, std::uint32_t options,
+                            char (&buffer)[kNumTextRoom]);
+
 // The same by the defined steps alone (FloatToDigits, then the layout), without the shortcut
 // NumToText takes for whole numbers of at most N digits. For tests that show both agree.
 void NumToTextBySteps(TempStack& stack, long double value, std::int32_t n, std::uint32_t options);
+
+} // namespace valbench

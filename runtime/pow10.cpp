@@ -1,5 +1,7 @@
 #include "pow10.h"
 
+namespace valbench {
+
 long double ScaleByPow10Steps(long double x, std::int32_t n) {
     constexpr std::int32_t kLargestStep = 4096;
     if (n > kLargestStep) {
@@ -20,3 +22,5 @@ long double ScaleByPow10Steps(long double x, std::int32_t n) {
     }
     return n > 0 ? x * p : x / p;
 }
+
+} // namespace valbench

@@ -5,6 +5,8 @@
 
 #include "large_pow10_table.h"
 
+namespace valbench {
+
 // 10^0 .. 10^7, exact. Entry 1, 10, is also the divisor of the formatting's digit step.
 inline constexpr std::int32_t SmallPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
@@ -59,3 +61,5 @@ inline long double ScaleByPow10(long double x, std::int32_t n) {
     if (a > static_cast<std::uint32_t>(kLargestExactPower)) return ScaleByPow10Steps(x, n);
     return n < 0 ? x / kExactPow10[a] : x * kExactPow10[a];
 }
+
+} // namespace valbench

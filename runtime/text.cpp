@@ -4,6 +4,8 @@
 
 #include "platform/services.h"
 
+namespace valbench {
+
 namespace {
 
 void RecordOutOfMemory(TempStack& stack) {
@@ -108,3 +110,5 @@ void TextToZBuf(TempStack& stack, char* buffer, std::int32_t size) {
     if (!endedWithZero) buffer[i] = '\0';
     PopRelease(stack);
 }
+
+} // namespace valbench

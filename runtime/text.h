@@ -13,6 +13,8 @@
 
 #include "text_block.h"
 
+namespace valbench {
+
 // One handle word. On 32-bit Windows it is the 32-bit word; on 64-bit Linux it is pointer-sized.
 using HandleWord = std::uintptr_t;
 
@@ -187,3 +189,5 @@ inline void AbandonStatement(TempStack& stack) {
 // (16,777,216 when size is 0), stopping after a copied zero byte, then pops it. The buffer's
 // bytes after the terminating zero are left as they were.
 void TextToZBuf(TempStack& stack, char* buffer, std::int32_t size);
+
+} // namespace valbench

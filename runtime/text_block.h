@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+namespace valbench {
+
 inline constexpr std::size_t kTextCountSize = sizeof(std::uint32_t);
 
 // The count stored before the text that starts at `text`.
@@ -35,3 +37,5 @@ inline char* LayOutTextBlock(std::uint32_t* words, std::string_view bytes) {
     text[bytes.size()] = '\0';
     return text;
 }
+
+} // namespace valbench

@@ -6,6 +6,8 @@
 #include "digit_words.h"
 #include "pow10.h"
 
+namespace valbench {
+
 namespace {
 
 // ---- the decimal scan ----
@@ -38,16 +40,16 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
 
 // The value is 0.D1 D2 ... Dd * 10^(point + x), with M the first 18 digits, truncated.
 //
-// The counts are 32-bit, so texts of any length read as their mathematical value: a long run of
-// zeros stays a run of zeros.
+// The counts are as wide as an address, so texts of any length read as their mathematical
+// value: 2^31 digits are not a negative count, and a long run of zeros stays a run of zeros.
 //
 // `p` is just after the sign.
 [[gnu::noinline]] long double ScanDecimalRest(const unsigned char* p, const unsigned char* end,
                                               bool negative) {
     bool sawDigit = false;
-    std::int32_t d = 0;
+    std::ptrdiff_t d = 0;
     std::uint64_t m = 0; // the first 18 significant digits
-    std::int32_t point = 0;
+    std::ptrdiff_t point = 0;
     bool sawPoint = false;
     for (; p < end; ++p) {
         // Eight significant digits at once, when all of them go into M or none does: the same
@@ -101,7 +103,8 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
             if (e >= kOverflowExponent) {
                 magnitude = kOverflowValue;
             } else if (e > -kOverflowExponent) {
-                const std::int32_t kept = d < kSignificantDigits ? d : kSignificantDigits;
+                const std::int32_t kept =
+                    d < kSignificantDigits ? static_cast<std::int32_t>(d) : kSignificantDigits;
                 const auto k = static_cast<std::int32_t>(e - kept);
                 magnitude = static_cast<long double>(static_cast<std::int64_t>(m)); // exact
                 // One power and one rounding. Only k < -4932 takes two: 10^-k lies beyond the
@@ -128,6 +131,10 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
 // is formed apart from m, so m itself waits one multiply-add per group instead of one per digit.
 // The two groups of eight that 18 digits allow are written out rather than looped: as a loop,
 // GCC keeps the word constants in saved registers and the common path measured slower.
+//
+// kBounded: the bytes are the caller's own, with nothing known past `end`, so no byte there is
+// read (the public API's texts); otherwise the text lies in a block with its zero byte after it.
+template <bool kBounded>
 [[gnu::always_inline]] inline bool TakeDigits(const unsigned char*& p, const unsigned char* end,
                                               std::uint64_t& m, std::int32_t& count) {
     if (end - p >= 8 && AllDigits(LoadEight(p))) {
@@ -158,7 +165,7 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
     // three means the bytes ran on past the text's count (see below), and it is refused.
     const unsigned char* const before = p;
     std::uint32_t digit;
-    for (; (digit = DecimalDigit(*p)) <= 9; ++p) m = m * 10 + digit;
+    for (; (!kBounded || p != end) && (digit = DecimalDigit(*p)) <= 9; ++p) m = m * 10 + digit;
     if (p - before > 3) return false;
     count += static_cast<std::int32_t>(p - before);
     return count <= kSignificantDigits;
@@ -177,26 +184,31 @@ inline bool TakeSign(const unsigned char*& p, const unsigned char* end) {
 // then every digit, and the one step by the exact power gives the bits the general scan's one
 // step gives: the same M, the same k, the same operation. false, with nothing decided, for any
 // other text.
+template <bool kBounded>
 inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long double& magnitude) {
+    // The byte at q, when a bounded scan may read it.
+    auto at = [end](const unsigned char* q) -> unsigned { return kBounded && q == end ? 0u : *q; };
     std::uint64_t m = 0;
     std::int32_t count = 0; // digits in m, leading zeros after the point included
-    if (!TakeDigits(p, end, m, count)) return false;
+    if (!TakeDigits<kBounded>(p, end, m, count)) return false;
     std::int32_t k = 0;
     if (p != end) { // a whole number is done
         if (*p == '.') {
             ++p;
             const std::int32_t whole = count;
-            if (!TakeDigits(p, end, m, count)) return false;
+            if (!TakeDigits<kBounded>(p, end, m, count)) return false;
             k = whole - count;
         }
-        if (IsExponentLetter(*p)) {
+        if (IsExponentLetter(static_cast<unsigned char>(at(p)))) {
             ++p;
-            const bool negativeExponent = *p == '-';
-            if (negativeExponent || *p == '+') ++p;
+            const bool negativeExponent = at(p) == '-';
+            if (negativeExponent || at(p) == '+') ++p;
             std::int32_t x = 0;
             std::uint32_t digit;
             // At most four digits: a fifth stays unread, and the check below refuses the text.
-            for (int taken = 0; taken < 4 && (digit = DecimalDigit(*p)) <= 9; ++taken, ++p) {
+            for (int taken = 0;
+                 taken < 4 && (digit = DecimalDigit(static_cast<unsigned char>(at(p)))) <= 9;
+                 ++taken, ++p) {
                 x = x * 10 + static_cast<std::int32_t>(digit);
             }
             k += negativeExponent ? -x : x;
@@ -296,6 +308,7 @@ namespace {
 // only floating-point step is the conversion of M), in one go; then the short decimals; then
 // the general scan. A first byte from 1 to 9 leaves no blank, radix, sign or leading zero to
 // look for, and not the whole number VAL has read already.
+template <bool kBounded>
 [[gnu::noinline]] long double ValOfText(const unsigned char* p, const unsigned char* end) {
     bool negative = false;
     const unsigned char* afterSign = p;
@@ -314,13 +327,13 @@ namespace {
         }
     }
     long double magnitude;
-    if (ShortDecimal(p, end, magnitude)) return negative ? -magnitude : magnitude;
+    if (ShortDecimal<kBounded>(p, end, magnitude)) return negative ? -magnitude : magnitude;
     return ScanDecimalRest(afterSign, end, negative);
 }
 
 // An owned text is freed once it has been read.
 [[gnu::noinline]] long double ValOfOwnedText(HandleWord word, TextView text) {
-    const long double result = ValOfText(text.data, text.data + text.count);
+    const long double result = ValOfText<false>(text.data, text.data + text.count);
     TextRelease(word);
     return result;
 }
@@ -341,5 +354,16 @@ long double VAL(TempStack& stack) {
         return static_cast<long double>(static_cast<std::int32_t>(whole));
     }
     if (static_cast<std::intptr_t>(word) > 0) return ValOfOwnedText(word, text);
-    return ValOfText(text.data, text.data + text.count);
+    return ValOfText<false>(text.data, text.data + text.count);
 }
+
+long double ValOfBytes(const char* data, std::size_t count) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    std::uint32_t whole;
+    if (count - 4 <= 4 && EightDigits(bytes, count, whole)) {
+        return static_cast<long double>(static_cast<std::int32_t>(whole));
+    }
+    return ValOfText<true>(bytes, bytes + count);
+}
+
+} // namespace valbench

@@ -5,9 +5,20 @@
 // after "&", a whole number in radix 2, 8 or 16. Anything else gives zero; nothing is reported.
 #pragma once
 
+#include <cstddef>
+
 #include "kept_call.h"
 #include "text.h"
+
+namespace valbench {
 
 // Converts the text on top of `stack`, read in place, then pops it with PopRelease: an owned
 // text is freed, a borrowed one left alone. Allocates nothing.
 VALBENCH_KEPT_CALL long double VAL(TempStack& stack);
+
+// The same conversion of the `count` bytes at `data`, read where they are: no block around them
+// and no zero byte after them is needed, no byte outside them is read, and `count` may be
+// anything the address space holds. `data` may be null when `count` is 0.
+long double ValOfBytes(const char* data, std::size_t count);
+
+} // namespace valbench

@@ -9,15 +9,32 @@
 #include <cstdint>
 #include <cstring>
 
+namespace valbench {
+
 static_assert(LDBL_MANT_DIG == 64, "long double must be the x87 80-bit extended format");
 static_assert(sizeof(long double) >= 10);
 
 namespace x87 {
 
+// ---- the control word ----
+
 // Round to nearest even, 64-bit significand, all six exceptions masked.
 inline constexpr std::uint16_t kStandingControlWord = 0x133F;
 // The same with rounding toward zero.
 inline constexpr std::uint16_t kTruncatingControlWord = 0x1F3F;
+
+// Every bit of the control word a program sets and reads back: the six exception masks (0-5),
+// precision (8-9), rounding (10-11) and infinity control (12). Bit 6 is reserved and reads back
+// as 1, bits 7 and 13-15 are reserved. Two words with the same bits here are the same word.
+inline constexpr std::uint16_t kControlWordBits = 0x1F3F;
+// The bits that change what an operation computes or whether it traps: the same without
+// infinity control, which only the 8087 and 287 obeyed. Two words with the same bits here give
+// the same results, so the library need not load its own word over a caller's that means it.
+inline constexpr std::uint16_t kEffectiveControlBits = 0x0F3F;
+
+inline bool SameEffect(std::uint16_t a, std::uint16_t b) {
+    return ((a ^ b) & kEffectiveControlBits) == 0;
+}
 
 inline void LoadControlWord(std::uint16_t word) {
     asm volatile("fldcw %0" : : "m"(word));
@@ -33,14 +50,94 @@ inline void LoadStandingControlWord() {
     LoadControlWord(kStandingControlWord);
 }
 
-// The bits of the control word that mean something: infinity control, rounding, precision and
-// the six exception masks. Bit 6 is reserved and reads back as 1 on current processors.
-inline constexpr std::uint16_t kControlWordBits = 0x1F3F;
-
 // The settings in force, comparable with the words loaded above.
 inline std::uint16_t ControlWordInForce() {
     return ReadControlWord() & kControlWordBits;
 }
+
+// ---- the status word ----
+
+// The six exception flags (invalid, denormal, zero divide, overflow, underflow, precision) and
+// the stack fault flag: sticky, set by any operation that raises them, cleared only by FNCLEX,
+// FLDENV, FRSTOR or FNINIT. The error summary (bit 7) and busy bit (15) follow from them.
+inline constexpr std::uint16_t kExceptionFlags = 0x007F;
+
+inline std::uint16_t ReadStatusWord() {
+    std::uint16_t word;
+    asm volatile("fnstsw %0" : "=a"(word));
+    return word;
+}
+
+// Clears every exception flag, the error summary and the busy bit.
+inline void ClearExceptionFlags() {
+    asm volatile("fnclex");
+}
+
+// The x87 environment as FNSTENV stores it in 32-bit form (in both 32- and 64-bit mode):
+// control, status and tag word, each in the low half of a 32-bit slot, then the last
+// instruction's and operand's addresses.
+struct Environment {
+    std::uint16_t control;
+    std::uint16_t unused0;
+    std::uint16_t status;
+    std::uint16_t unused1;
+    std::uint32_t rest[5];
+};
+static_assert(sizeof(Environment) == 28);
+
+// A caller's control word and exception flags, kept for one call into the run-time: the
+// standing word is loaded for the call, unless the caller's has the same effect; when it ends,
+// the flags the run-time's own masked operations raised are cleared, the caller's own flags are
+// as they were, and then the caller's word is loaded again. Clearing before the caller's word
+// returns matters: a caller that unmasked an exception would otherwise trap on its next
+// operation for a flag it did not raise.
+//
+// The common cases cost a few cycles: a call that raises nothing new reads the two words at
+// entry and the status word at exit. A call that raised a new flag over a clean caller clears
+// them (FNCLEX); only one over a caller with flags of its own pending stores and reloads the
+// environment.
+class CallerState {
+  public:
+    CallerState() : control_(ReadControlWord()), status_(ReadStatusWord()) {
+        if (!SameEffect(control_, kStandingControlWord)) LoadStandingControlWord();
+    }
+    ~CallerState() {
+        const std::uint16_t raised = ReadStatusWord() & kExceptionFlags;
+        const std::uint16_t callers = status_ & kExceptionFlags;
+        if ((raised & ~callers) != 0) {
+            if (callers == 0) {
+                ClearExceptionFlags();
+            } else {
+                RestoreCallersFlags();
+                return; // the environment brought the caller's control word back too
+            }
+        }
+        if (!SameEffect(control_, kStandingControlWord)) LoadControlWord(control_);
+    }
+    CallerState(const CallerState&) = delete;
+    CallerState& operator=(const CallerState&) = delete;
+
+  private:
+    [[gnu::noinline]] void RestoreCallersFlags() const {
+        Environment env;
+        asm volatile("fnstenv %0" : "=m"(env));
+        env.status = static_cast<std::uint16_t>((env.status & ~0x80FFu) | (status_ & 0x80FFu));
+        env.control = control_;
+        asm volatile("fldenv %0" : : "m"(env));
+    }
+    std::uint16_t control_;
+    std::uint16_t status_;
+};
+
+// ---- the 80-bit format ----
+
+// The word of sign and exponent: the sign in bit 15, the exponent below it with bias 16383;
+// all ones is an infinity or a NaN. The 64-bit significand carries its integer bit (bit 63)
+// explicitly: a pattern without it and a nonzero exponent is an unnormal, invalid to the unit.
+inline constexpr std::uint16_t kSignBit = 0x8000;
+inline constexpr std::uint16_t kExponentMask = 0x7FFF;
+inline constexpr std::int32_t kExponentBias = 16383;
+inline constexpr std::uint64_t kIntegerBit = std::uint64_t{1} << 63;
 
 // The FSAVE image: environment and the eight registers, 108 bytes in both 32- and 64-bit mode.
 struct State {
@@ -58,8 +155,7 @@ inline void RestoreState(const State& state) {
 
 // ---- the 80-bit pattern ----
 
-// Sign and exponent (sign in bit 15, exponent with bias 16383) and the 64-bit significand with
-// its explicit integer bit.
+// Sign and exponent, and the significand, as above.
 struct Bits {
     std::uint16_t signExponent;
     std::uint64_t significand;
@@ -128,3 +224,5 @@ inline std::int32_t StoreRoundedInt32(long double x) {
 }
 
 } // namespace x87
+
+} // namespace valbench

@@ -35,6 +35,8 @@ def main() -> None:
     print("// its 64-bit significand times a power of two.")
     print("#pragma once")
     print()
+    print("namespace valbench {")
+    print()
     print("// clang-format off")
     print("inline constexpr long double LargePow10[10] = {")
     for k in range(10):
@@ -43,6 +45,8 @@ def main() -> None:
         print(f"    0x{m:016X}p{se - BIAS - 63}L, // 10^{power}")
     print("};")
     print("// clang-format on")
+    print()
+    print("} // namespace valbench")
 
 
 if __name__ == "__main__":

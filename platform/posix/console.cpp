@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-namespace platform {
+namespace valbench::platform {
 
 void UseBinaryStandardStreams() {} // Linux streams do no translation
 
@@ -14,4 +14,4 @@ bool StandardErrorIsTerminal() {
     return isatty(STDERR_FILENO) != 0;
 }
 
-} // namespace platform
+} // namespace valbench::platform

@@ -8,7 +8,7 @@
 
 #include "../fault_hooks_internal.h"
 
-namespace platform {
+namespace valbench::platform {
 namespace {
 
 int gCycles = -1;
@@ -62,4 +62,4 @@ void CloseCoreCounters() {
     gCycles = gInstructions = -1;
 }
 
-} // namespace platform
+} // namespace valbench::platform

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace platform::internal {
+namespace valbench::platform::internal {
 
 std::string TemporaryNameBeside(const std::string& path) {
     static std::atomic<unsigned> counter{0};
@@ -19,4 +19,4 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& why
     return false;
 }
 
-} // namespace platform::internal
+} // namespace valbench::platform::internal

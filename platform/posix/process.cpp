@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace platform {
+namespace valbench::platform {
 namespace {
 
 // argv for posix_spawn: the program, the arguments, a null. Points into the strings given.
@@ -106,4 +106,4 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     return WaitForExit(child, why);
 }
 
-} // namespace platform
+} // namespace valbench::platform

@@ -16,7 +16,7 @@
 // Start of the program image, defined by the linker.
 extern "C" char __executable_start;
 
-namespace platform {
+namespace valbench::platform {
 namespace {
 
 // The report is the program's only output: when it could not be written, the exit code says so.
@@ -132,6 +132,11 @@ namespace {
 // Like oleaut32's own cache: a few freed small blocks kept per size for the next request of that
 // size, since the run-time makes and frees a short text for every number it writes. A kept
 // block's memory stays as it was; the request writes its count and zero byte afresh.
+//
+// Each thread has a cache of its own, so taking and keeping a block needs no lock: a block freed
+// on one thread is kept for that thread's next request, and a thread's kept blocks are freed
+// when it ends. (One cache shared by all would hand the same block to two threads at once.)
+//
 // The sanitizer and fuzz builds keep none: a freed block must be freed for them to catch a
 // text used after its release.
 #ifndef VALBENCH_NO_BLOCK_CACHE
@@ -142,17 +147,23 @@ constexpr int kCachedPerSize = VALBENCH_NO_BLOCK_CACHE ? 0 : 4;
 struct BlockCache {
     char* blocks[kCachedSizes + 1][4];
     int kept[kCachedSizes + 1];
+
+    ~BlockCache() {
+        for (std::uint32_t size = 0; size <= kCachedSizes; ++size) {
+            while (kept[size] > 0) std::free(blocks[size][--kept[size]]);
+        }
+    }
 };
-BlockCache gCache{};
+thread_local BlockCache tCache{};
 
 char* TakeCachedBlock(std::uint32_t byteCount) {
-    if (byteCount > kCachedSizes || gCache.kept[byteCount] == 0) return nullptr;
-    return gCache.blocks[byteCount][--gCache.kept[byteCount]];
+    if (byteCount > kCachedSizes || tCache.kept[byteCount] == 0) return nullptr;
+    return tCache.blocks[byteCount][--tCache.kept[byteCount]];
 }
 
 bool KeepBlock(char* base, std::uint32_t byteCount) {
-    if (byteCount > kCachedSizes || gCache.kept[byteCount] == kCachedPerSize) return false;
-    gCache.blocks[byteCount][gCache.kept[byteCount]++] = base;
+    if (byteCount > kCachedSizes || tCache.kept[byteCount] == kCachedPerSize) return false;
+    tCache.blocks[byteCount][tCache.kept[byteCount]++] = base;
     return true;
 }
 
@@ -203,4 +214,4 @@ std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t) {
     return kIdOk;
 }
 
-} // namespace platform
+} // namespace valbench::platform

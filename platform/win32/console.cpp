@@ -4,7 +4,7 @@
 #include <io.h>
 #include <stdio.h>
 
-namespace platform {
+namespace valbench::platform {
 
 void UseBinaryStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
@@ -19,4 +19,4 @@ bool StandardErrorIsTerminal() {
     return _isatty(_fileno(stderr)) != 0;
 }
 
-} // namespace platform
+} // namespace valbench::platform

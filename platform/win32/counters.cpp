@@ -2,7 +2,7 @@
 
 #include "../fault_hooks_internal.h"
 
-namespace platform {
+namespace valbench::platform {
 
 // Windows gives no user-mode program its core counters without a driver.
 bool OpenCoreCounters(std::string& why) {
@@ -17,4 +17,4 @@ CoreCounts ReadCoreCounters() {
 
 void CloseCoreCounters() {}
 
-} // namespace platform
+} // namespace valbench::platform

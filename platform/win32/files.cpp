@@ -4,7 +4,7 @@
 #include <process.h>
 #include <windows.h>
 
-namespace platform::internal {
+namespace valbench::platform::internal {
 
 std::string TemporaryNameBeside(const std::string& path) {
     static std::atomic<unsigned> counter{0};
@@ -18,4 +18,4 @@ bool RenameOver(const std::string& from, const std::string& to, std::string& why
     return false;
 }
 
-} // namespace platform::internal
+} // namespace valbench::platform::internal

@@ -3,7 +3,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-namespace platform {
+namespace valbench::platform {
 namespace {
 
 std::wstring Widen(const std::string& s) {
@@ -149,4 +149,4 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
     return WaitForExit(process);
 }
 
-} // namespace platform
+} // namespace valbench::platform

@@ -8,7 +8,7 @@
 #include "../fault_hooks_internal.h"
 #include "../services.h"
 
-namespace platform {
+namespace valbench::platform {
 
 void Sleep(std::uint32_t milliseconds) {
     ::Sleep(milliseconds);
@@ -105,4 +105,4 @@ std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t st
     return ::MessageBoxA(nullptr, text, caption, style);
 }
 
-} // namespace platform
+} // namespace valbench::platform

@@ -6,6 +6,8 @@
 #include "scripted_services.h"
 #include "tests/support/storage_fixture.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr std::int32_t kRepCount = 100;

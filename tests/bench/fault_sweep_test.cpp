@@ -13,6 +13,8 @@
 #include "platform/fault_hooks.h"
 #include "scripted_services.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr std::int32_t kRepCount = 3;

@@ -3,6 +3,8 @@
 #include "bench/frame.h"
 #include "platform/fault_hooks.h"
 
+using namespace valbench;
+
 namespace {
 
 struct Seen {

@@ -4,6 +4,8 @@
 #include "scripted_services.h"
 #include "tests/support/owned_text.h"
 
+using namespace valbench;
+
 namespace {
 
 TEST(ShowMessageBox, CaptionTextAndPause) {

@@ -11,6 +11,8 @@
 #include "platform/services.h"
 #include "runtime/x87.h"
 
+namespace valbench {
+
 struct Scripted {
     // A control word with another rounding mode and precision than the standing one.
     static constexpr std::uint16_t kSpoiltControlWord = 0x0E7F;
@@ -78,3 +80,5 @@ struct Scripted {
         return boxResult;
     }
 };
+
+} // namespace valbench

@@ -4,6 +4,8 @@
 #include "bench/timing.h"
 #include "scripted_services.h"
 
+using namespace valbench;
+
 namespace {
 
 class Careful : public testing::Test {

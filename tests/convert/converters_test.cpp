@@ -10,6 +10,8 @@
 #include "convert/vorn.h"
 #include "tests/support/owned_text.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr std::int32_t kInt32Min = INT32_MIN;

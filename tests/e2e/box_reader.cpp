@@ -14,6 +14,8 @@
 #include <cstring>
 #include <string>
 
+using namespace valbench;
+
 namespace {
 
 constexpr char kCaption[] = "Brantic";

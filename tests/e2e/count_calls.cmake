@@ -14,7 +14,8 @@ endif()
 
 file(STRINGS "${out_file}" lines REGEX "^(cfn=|calls=)")
 math(EXPR expected "${REP_COUNT} + ${REP_COUNT} * ${REP_COUNT}")
-foreach(name "VAL(TempStack&)" "VALL(DynString const&)" "Vorn(char const*)")
+foreach(name "valbench::VAL(valbench::TempStack&)" "valbench::VALL(valbench::DynString const&)"
+    "valbench::Vorn(char const*)")
   set(total 0)
   set(take FALSE)
   foreach(line IN LISTS lines)

@@ -8,6 +8,8 @@
 #include "convert/vorn.h"
 #include "fuzz_support.h"
 
+using namespace valbench;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnsureStandingControlWord();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "runtime/num_to_text.h"
 
+using namespace valbench;
+
 namespace {
 
 std::string Format(long double value, std::int32_t n, std::uint32_t options) {

@@ -11,6 +11,8 @@
 #include "runtime/text.h"
 #include "runtime/x87.h"
 
+namespace valbench {
+
 inline void EnsureStandingControlWord() {
     static const bool loaded = (x87::LoadStandingControlWord(), true);
     (void)loaded;
@@ -34,3 +36,5 @@ struct FuzzText {
             std::abort();                                                                          \
         }                                                                                          \
     } while (0)
+
+} // namespace valbench

@@ -6,6 +6,8 @@
 #include "fuzz_support.h"
 #include "platform/fault_hooks.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr int kVariables = 3;

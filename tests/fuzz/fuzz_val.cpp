@@ -7,6 +7,8 @@
 #include "fuzz_support.h"
 #include "runtime/val.h"
 
+using namespace valbench;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnsureStandingControlWord();
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

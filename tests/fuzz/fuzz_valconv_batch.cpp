@@ -5,6 +5,8 @@
 #include "fuzz_support.h"
 #include "tools/valconv/batch.h"
 
+using namespace valbench;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnsureStandingControlWord();
     static BatchState state;

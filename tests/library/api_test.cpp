@@ -1,11 +1,13 @@
 // The public API gives exactly what the run-time routines give, on both builds, whatever x87
 // setting the calling program has.
+#include <cfenv>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "bench/keep.h"
 #include "convert/counted_text.h"
 #include "convert/vorn.h"
 #include "runtime/num_to_text.h"
@@ -13,6 +15,8 @@
 #include "runtime/x87.h"
 #include "tests/support/owned_text.h"
 #include "valbench/valbench.h"
+
+using namespace valbench;
 
 namespace {
 
@@ -136,6 +140,101 @@ TEST(PublicApi, TheCallersX87SettingDoesNotMatterAndIsGivenBack) {
     EXPECT_EQ(valbench::to_bits(got), valbench::to_bits(expected));
     EXPECT_EQ(after, callers & x87::kControlWordBits);
     EXPECT_EQ(valbench::to_bits(expected), (valbench::extended_bits{0x3FFB, 0xCCCCCCCCCCCCCCCD}));
+}
+
+// ---- the caller's exception flags ----
+
+// x87 flags: invalid 0x01, denormal 0x02, zero divide 0x04, overflow 0x08, underflow 0x10,
+// precision 0x20. Each call raises some inside the run-time (the `raises` column, seen by calling
+// the routine itself with nothing around it); none may reach the caller.
+struct RaisingCall {
+    const char* what;
+    void (*api)();
+    void (*routine)();
+    std::uint16_t raises;
+};
+
+const char kValfZeroDivisor[] = "1.00000000000000000000000000000000005"; // 0/0, then 5/0
+const char kVal64OutOfRange[] = "99999999999999999999";
+const long double kOneThird = x87::FromBits(0x3FFD, 0xAAAAAAAAAAAAAAAB);
+
+const RaisingCall kRaisingCalls[] = {
+    {"valf, divisor 0", [] { KeepValue(valbench::valf(kValfZeroDivisor)); },
+     [] { KeepValue(ValfOfBytes(kValfZeroDivisor, sizeof kValfZeroDivisor - 1)); }, 0x05},
+    {"val64, out of range", [] { KeepValue(valbench::val64(kVal64OutOfRange)); },
+     [] { KeepValue(Val64OfBytes(kVal64OutOfRange, sizeof kVal64OutOfRange - 1)); }, 0x21},
+    {"val 0.1, inexact", [] { KeepValue(valbench::val("0.1")); },
+     [] { KeepValue(ValOfBytes("0.1", 3)); }, 0x20},
+    {"num_to_text of 1/3, inexact", [] { KeepValue(valbench::num_to_text(kOneThird).size()); },
+     [] {
+         char buffer[kNumTextRoom];
+         KeepValue(NumToChars(kOneThird, 15, kKeepBlank, buffer).size());
+     },
+     0x20},
+};
+
+constexpr std::uint16_t kDefaultControlWord = 0x037F; // what a program starts with
+
+TEST(PublicApi, TheRunTimesOwnFlagsDoNotReachAMaskedCaller) {
+    for (const RaisingCall& c : kRaisingCalls) {
+        SCOPED_TRACE(c.what);
+        x87::LoadControlWord(kDefaultControlWord);
+        x87::ClearExceptionFlags();
+        c.routine();
+        EXPECT_EQ(x87::ReadStatusWord() & c.raises, c.raises) << "the routine raises them";
+
+        x87::ClearExceptionFlags();
+        c.api();
+        EXPECT_EQ(x87::ReadStatusWord() & x87::kExceptionFlags, 0) << "a clean caller stays clean";
+
+        // A caller with a flag of its own (zero divide, from its own 1/0) keeps it, and only it.
+        x87::ClearExceptionFlags();
+        volatile long double zero = 0;
+        KeepValue(1.0L / zero);
+        c.api();
+        EXPECT_EQ(x87::ReadStatusWord() & x87::kExceptionFlags, 0x04);
+        EXPECT_EQ(x87::ControlWordInForce(), kDefaultControlWord & x87::kControlWordBits);
+    }
+    x87::ClearExceptionFlags();
+    x87::LoadStandingControlWord();
+}
+
+TEST(PublicApi, ACallerWithExceptionsUnmaskedDoesNotTrapOnTheRunTimesFlags) {
+    // Invalid, zero divide and overflow unmasked, as feenableexcept would leave them. A pending
+    // flag the run-time left would trap at the caller's next operation, the 3/7 below.
+    constexpr std::uint16_t kTrapping = kDefaultControlWord & ~0x0Du;
+    for (const RaisingCall& c : kRaisingCalls) {
+        SCOPED_TRACE(c.what);
+        x87::ClearExceptionFlags();
+        x87::LoadControlWord(kTrapping);
+        c.api();
+        const std::uint16_t status = x87::ReadStatusWord();
+        const std::uint16_t control = x87::ControlWordInForce();
+        if ((status & 0x0D) == 0) {
+            volatile long double three = 3, seven = 7;
+            KeepValue(three / seven);
+        }
+        x87::ClearExceptionFlags();
+        x87::LoadStandingControlWord();
+        EXPECT_EQ(status & x87::kExceptionFlags, 0);
+        EXPECT_EQ(control, kTrapping & x87::kControlWordBits);
+    }
+}
+
+TEST(PublicApi, TheCallersFloatingPointFlagsAreItsOwnAlsoThroughCfenv) {
+    // fetestexcept reads the x87 flags and, where the compiler computes doubles with SSE, the
+    // MXCSR flags too: neither may show an exception the caller did not raise.
+    for (const RaisingCall& c : kRaisingCalls) {
+        SCOPED_TRACE(c.what);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        c.api();
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+        std::feraiseexcept(FE_OVERFLOW);
+        c.api();
+        EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_OVERFLOW);
+    }
+    std::feclearexcept(FE_ALL_EXCEPT);
+    x87::LoadStandingControlWord();
 }
 
 TEST(PublicApi, VersionIsTheProjectVersion) {

@@ -13,6 +13,8 @@
 #include "platform/services.h"
 #include "runtime/text_block.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr unsigned char kGarbage = 0xA5;

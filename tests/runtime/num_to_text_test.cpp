@@ -7,6 +7,8 @@
 #include "tests/support/bits.h"
 #include "tests/support/storage_fixture.h"
 
+using namespace valbench;
+
 namespace {
 
 std::string Format(long double value, std::int32_t n, std::uint32_t options) {

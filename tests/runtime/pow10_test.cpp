@@ -8,6 +8,8 @@
 #include "runtime/pow10.h"
 #include "tests/support/bits.h"
 
+using namespace valbench;
+
 namespace {
 
 // A non-negative integer in base 2^32, least significant limb first.

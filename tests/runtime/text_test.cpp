@@ -4,6 +4,8 @@
 #include "runtime/text.h"
 #include "tests/support/storage_fixture.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr TextLiteral kTestText{"27959"};

@@ -10,6 +10,8 @@
 #include "tests/support/owned_text.h"
 #include "tests/support/storage_fixture.h"
 
+using namespace valbench;
+
 namespace {
 
 x87::Bits ValOf(std::string_view bytes) {

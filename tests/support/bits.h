@@ -9,6 +9,8 @@
 
 #include "runtime/x87.h"
 
+namespace valbench {
+
 inline long double Ext(std::uint16_t signExponent, std::uint64_t significand) {
     return x87::FromBits(signExponent, significand);
 }
@@ -30,3 +32,5 @@ inline void PrintTo(const Bits& bits, std::ostream* os) {
     *os << PatternText(bits);
 }
 } // namespace x87
+
+} // namespace valbench

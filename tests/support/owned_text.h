@@ -6,6 +6,8 @@
 
 #include "runtime/text.h"
 
+namespace valbench {
+
 struct OwnedText {
     DynString text;
 
@@ -25,3 +27,5 @@ template <std::size_t N>
 constexpr std::string_view Bytes(const char (&literal)[N]) {
     return std::string_view(literal, N - 1);
 }
+
+} // namespace valbench

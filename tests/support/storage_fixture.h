@@ -6,6 +6,8 @@
 
 #include "platform/fault_hooks.h"
 
+namespace valbench {
+
 class StorageTest : public testing::Test {
   protected:
     void SetUp() override { start_ = platform::ReadTextStorageCounters(); }
@@ -25,3 +27,5 @@ class StorageTest : public testing::Test {
   private:
     platform::TextStorageCounters start_{};
 };
+
+} // namespace valbench

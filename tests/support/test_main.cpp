@@ -4,6 +4,8 @@
 
 #include "runtime/x87.h"
 
+using namespace valbench;
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     x87::LoadStandingControlWord();

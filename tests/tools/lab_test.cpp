@@ -18,6 +18,8 @@
 #include "tools/lab/goals.h"
 #include "tools/lab/report.h"
 
+using namespace valbench;
+
 namespace {
 
 using namespace lab;

@@ -16,6 +16,8 @@
 #include "tools/valconv/batch.h"
 #include "tools/valconv/cli.h"
 
+using namespace valbench;
+
 namespace {
 
 struct Outcome {

@@ -8,6 +8,8 @@
 
 #include "runtime/kept_call.h"
 
+using namespace valbench;
+
 namespace lab {
 
 VALBENCH_KEPT_CALL double CallFromCharsDouble(const LabText& t) {

@@ -6,6 +6,7 @@
 #include "texts.h"
 
 namespace lab {
+using namespace ::valbench;
 
 // VAL: the block pushes and calls as the benchmark's own loop does, with no wrapper call in
 // between (the peers' calls have none either).

@@ -5,6 +5,8 @@
 #include "calls_decimal.h"
 #include "runtime/kept_call.h"
 
+using namespace valbench;
+
 namespace lab {
 
 VALBENCH_KEPT_CALL double CallDoubleConversion(const LabText& t) {

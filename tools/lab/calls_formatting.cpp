@@ -10,6 +10,8 @@
 #include "runtime/num_to_text.h"
 #include "texts.h"
 
+using namespace valbench;
+
 namespace lab {
 
 VALBENCH_KEPT_CALL std::int32_t CallNumToText(long double number, char*) {

@@ -7,6 +7,8 @@
 
 #include "runtime/kept_call.h"
 
+using namespace valbench;
+
 namespace lab {
 
 VALBENCH_KEPT_CALL std::int32_t CallFromCharsInt32(const LabText& t) {

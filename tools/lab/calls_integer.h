@@ -12,6 +12,7 @@
 #include "texts.h"
 
 namespace lab {
+using namespace ::valbench;
 
 inline std::int32_t CallValInt32(const LabText& t) {
     PushBorrowed(gLabStack, t.text);

@@ -12,6 +12,7 @@
 #pragma GCC diagnostic ignored "-Wstringop-overread"
 #endif
 #include <boost/multiprecision/cpp_int.hpp>
+
 #pragma GCC diagnostic pop
 
 namespace lab {

@@ -8,6 +8,8 @@
 
 #include "platform/process.h"
 
+using namespace valbench;
+
 namespace lab {
 
 std::vector<InputSet> GoalSets() {

@@ -9,6 +9,7 @@
 #include "summary.h"
 
 namespace lab {
+using namespace ::valbench;
 
 // The goals' input sets, in the order GoalSets makes them.
 enum class GoalInputs {

@@ -22,6 +22,8 @@
 #include "report.h"
 #include "runtime/x87.h"
 
+using namespace valbench;
+
 #ifndef VALBENCH_VERSION
 #define VALBENCH_VERSION "unknown"
 #endif

@@ -1,5 +1,7 @@
 #include "plan.h"
 
+using namespace valbench;
+
 namespace lab {
 
 namespace {

@@ -10,6 +10,7 @@
 #include "registry.h"
 
 namespace lab {
+using namespace ::valbench;
 
 struct InputSet {
     std::string name;           // "27959", "decimals", "int-7" ...

@@ -18,6 +18,7 @@
 #include "runtime/x87.h"
 
 namespace lab {
+using namespace ::valbench;
 
 enum class Family { kInteger, kDecimal, kFormatting };
 

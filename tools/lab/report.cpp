@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+using namespace valbench;
+
 namespace lab {
 
 #ifndef VALBENCH_VERSION

@@ -9,6 +9,7 @@
 #include "summary.h"
 
 namespace lab {
+using namespace ::valbench;
 
 void PrintTable(std::ostream& out, const LabReport& report);
 void PrintCsv(std::ostream& out, const LabReport& report);

@@ -2,6 +2,8 @@
 
 #include "runtime/kept_call.h"
 
+using namespace valbench;
+
 namespace lab {
 
 Canary::Canary() : next(65536) {

@@ -14,6 +14,7 @@
 #include "stats.h"
 
 namespace lab {
+using namespace ::valbench;
 
 struct Round {
     int worker;

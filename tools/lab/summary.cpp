@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+using namespace valbench;
+
 namespace lab {
 
 namespace {

@@ -12,6 +12,7 @@
 #include "stats.h"
 
 namespace lab {
+using namespace ::valbench;
 
 struct WorkerInfo {
     int worker;

@@ -2,6 +2,8 @@
 
 #include "runtime/text_block.h"
 
+using namespace valbench;
+
 namespace lab {
 
 LabTexts::LabTexts(const std::vector<Input>& inputs) {

@@ -8,6 +8,7 @@
 #include "runtime/text.h"
 
 namespace lab {
+using namespace ::valbench;
 
 // One input: a DynString in the run-time's layout, and a zero-terminated text with its length.
 struct LabText {

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+using namespace valbench;
+
 namespace {
 
 bool Error(std::string& out, std::string_view reason) {

@@ -11,6 +11,8 @@
 #include "batch.h"
 #include "platform/console.h"
 
+using namespace valbench;
+
 namespace {
 
 constexpr const char* kDescription =

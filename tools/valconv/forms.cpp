@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+using namespace valbench;
+
 namespace {
 
 // Each byte's value as a hex digit, or -1: one load per character, no branches.

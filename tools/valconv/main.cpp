@@ -3,6 +3,8 @@
 #include "cli.h"
 #include "platform/files.h"
 
+using namespace valbench;
+
 int main(int argc, char** argv) {
     const int code = RunValconv(argc, argv, std::cout, std::cerr);
     // The last of the output leaves at the close: a full disk or a closed descriptor shows there.

@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstdio>
 
+using namespace valbench;
+
 namespace {
 
 std::string Decimal(long long v) {

@@ -3,6 +3,8 @@
 
 #include <valbench/valbench.h>
 
+using namespace valbench;
+
 int main() {
     const valbench::extended_bits bits = valbench::to_bits(valbench::val("1E33"));
     std::printf("valbench %s: 1E33 is %04X %016llX\n", valbench::version(), bits.sign_exponent,
