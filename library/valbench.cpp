@@ -12,7 +12,11 @@ namespace valbench {
 
 static_assert(report_digits == kReportDigits);
 
+// Reading the status word twice costs more than the whole conversion of a short whole number on
+// some processors, so that path, which needs no setting and raises nothing, comes first.
 long double val(std::string_view text) {
+    long double whole;
+    if (ShortWholeNumber(text.data(), text.size(), whole)) return whole;
     const x87::CallerState state;
     return ValOfBytes(text.data(), text.size());
 }

@@ -358,11 +358,9 @@ long double VAL(TempStack& stack) {
 }
 
 long double ValOfBytes(const char* data, std::size_t count) {
+    long double whole;
+    if (ShortWholeNumber(data, count, whole)) return whole;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    std::uint32_t whole;
-    if (count - 4 <= 4 && EightDigits(bytes, count, whole)) {
-        return static_cast<long double>(static_cast<std::int32_t>(whole));
-    }
     return ValOfText<true>(bytes, bytes + count);
 }
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
+#include "digit_words.h"
 #include "kept_call.h"
 #include "text.h"
 
@@ -20,5 +22,18 @@ VALBENCH_KEPT_CALL long double VAL(TempStack& stack);
 // and no zero byte after them is needed, no byte outside them is read, and `count` may be
 // anything the address space holds. `data` may be null when `count` is 0.
 long double ValOfBytes(const char* data, std::size_t count);
+
+// The text VAL meets first in the benchmark: 4 to 8 bytes, all digits, whose value is their
+// integer, loaded exactly. No x87 setting changes that load and it raises no exception, so a
+// caller may take this path without loading the standing control word. false, `value` unset,
+// for any other text.
+inline bool ShortWholeNumber(const char* data, std::size_t count, long double& value) {
+    std::uint32_t whole;
+    if (count - 4 > 4 || !EightDigits(reinterpret_cast<const unsigned char*>(data), count, whole)) {
+        return false;
+    }
+    value = static_cast<long double>(static_cast<std::int32_t>(whole));
+    return true;
+}
 
 } // namespace valbench

@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-using namespace valbench;
 
 namespace {
 

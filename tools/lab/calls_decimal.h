@@ -2,7 +2,10 @@
 // a kept call; each peer is one kept call (VALBENCH_KEPT_CALL).
 #pragma once
 
+#include <string_view>
+
 #include "runtime/val.h"
+#include "valbench/valbench.h"
 #include "texts.h"
 
 namespace lab {
@@ -13,6 +16,12 @@ using namespace ::valbench;
 inline long double CallVal(const LabText& t) {
     PushBorrowed(gLabStack, t.text);
     return VAL(gLabStack);
+}
+
+// valbench::val: what a user of the library pays, the x87 state kept and the bytes read in
+// place. The library's function is itself a real call the optimizer cannot see into.
+inline long double CallApiVal(const LabText& t) {
+    return valbench::val(std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin)));
 }
 
 // A reader that answers "out of range" (from_chars beyond the type's range) or reads nothing

@@ -9,6 +9,7 @@
 #include "runtime/kept_call.h"
 #include "runtime/num_to_text.h"
 #include "texts.h"
+#include "valbench/valbench.h"
 
 using namespace valbench;
 
@@ -17,6 +18,10 @@ namespace lab {
 VALBENCH_KEPT_CALL std::int32_t CallNumToText(long double number, char*) {
     NumToText(gLabStack, number, kReportDigits, kKeepBlank);
     return TextLength(gLabStack); // pops and releases the result
+}
+
+VALBENCH_KEPT_CALL std::int32_t CallApiNumToText(long double number, char*) {
+    return static_cast<std::int32_t>(valbench::num_to_text(number).size());
 }
 
 std::string NumToTextOf(long double number) {

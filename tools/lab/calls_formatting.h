@@ -13,6 +13,8 @@ std::int32_t CallSnprintf(long double number, char* buffer);
 std::int32_t CallToChars(long double number, char* buffer);
 std::int32_t CallFmtLongDouble(long double number, char* buffer);
 std::int32_t CallFmtDouble(long double number, char* buffer);
+// valbench::num_to_text with the report's digits: the length of the std::string it returns.
+std::int32_t CallApiNumToText(long double number, char* buffer);
 // What NumToText writes, for the check (the timed call keeps only its length).
 std::string NumToTextOf(long double number);
 

@@ -34,6 +34,11 @@ inline constexpr GoalSpec kGoals[] = {
     {"VAL/strtold", rows::kVal, rows::kStrtold, GoalInputs::kSpecimen, 0.2},
     {"VAL/strtold(decimals)", rows::kVal, rows::kStrtold, GoalInputs::kDecimals, 0.2},
     {"NumToText/snprintf(numbers)", rows::kNumToText, rows::kSnprintf, GoalInputs::kDecimals, 0.15},
+    // What a library user pays against the run-time's own entry, on the same inputs.
+    {"valbench::val/fast_float", rows::kApiVal, rows::kFastFloat, GoalInputs::kSpecimen, 0.8},
+    {"valbench::val/VAL", rows::kApiVal, rows::kVal, GoalInputs::kSpecimen, 1.25},
+    {"valbench::num_to_text/NumToText(numbers)", rows::kApiNumToText, rows::kNumToText,
+     GoalInputs::kDecimals, 1.25},
 };
 
 // The input sets and subjects the goals need.

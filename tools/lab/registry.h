@@ -208,8 +208,14 @@ bool CheckNumToText(const Input& in, const LabText&, std::string& why) {
     return CheckWrittenText(NumToTextOf(Broken<Name>(in.value)), in, why);
 }
 
+template <const char* Name>
+bool CheckApiNumToText(const Input& in, const LabText&, std::string& why) {
+    return CheckWrittenText(valbench::num_to_text(Broken<Name>(in.value)), in, why);
+}
+
 // The names, as objects the templates can refer to.
 inline constexpr char kVal[] = "VAL";
+inline constexpr char kApiVal[] = "valbench::val";
 inline constexpr char kValInt32[] = "VAL->int32";
 inline constexpr char kVall[] = "VALL";
 inline constexpr char kValf[] = "VALF";
@@ -226,6 +232,7 @@ inline constexpr char kSpiritDouble[] = "x3::double_";
 inline constexpr char kDoubleConversion[] = "double-conversion";
 inline constexpr char kAbslFromChars[] = "absl::from_chars";
 inline constexpr char kNumToText[] = "NumToText";
+inline constexpr char kApiNumToText[] = "valbench::num_to_text";
 inline constexpr char kSnprintf[] = "snprintf(%.15Lg)";
 inline constexpr char kToChars[] = "to_chars<long double>";
 inline constexpr char kFmtLongDouble[] = "fmt<long double>";
@@ -245,6 +252,9 @@ const std::vector<Subject>& Subjects() {
         {kVal, F::kDecimal, kEverywhere, true, ValText,
          CheckNear<kVal, CallVal, long double, 4, true>,
          MeasureReading<S, CallVal>, RunReading<CallVal>},
+        {kApiVal, F::kDecimal, kEverywhere, true, ValText,
+         CheckNear<kApiVal, CallApiVal, long double, 4, true>,
+         MeasureReading<S, CallApiVal>, RunReading<CallApiVal>},
         {kValInt32, F::kInteger, kEverywhere, true, ValWholeText,
          CheckStoredVal<kValInt32, CallValInt32>,
          MeasureReading<S, CallValInt32>, RunReading<CallValInt32>},
@@ -289,6 +299,9 @@ const std::vector<Subject>& Subjects() {
 #endif
         {kNumToText, F::kFormatting, kEverywhere, true, AnyNumber, CheckNumToText<kNumToText>,
          MeasureWriting<S, CallNumToText>, RunWriting<CallNumToText>},
+        {kApiNumToText, F::kFormatting, kEverywhere, true, AnyNumber,
+         CheckApiNumToText<kApiNumToText>,
+         MeasureWriting<S, CallApiNumToText>, RunWriting<CallApiNumToText>},
         {kSnprintf, F::kFormatting, kEverywhere, false, AnyNumber,
          CheckWriting<kSnprintf, CallSnprintf>,
          MeasureWriting<S, CallSnprintf>, RunWriting<CallSnprintf>},
