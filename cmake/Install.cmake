@@ -14,9 +14,12 @@ if(WIN32)
   set(program_dir .)
   set(doc_dir .)
 endif()
-install(TARGETS valbench valbench_convert valbench_runtime valbench_platform
+# libvalbench holds the objects of the internal libraries, so it is the one library installed.
+install(TARGETS valbench
   EXPORT valbench-targets
-  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library)
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library NAMELINK_COMPONENT library
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT library)
 install(FILES ${PROJECT_SOURCE_DIR}/include/valbench/valbench.h
   ${PROJECT_BINARY_DIR}/include/valbench/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/valbench COMPONENT library)
@@ -32,6 +35,10 @@ install(FILES ${PROJECT_BINARY_DIR}/valbench-config.cmake
 
 # The platform layer calls oleaut32 (text storage), ole32 (COM) and user32 (the box) on Windows.
 set(VALBENCH_PC_SYSTEM_LIBS "")
+set(VALBENCH_PC_CFLAGS "")
+if(BUILD_SHARED_LIBS)
+  set(VALBENCH_PC_CFLAGS "-DVALBENCH_SHARED")
+endif()
 if(WIN32)
   set(VALBENCH_PC_SYSTEM_LIBS "-loleaut32 -lole32 -luser32")
 endif()

@@ -13,8 +13,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-// Start of the program image, defined by the linker.
-extern "C" char __executable_start;
+// The ELF header of the image this code is linked into, defined by the linker for a program and
+// a shared library alike (__executable_start exists in programs only).
+extern "C" const char __ehdr_start __attribute__((visibility("hidden")));
 
 namespace valbench::platform {
 namespace {
@@ -69,8 +70,8 @@ bool SetPriorityClass(ProcessHandle, std::uint32_t priorityClass) {
 }
 
 void* GetModuleHandleA(const char*) {
-    // No module handles on Linux; the address of this program's image stands in for one.
-    return &__executable_start;
+    // No module handles on Linux; the address of this image's start stands in for one.
+    return const_cast<char*>(&__ehdr_start);
 }
 
 const char* GetCommandLineA() {

@@ -1,8 +1,11 @@
 # Installs this build into a fresh prefix and builds a small program outside the tree against
-# it: through find_package, and (natively) through pkg-config. The program must print VAL's
-# bits for "1E33" and exit 0.
-#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DTOOLCHAIN=... -DEMULATOR=wine] [-DCXX=g++]
-#         -P check_consumer.cmake
+# it: through find_package, and (natively) through pkg-config under -std=c++17 with every
+# warning an error, then a shared library of the user's with valbench linked in. The programs
+# must print VAL's bits for "1E33" and exit 0. Natively it also checks what the archive defines
+# (nothing outside namespace valbench) and, from a second build of the project with
+# BUILD_SHARED_LIBS=ON, that libvalbench.so has a SONAME and exports the public API alone.
+#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DTOOLCHAIN=... -DEMULATOR=wine]
+#         [-DCXX=g++ -DPROJECT=<source tree>] -P check_consumer.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
 function(run)
@@ -12,33 +15,87 @@ function(run)
   endif()
   set(last_output "${out}" PARENT_SCOPE)
 endfunction()
+function(expect text what)
+  string(FIND "${last_output}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "${what} printed: ${last_output}")
+  endif()
+  message(STATUS "${what}: ${last_output}")
+endfunction()
+
+# Builds the consumer against the library installed in `lib_prefix` and runs its programs.
+function(build_consumer lib_prefix dir)
+  set(toolchain "")
+  if(TOOLCHAIN)
+    set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+  endif()
+  run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${dir}" -DCMAKE_PREFIX_PATH=${lib_prefix}
+      -DCMAKE_BUILD_TYPE=Release ${toolchain})
+  run(${CMAKE_COMMAND} --build "${dir}")
+  file(GLOB program "${dir}/consumer" "${dir}/consumer.exe")
+  run(${EMULATOR} ${program})
+  expect("valbench 1.0.0: 1E33 is 406C C5371912364CE306" "find_package consumer")
+  expect("1.5 reads as 1.5, the user's names give 7" "find_package consumer")
+  if(NOT TOOLCHAIN)
+    run("${dir}/consumer_of_shared")
+    expect("through the user's shared library: 27959" "user's shared library")
+  endif()
+  set(last_output "${last_output}" PARENT_SCOPE)
+endfunction()
 
 run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component library)
-
-set(toolchain "")
-if(TOOLCHAIN)
-  set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
-endif()
-run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${WORK}/cmake" -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_BUILD_TYPE=Release ${toolchain})
-run(${CMAKE_COMMAND} --build "${WORK}/cmake")
-file(GLOB program "${WORK}/cmake/consumer" "${WORK}/cmake/consumer.exe")
-run(${EMULATOR} ${program})
-string(FIND "${last_output}" "valbench 1.0.0: 1E33 is 406C C5371912364CE306" at)
-if(at LESS 0)
-  message(FATAL_ERROR "find_package consumer printed: ${last_output}")
-endif()
-message(STATUS "find_package: ${last_output}")
+build_consumer("${prefix}" "${WORK}/cmake")
 
 if(CXX)
   set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
   run(pkg-config --cflags --libs valbench)
   separate_arguments(flags UNIX_COMMAND "${last_output}")
-  run(${CXX} -std=c++20 "${SOURCE}/main.cpp" -o "${WORK}/pkg-consumer" ${flags})
+  run(${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror "${SOURCE}/main.cpp"
+      "${SOURCE}/names.cpp" -o "${WORK}/pkg-consumer" ${flags})
   run("${WORK}/pkg-consumer")
-  string(FIND "${last_output}" "406C C5371912364CE306" at)
-  if(at LESS 0)
-    message(FATAL_ERROR "pkg-config consumer printed: ${last_output}")
+  expect("406C C5371912364CE306" "pkg-config consumer")
+
+  # Every name the archive defines for the linker is the library's own or the standard library's.
+  run(nm -C -g --defined-only "${prefix}/lib/libvalbench.a")
+  string(REPLACE "\n" ";" lines "${last_output}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.*)$")
+      set(name "${CMAKE_MATCH_1}")
+      if(NOT name MATCHES "^(valbench::|std::|DW\\.ref\\.__gxx_personality_v0$)")
+        message(FATAL_ERROR "libvalbench.a defines ${name}, outside namespace valbench")
+      endif()
+    endif()
+  endforeach()
+endif()
+
+if(PROJECT)
+  # The shared build: the library alone, installed, with its SONAME and its exports checked.
+  set(shared "${WORK}/shared")
+  run(${CMAKE_COMMAND} -S "${PROJECT}" -B "${shared}/build" -DCMAKE_BUILD_TYPE=Release
+      -DCMAKE_CXX_COMPILER=${CXX} -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF
+      -DVALBENCH_TOOLS=OFF)
+  run(${CMAKE_COMMAND} --build "${shared}/build" --target valbench)
+  run(${CMAKE_COMMAND} --install "${shared}/build" --prefix "${shared}/prefix"
+      --component library)
+  file(GLOB so "${shared}/prefix/lib/libvalbench.so.1.0.0")
+  if(NOT so)
+    message(FATAL_ERROR "no libvalbench.so.1.0.0 in ${shared}/prefix/lib")
   endif()
-  message(STATUS "pkg-config: ${last_output}")
+  run(objdump -p "${so}")
+  expect("SONAME               libvalbench.so.1" "objdump -p")
+  run(nm -C -D --defined-only "${so}")
+  string(REPLACE "\n" ";" lines "${last_output}")
+  set(exported "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[0-9a-f]+ [A-Za-z] ([^(]*)")
+      list(APPEND exported "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  list(SORT exported)
+  set(api "valbench::from_bits;valbench::num_to_text[abi:cxx11];valbench::to_bits;valbench::val;valbench::val64;valbench::valf;valbench::vall;valbench::version;valbench::vorn")
+  if(NOT exported STREQUAL api)
+    message(FATAL_ERROR "libvalbench.so exports ${exported}, not the API alone (${api})")
+  endif()
+  set(ENV{LD_LIBRARY_PATH} "${shared}/prefix/lib")
+  build_consumer("${shared}/prefix" "${shared}/consumer")
 endif()
