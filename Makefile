@@ -1,7 +1,7 @@
 # The user's two entry points. Each first installs what it needs (tools/bootstrap.sh).
 #   make run    build and run valbench100 natively; its report goes to standard output
-#   make test   every test: the native suite, the same under ASan and UBSan, a short run of each
-#               fuzz target, and the Windows suite under Wine
+#   make test   every test: the native suite, the same under ASan and UBSan, the threads test
+#               under TSan, a short run of each fuzz target, and the Windows suite under Wine
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
 #   make format rewrite every tracked C++ file as clang-format 14 writes it (make test checks it)
 #   make dist   the packages: build/native/dist/valbench_1.0.0_amd64.deb and
@@ -22,6 +22,7 @@ test:
 	tools/bootstrap.sh test
 	cmake --workflow --preset native
 	cmake --workflow --preset sanitize
+	cmake --workflow --preset tsan
 	cmake --workflow --preset fuzz
 	cmake --workflow --preset win32
 

@@ -1,7 +1,8 @@
 // The program's counted-text converters: one forward pass over the bytes of a DynString.
 //
 // Digits build the value, a minus seen while the value is still zero makes it negative, a point
-// ends the pass (VALF: starts the fraction), every other byte is skipped. They read the text in
+// ends the pass (VALF: starts the fraction once the value is not zero; a point before that is
+// skipped, so "0.5" gives 5), every other byte is skipped. They read the text in
 // place and never copy, change or release it.
 #pragma once
 

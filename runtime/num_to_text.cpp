@@ -66,8 +66,11 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
 
     const long double x = x87::FromBits(static_cast<std::uint16_t>(f), bits.significand);
     const std::int32_t e2 = f - x87::kExponentBias;
-    // floor(e2 * log10 2): 19728/65536 is log10 2 in 16-bit fixed point, slightly low, so the
-    // estimate is exact or one too high; the upper 16 bits of the product are the floor.
+    // About floor(e2 * log10 2): 19728/65536 is log10 2 in 16-bit fixed point, slightly low
+    // (0.30102539 against 0.30102999...), and the upper 16 bits of the product are its floor.
+    // So the estimate is exact, or for some negative exponents one too high (the loop below then
+    // steps back), or for 617 positive exponents, from 2^681 up, one too low: y then has 19
+    // digits, and the branch for i >= 10^18 takes its tenth and steps d up.
     std::int32_t d = (e2 * 19728) >> 16;
 
     std::int64_t i;

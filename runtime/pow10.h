@@ -7,7 +7,7 @@
 
 namespace valbench {
 
-// 10^0 .. 10^7, exact. Entry 1, 10, is also the divisor of the formatting's digit step.
+// 10^0 .. 10^7, exact: the first factor of ScaleByPow10Steps.
 inline constexpr std::int32_t SmallPow10[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 
 // 10^0 .. 10^27: every power of ten the 64-bit significand holds exactly (5^27 < 2^64 <

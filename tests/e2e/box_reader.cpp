@@ -14,7 +14,6 @@
 #include <cstring>
 #include <string>
 
-
 namespace {
 
 constexpr char kCaption[] = "Brantic";

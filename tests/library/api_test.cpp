@@ -1,7 +1,9 @@
 // The public API gives exactly what the run-time routines give, on both builds, whatever x87
 // setting the calling program has.
 #include <cfenv>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,23 @@
 #include "valbench/valbench.h"
 
 using namespace valbench;
+
+// Every allocation of this program counted, to show the text conversions make none.
+namespace {
+long gAllocations = 0;
+}
+
+void* operator new(std::size_t size) {
+    ++gAllocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept {
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept {
+    std::free(block);
+}
 
 namespace {
 
@@ -86,6 +105,25 @@ TEST(PublicApi, TextConversionsGiveWhatTheRoutinesGive) {
     }
     EXPECT_EQ(valbench::to_bits(valbench::val("1E33")),
               (valbench::extended_bits{0x406C, 0xC5371912364CE306}));
+}
+
+TEST(PublicApi, TextConversionsAllocateNothingWhateverTheLength) {
+    // Long texts used to be copied into a block of their own first: an allocation that could
+    // throw from functions that never fail.
+    for (const std::size_t length : {std::size_t{5}, std::size_t{300}, std::size_t{100000}}) {
+        SCOPED_TRACE(length);
+        const std::string text = "5x" + std::string(length - 2, '7');
+        const long before = gAllocations;
+        const long double v = valbench::val(text);
+        const std::int32_t l = valbench::vall(text);
+        const float f = valbench::valf(text);
+        const std::int64_t l64 = valbench::val64(text);
+        EXPECT_EQ(gAllocations, before);
+        EXPECT_EQ(v, 5.0L) << "VAL stops at the x";
+        KeepValue(l);
+        KeepValue(f);
+        KeepValue(l64);
+    }
 }
 
 TEST(PublicApi, NumToTextGivesWhatTheRoutineGives) {

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "runtime/val.h"
-#include "valbench/valbench.h"
 #include "texts.h"
+#include "valbench/valbench.h"
 
 namespace lab {
 using namespace ::valbench;
