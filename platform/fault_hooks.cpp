@@ -6,8 +6,8 @@
 namespace valbench::platform {
 
 namespace internal {
-constinit thread_local TextStorageCounters tTextStorageCounters{};
-constinit thread_local std::int64_t tTextStorageFailCountdown = 0;
+constinit thread_local ThreadTextStorageHooks tTextStorageHooks{};
+bool gWatchingTextStorage = false;
 } // namespace internal
 
 namespace {
@@ -18,12 +18,18 @@ bool gFailCounterOpen = false;
 
 } // namespace
 
+void WatchTextStorage() {
+    internal::gWatchingTextStorage = true;
+}
+
 TextStorageCounters ReadTextStorageCounters() {
-    return internal::tTextStorageCounters;
+    WatchTextStorage();
+    return internal::tTextStorageHooks.counters;
 }
 
 void ArmTextStorageFailure(std::int64_t nth) {
-    internal::tTextStorageFailCountdown = nth;
+    WatchTextStorage();
+    internal::tTextStorageHooks.failCountdown = nth;
 }
 
 void ArmTlsFailure() {

@@ -15,7 +15,12 @@ struct TextStorageCounters {
     std::int64_t live;        // allocations - releases
 };
 
-// The counts of the calling thread's requests and releases.
+// Turns the counting and the armed failures of the text storage on, for the whole process and
+// from now on: before it, requests are neither counted nor failed. A test calls it (or the first
+// of the two below, which call it) before it starts any thread.
+void WatchTextStorage();
+
+// The counts of the calling thread's requests and releases since the watching began.
 TextStorageCounters ReadTextStorageCounters();
 
 // Makes the calling thread's `nth` text storage request from now fail (1 = the next one).

@@ -8,28 +8,41 @@
 namespace valbench::platform::internal {
 
 // Every text request and release goes through these, so they are inline: the run-time makes and
-// frees a short text for every number it writes. They are the calling thread's own, so threads
-// that make and free texts at once neither race on them nor lose counts.
-extern constinit thread_local TextStorageCounters tTextStorageCounters;
-extern constinit thread_local std::int64_t tTextStorageFailCountdown;
+// frees a short text for every number it writes. The counts are the calling thread's own, so
+// threads that make and free texts at once neither race on them nor lose counts.
+struct ThreadTextStorageHooks {
+    TextStorageCounters counters;
+    std::int64_t failCountdown;
+};
+extern constinit thread_local ThreadTextStorageHooks tTextStorageHooks;
+// Whether a test watches the text storage at all: set once, before any thread starts, by the
+// first hook a test calls. The programs never set it, so a request or release costs them one
+// test of this flag and no thread-local access.
+extern bool gWatchingTextStorage;
 
 // Counts the armed request down; the one that reaches zero fails, once.
 inline bool TextStorageRequestMustFail() {
-    return tTextStorageFailCountdown > 0 && --tTextStorageFailCountdown == 0;
+    if (!gWatchingTextStorage) return false;
+    ThreadTextStorageHooks& hooks = tTextStorageHooks;
+    return hooks.failCountdown > 0 && --hooks.failCountdown == 0;
 }
 
 inline void CountTextStorageResult(bool made) {
+    if (!gWatchingTextStorage) return;
+    ThreadTextStorageHooks& hooks = tTextStorageHooks;
     if (made) {
-        ++tTextStorageCounters.allocations;
-        ++tTextStorageCounters.live;
+        ++hooks.counters.allocations;
+        ++hooks.counters.live;
     } else {
-        ++tTextStorageCounters.failures;
+        ++hooks.counters.failures;
     }
 }
 
 inline void CountTextStorageRelease() {
-    ++tTextStorageCounters.releases;
-    --tTextStorageCounters.live;
+    if (!gWatchingTextStorage) return;
+    ThreadTextStorageHooks& hooks = tTextStorageHooks;
+    ++hooks.counters.releases;
+    --hooks.counters.live;
 }
 
 bool TakeTlsFailure();

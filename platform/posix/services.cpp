@@ -148,23 +148,37 @@ constexpr int kCachedPerSize = VALBENCH_NO_BLOCK_CACHE ? 0 : 4;
 struct BlockCache {
     char* blocks[kCachedSizes + 1][4];
     int kept[kCachedSizes + 1];
-
-    ~BlockCache() {
-        for (std::uint32_t size = 0; size <= kCachedSizes; ++size) {
-            while (kept[size] > 0) std::free(blocks[size][--kept[size]]);
-        }
-    }
+    bool releaseAtExit; // the thread's end frees the kept blocks
 };
-thread_local BlockCache tCache{};
+// Plain data, so that reaching it costs no check of a constructor or destructor; the first block
+// a thread keeps sets up the release at its end instead.
+[[gnu::tls_model("initial-exec")]] constinit thread_local BlockCache tCache{};
 
-char* TakeCachedBlock(std::uint32_t byteCount) {
-    if (byteCount > kCachedSizes || tCache.kept[byteCount] == 0) return nullptr;
-    return tCache.blocks[byteCount][--tCache.kept[byteCount]];
+pthread_key_t gCacheKey;
+pthread_once_t gCacheKeyOnce = PTHREAD_ONCE_INIT;
+
+void FreeKeptBlocks(void* cache) {
+    auto& c = *static_cast<BlockCache*>(cache);
+    for (std::uint32_t size = 0; size <= kCachedSizes; ++size) {
+        while (c.kept[size] > 0) std::free(c.blocks[size][--c.kept[size]]);
+    }
 }
 
-bool KeepBlock(char* base, std::uint32_t byteCount) {
-    if (byteCount > kCachedSizes || tCache.kept[byteCount] == kCachedPerSize) return false;
-    tCache.blocks[byteCount][tCache.kept[byteCount]++] = base;
+[[gnu::noinline]] bool ReleaseAtExit(BlockCache& cache) {
+    pthread_once(&gCacheKeyOnce, [] { pthread_key_create(&gCacheKey, FreeKeptBlocks); });
+    cache.releaseAtExit = pthread_setspecific(gCacheKey, &cache) == 0;
+    return cache.releaseAtExit;
+}
+
+char* TakeCachedBlock(BlockCache& cache, std::uint32_t byteCount) {
+    if (byteCount > kCachedSizes || cache.kept[byteCount] == 0) return nullptr;
+    return cache.blocks[byteCount][--cache.kept[byteCount]];
+}
+
+bool KeepBlock(BlockCache& cache, char* base, std::uint32_t byteCount) {
+    if (byteCount > kCachedSizes || cache.kept[byteCount] == kCachedPerSize) return false;
+    if (!cache.releaseAtExit && !ReleaseAtExit(cache)) return false;
+    cache.blocks[byteCount][cache.kept[byteCount]++] = base;
     return true;
 }
 
@@ -176,7 +190,7 @@ char* SysAllocStringByteLen(const char* source, std::uint32_t byteCount) {
         internal::CountTextStorageResult(false);
         return nullptr;
     }
-    char* base = TakeCachedBlock(byteCount);
+    char* base = TakeCachedBlock(tCache, byteCount);
     if (base == nullptr) {
         base = static_cast<char*>(std::malloc(sizeof(std::uint32_t) + byteCount + 1));
     }
@@ -195,7 +209,7 @@ void SysFreeString(char* block) {
     char* base = block - sizeof(std::uint32_t);
     std::uint32_t byteCount;
     std::memcpy(&byteCount, base, sizeof byteCount);
-    if (!KeepBlock(base, byteCount)) std::free(base);
+    if (!KeepBlock(tCache, base, byteCount)) std::free(base);
 }
 
 std::int32_t MessageBoxA(const char* text, const char* caption, std::uint32_t) {

@@ -2,6 +2,7 @@
 // programs' frame loads before anything else runs; the tests load it the same way.
 #include <gtest/gtest.h>
 
+#include "platform/fault_hooks.h"
 #include "runtime/x87.h"
 
 using namespace valbench;
@@ -9,5 +10,6 @@ using namespace valbench;
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     x87::LoadStandingControlWord();
+    platform::WatchTextStorage(); // every test may count blocks or make a request fail
     return RUN_ALL_TESTS();
 }
