@@ -58,6 +58,9 @@ const CountedCase kCountedCases[] = {
      12, 12.0f, 12},
     {"9223372036854775807", -1, 9223371487098961920.0f, INT64_MAX},
     {"9223372036854775808", 0, 9223371487098961920.0f, kIndefinite},
+    // The 23rd fraction digit's divisor, 10^23 mod 2^32, read as a signed 32-bit integer is
+    // -159,383,552: 9 / that makes the sum round just below 1. Unsigned it would stay 1.
+    {"1.00000000000000000000009", 1, 0.99999994039535522f, 1},
     {"-9223372036854775808", 0, -9223371487098961920.0f, kIndefinite},
     {"92233720368547758070", -10, 92233711572454735872.0f, kIndefinite},
 };

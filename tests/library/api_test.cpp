@@ -85,7 +85,10 @@ const std::string kTexts[] = {
                 5),
     "&B101",
     "\t5",
-    std::string(300, '7'), // a long text: the block goes to the heap
+    std::string(300, '7'), // a long text
+    "1:34",
+    "12:4",
+    "1E4294967296",
 };
 
 TEST(PublicApi, TextConversionsGiveWhatTheRoutinesGive) {

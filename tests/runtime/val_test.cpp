@@ -120,6 +120,14 @@ const Case kDecimalCases[] = {
     {"1.00000000000000000000000001", kOne},
     {"12345678901234567E5", {0x4045, 0x85DA247617B03DBD}},
     {"123456789012345678123456789E-10", {0x4034, 0xAF715175AD2E1F33}},
+    // ":" is the byte just above "9": no digit inside a group of four either.
+    {"1:34", kOne},
+    {"12:4", {0x4002, 0xC000000000000000}},
+    {"123:", {0x4005, 0xF600000000000000}},
+    // The short path reads at most four exponent digits; past them the general scan
+    // saturates, where a 32-bit wrap would read 2^32 as 0 and 2^32 + 1 as 1.
+    {"1E4294967296", kOverflow},
+    {"1E4294967297", kOverflow},
 };
 
 const Case kRadixCases[] = {
