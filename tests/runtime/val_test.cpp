@@ -447,6 +447,34 @@ TEST_F(ValArgument, OwnedTextsAreFreedAndBorrowedOnesLeftAlone) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(TextData(variable.text)), 4), "12.5");
 }
 
+TEST_F(ValArgument, AnOwnedTextIsFreedOnEveryPath) {
+    // Each path of VAL frees an owned text once it has read it; none leaks it or frees it twice.
+    const struct {
+        const char* path;
+        std::string_view text;
+        long double value;
+    } kPaths[] = {
+        {"4 to 8 digits", "12345", 12345.0L},
+        {"whole number after a sign", "-123456", -123456.0L},
+        {"short decimal", "1.5", 1.5L},
+        {"general scan", "1234567890123456789012E-3", 1234567890123456780.0L}, // 18 digits kept
+        {"radix", "&HFF", 255.0L},
+        {"no number", "x", 0.0L},
+    };
+    for (const auto& c : kPaths) {
+        SCOPED_TRACE(c.path);
+        TempStack s{};
+        const std::int64_t releasedBefore = Releases();
+        HandleWord owned = TextAlloc(s, static_cast<std::int32_t>(c.text.size()));
+        ASSERT_NE(owned, HandleWord{0});
+        std::memcpy(reinterpret_cast<void*>(owned), c.text.data(), c.text.size());
+        PushOwned(s, owned);
+        EXPECT_EQ(VAL(s), c.value);
+        EXPECT_EQ(Releases() - releasedBefore, 1);
+        EXPECT_EQ(s.depth, 0);
+    }
+}
+
 TEST(StoreRoundedInt32, RoundsToNearestEvenAndKeepsTheLow32Bits) {
     struct StoreCase {
         long double value;
