@@ -16,7 +16,9 @@ static_assert(report_digits == kReportDigits);
 // some processors, so that path, which needs no setting and raises nothing, comes first.
 long double val(std::string_view text) {
     long double whole;
-    if (ShortWholeNumber(text.data(), text.size(), whole)) return whole;
+    if (ShortWholeNumber(reinterpret_cast<const unsigned char*>(text.data()), text.size(), whole)) {
+        return whole;
+    }
     const x87::CallerState state;
     return ValOfBytes(text.data(), text.size());
 }

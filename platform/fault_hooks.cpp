@@ -7,7 +7,7 @@ namespace valbench::platform {
 
 namespace internal {
 constinit thread_local ThreadTextStorageHooks tTextStorageHooks{};
-bool gWatchingTextStorage = false;
+std::atomic<bool> gWatchingTextStorage{false};
 } // namespace internal
 
 namespace {
@@ -19,7 +19,7 @@ bool gFailCounterOpen = false;
 } // namespace
 
 void WatchTextStorage() {
-    internal::gWatchingTextStorage = true;
+    internal::gWatchingTextStorage.store(true, std::memory_order_relaxed);
 }
 
 TextStorageCounters ReadTextStorageCounters() {

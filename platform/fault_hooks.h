@@ -16,8 +16,8 @@ struct TextStorageCounters {
 };
 
 // Turns the counting and the armed failures of the text storage on, for the whole process and
-// from now on: before it, requests are neither counted nor failed. A test calls it (or the first
-// of the two below, which call it) before it starts any thread.
+// from now on: before it, requests are neither counted nor failed. Test entry calls it; the two
+// below call it too.
 void WatchTextStorage();
 
 // The counts of the calling thread's requests and releases since the watching began.

@@ -1,6 +1,7 @@
 // What the two platform implementations ask of the fault hooks. Private to platform/.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "fault_hooks.h"
@@ -15,20 +16,25 @@ struct ThreadTextStorageHooks {
     std::int64_t failCountdown;
 };
 extern constinit thread_local ThreadTextStorageHooks tTextStorageHooks;
-// Whether a test watches the text storage at all: set once, before any thread starts, by the
-// first hook a test calls. The programs never set it, so a request or release costs them one
-// test of this flag and no thread-local access.
-extern bool gWatchingTextStorage;
+// Whether a test watches the text storage at all: set by the first hook a test calls. The
+// programs never set it, so a request or release costs them one load of this flag (a plain load
+// on x86: the atomic only keeps threads that read it while a test sets it from racing) and no
+// thread-local access.
+extern std::atomic<bool> gWatchingTextStorage;
+
+inline bool WatchingTextStorage() {
+    return gWatchingTextStorage.load(std::memory_order_relaxed);
+}
 
 // Counts the armed request down; the one that reaches zero fails, once.
 inline bool TextStorageRequestMustFail() {
-    if (!gWatchingTextStorage) return false;
+    if (!WatchingTextStorage()) return false;
     ThreadTextStorageHooks& hooks = tTextStorageHooks;
     return hooks.failCountdown > 0 && --hooks.failCountdown == 0;
 }
 
 inline void CountTextStorageResult(bool made) {
-    if (!gWatchingTextStorage) return;
+    if (!WatchingTextStorage()) return;
     ThreadTextStorageHooks& hooks = tTextStorageHooks;
     if (made) {
         ++hooks.counters.allocations;
@@ -39,7 +45,7 @@ inline void CountTextStorageResult(bool made) {
 }
 
 inline void CountTextStorageRelease() {
-    if (!gWatchingTextStorage) return;
+    if (!WatchingTextStorage()) return;
     ThreadTextStorageHooks& hooks = tTextStorageHooks;
     ++hooks.counters.releases;
     --hooks.counters.live;

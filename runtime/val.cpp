@@ -187,7 +187,9 @@ template <bool kBounded>
 template <bool kBounded>
 inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long double& magnitude) {
     // The byte at q, when a bounded scan may read it.
-    auto at = [end](const unsigned char* q) -> unsigned { return kBounded && q == end ? 0u : *q; };
+    auto at = [end](const unsigned char* q) -> unsigned char {
+        return kBounded && q == end ? 0 : *q;
+    };
     std::uint64_t m = 0;
     std::int32_t count = 0; // digits in m, leading zeros after the point included
     if (!TakeDigits<kBounded>(p, end, m, count)) return false;
@@ -199,16 +201,14 @@ inline bool ShortDecimal(const unsigned char* p, const unsigned char* end, long 
             if (!TakeDigits<kBounded>(p, end, m, count)) return false;
             k = whole - count;
         }
-        if (IsExponentLetter(static_cast<unsigned char>(at(p)))) {
+        if (IsExponentLetter(at(p))) {
             ++p;
             const bool negativeExponent = at(p) == '-';
             if (negativeExponent || at(p) == '+') ++p;
             std::int32_t x = 0;
             std::uint32_t digit;
             // At most four digits: a fifth stays unread, and the check below refuses the text.
-            for (int taken = 0;
-                 taken < 4 && (digit = DecimalDigit(static_cast<unsigned char>(at(p)))) <= 9;
-                 ++taken, ++p) {
+            for (int taken = 0; taken < 4 && (digit = DecimalDigit(at(p))) <= 9; ++taken, ++p) {
                 x = x * 10 + static_cast<std::int32_t>(digit);
             }
             k += negativeExponent ? -x : x;
@@ -318,11 +318,8 @@ template <bool kBounded>
         negative = TakeSign(p, end);
         afterSign = p;
         while (p < end && *p == '0') ++p;
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        std::uint32_t whole;
-        if (left >= 4 && left <= 8 && EightDigits(p, left, whole)) {
-            const long double magnitude =
-                static_cast<long double>(static_cast<std::int32_t>(whole));
+        long double magnitude;
+        if (ShortWholeNumber(p, static_cast<std::size_t>(end - p), magnitude)) {
             return negative ? -magnitude : magnitude;
         }
     }
@@ -347,20 +344,19 @@ template <bool kBounded>
 long double VAL(TempStack& stack) {
     const HandleWord word = PopWord(stack);
     const TextView text = ReadWord(word);
-    std::uint32_t whole;
-    if (static_cast<std::uint32_t>(text.count) - 4u <= 4u &&
-        EightDigits(text.data, static_cast<std::size_t>(text.count), whole)) {
+    long double whole;
+    if (ShortWholeNumber(text.data, static_cast<std::uint32_t>(text.count), whole)) {
         TextRelease(word);
-        return static_cast<long double>(static_cast<std::int32_t>(whole));
+        return whole;
     }
     if (static_cast<std::intptr_t>(word) > 0) return ValOfOwnedText(word, text);
     return ValOfText<false>(text.data, text.data + text.count);
 }
 
 long double ValOfBytes(const char* data, std::size_t count) {
-    long double whole;
-    if (ShortWholeNumber(data, count, whole)) return whole;
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    long double whole;
+    if (ShortWholeNumber(bytes, count, whole)) return whole;
     return ValOfText<true>(bytes, bytes + count);
 }
 

@@ -27,11 +27,9 @@ long double ValOfBytes(const char* data, std::size_t count);
 // integer, loaded exactly. No x87 setting changes that load and it raises no exception, so a
 // caller may take this path without loading the standing control word. false, `value` unset,
 // for any other text.
-inline bool ShortWholeNumber(const char* data, std::size_t count, long double& value) {
+inline bool ShortWholeNumber(const unsigned char* data, std::size_t count, long double& value) {
     std::uint32_t whole;
-    if (count - 4 > 4 || !EightDigits(reinterpret_cast<const unsigned char*>(data), count, whole)) {
-        return false;
-    }
+    if (count - 4 > 4 || !EightDigits(data, count, whole)) return false;
     value = static_cast<long double>(static_cast<std::int32_t>(whole));
     return true;
 }

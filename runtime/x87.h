@@ -121,7 +121,11 @@ class CallerState {
     [[gnu::noinline]] void RestoreCallersFlags() const {
         Environment env;
         asm volatile("fnstenv %0" : "=m"(env));
-        env.status = static_cast<std::uint16_t>((env.status & ~0x80FFu) | (status_ & 0x80FFu));
+        // The flags, error summary and busy bit are the caller's; the stack top and condition
+        // codes stay what they are now.
+        constexpr unsigned kCallersBits = kExceptionFlags | 0x8080u;
+        env.status =
+            static_cast<std::uint16_t>((env.status & ~kCallersBits) | (status_ & kCallersBits));
         env.control = control_;
         asm volatile("fldenv %0" : : "m"(env));
     }

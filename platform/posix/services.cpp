@@ -152,7 +152,7 @@ struct BlockCache {
 };
 // Plain data, so that reaching it costs no check of a constructor or destructor; the first block
 // a thread keeps sets up the release at its end instead.
-[[gnu::tls_model("initial-exec")]] constinit thread_local BlockCache tCache{};
+constinit thread_local BlockCache tCache{};
 
 pthread_key_t gCacheKey;
 pthread_once_t gCacheKeyOnce = PTHREAD_ONCE_INIT;

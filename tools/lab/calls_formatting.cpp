@@ -24,6 +24,10 @@ VALBENCH_KEPT_CALL std::int32_t CallApiNumToText(long double number, char*) {
     return static_cast<std::int32_t>(valbench::num_to_text(number).size());
 }
 
+std::string ApiNumToTextOf(long double number) {
+    return valbench::num_to_text(number);
+}
+
 std::string NumToTextOf(long double number) {
     TempStack stack{};
     NumToText(stack, number, kReportDigits, kKeepBlank);

@@ -15,7 +15,9 @@ std::int32_t CallFmtLongDouble(long double number, char* buffer);
 std::int32_t CallFmtDouble(long double number, char* buffer);
 // valbench::num_to_text with the report's digits: the length of the std::string it returns.
 std::int32_t CallApiNumToText(long double number, char* buffer);
-// What NumToText writes, for the check (the timed call keeps only its length).
+// What NumToText and valbench::num_to_text write, for the check (the timed calls keep only the
+// length).
 std::string NumToTextOf(long double number);
+std::string ApiNumToTextOf(long double number);
 
 } // namespace lab

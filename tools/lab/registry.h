@@ -203,14 +203,10 @@ bool CheckWriting(const Input& in, const LabText&, std::string& why) {
     return CheckWrittenText(buffer, in, why);
 }
 
-template <const char* Name>
-bool CheckNumToText(const Input& in, const LabText&, std::string& why) {
-    return CheckWrittenText(NumToTextOf(Broken<Name>(in.value)), in, why);
-}
-
-template <const char* Name>
-bool CheckApiNumToText(const Input& in, const LabText&, std::string& why) {
-    return CheckWrittenText(valbench::num_to_text(Broken<Name>(in.value)), in, why);
+// For a writer that gives its text as a std::string (NumToText, valbench::num_to_text).
+template <const char* Name, std::string (*TextOf)(long double)>
+bool CheckTextOf(const Input& in, const LabText&, std::string& why) {
+    return CheckWrittenText(TextOf(Broken<Name>(in.value)), in, why);
 }
 
 // The names, as objects the templates can refer to.
@@ -297,10 +293,10 @@ const std::vector<Subject>& Subjects() {
          CheckNear<kAbslFromChars, CallAbslFromChars, double, 1>,
          MeasureReading<S, CallAbslFromChars>, RunReading<CallAbslFromChars>},
 #endif
-        {kNumToText, F::kFormatting, kEverywhere, true, AnyNumber, CheckNumToText<kNumToText>,
+        {kNumToText, F::kFormatting, kEverywhere, true, AnyNumber, CheckTextOf<kNumToText, NumToTextOf>,
          MeasureWriting<S, CallNumToText>, RunWriting<CallNumToText>},
         {kApiNumToText, F::kFormatting, kEverywhere, true, AnyNumber,
-         CheckApiNumToText<kApiNumToText>,
+         CheckTextOf<kApiNumToText, ApiNumToTextOf>,
          MeasureWriting<S, CallApiNumToText>, RunWriting<CallApiNumToText>},
         {kSnprintf, F::kFormatting, kEverywhere, false, AnyNumber,
          CheckWriting<kSnprintf, CallSnprintf>,
