@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/lab/stats.h"
+#include "tools/lab/stats/random.h"
+#include "tools/lab/stats/stats.h"
 
 namespace {
 
@@ -76,15 +77,41 @@ TEST(LabStats, BootstrapIsFixedByItsSeedAndHoldsTheMedian) {
     EXPECT_GT(a.high - a.low, 0.3);
 }
 
+// The draws themselves, recomputed with the same generator outside the lab
+// (lab_golden/figures.py's SplitMix64): the percentiles are the 2.5th and the 97.5th, so a
+// 90 % interval ([9.6, 11.0] here) fails.
+TEST(LabStats, BootstrapPercentilesOfFixedDraws) {
+    const Interval i = BootstrapMedian(
+        {{10.0, 10.3, 9.6, 10.8, 10.1}, {11.2, 10.9, 11.7, 11.0}, {9.1, 9.8, 9.4, 10.2, 9.5, 9.9}},
+        7);
+    EXPECT_DOUBLE_EQ(i.low, 9.5);
+    EXPECT_DOUBLE_EQ(i.high, 11.1);
+    const Interval change =
+        BootstrapChange({10.0, 10.1, 10.2, 10.3, 10.4, 10.0, 10.1, 10.2, 10.3, 10.4},
+                        {9.5, 9.9, 10.3, 9.7, 10.0, 9.6, 10.1}, 99);
+    EXPECT_NEAR(change.low, -0.06796116504854377, 1e-12);
+    EXPECT_NEAR(change.high, 0.0, 1e-12);
+}
+
+// The generator and the name seeds are the same on every platform: a 32-bit build draws what a
+// 64-bit one does.
+TEST(LabStats, GeneratorAndSeedsAreFixedEverywhere) {
+    SplitMix64 random{1};
+    EXPECT_EQ(random.Next(), 0x910A2DEC89025CC1ull);
+    EXPECT_EQ(random.Next(), 0xBEEB8DA1658EEC67ull);
+    EXPECT_EQ(random.Next(), 0xF893A2EEFB32555Eull);
+    static_assert(SeedOf("VAL/27959") == 0x8C3398989855553Full);
+}
+
 TEST(LabStats, SpreadWithinAndBetweenWorkers) {
     // Steady workers far apart: nothing within, a third between (medians 10 and 20 around 15).
-    const Spread apart = WorkerSpread({{10, 10, 10}, {20, 20, 20}});
-    EXPECT_DOUBLE_EQ(apart.withinPercent, 0);
-    EXPECT_NEAR(apart.betweenPercent, 100.0 / 3, 1e-12);
+    const WorkerSamples apart = {{10, 10, 10}, {20, 20, 20}};
+    EXPECT_DOUBLE_EQ(WithinWorkersPercent(apart), 0);
+    EXPECT_NEAR(BetweenWorkersPercent(apart), 100.0 / 3, 1e-12);
     // Noisy workers that agree: 10 % within each, nothing between.
-    const Spread together = WorkerSpread({{9, 10, 12}, {9, 10, 12}});
-    EXPECT_DOUBLE_EQ(together.withinPercent, 10);
-    EXPECT_DOUBLE_EQ(together.betweenPercent, 0);
+    const WorkerSamples together = {{9, 10, 12}, {9, 10, 12}};
+    EXPECT_DOUBLE_EQ(WithinWorkersPercent(together), 10);
+    EXPECT_DOUBLE_EQ(BetweenWorkersPercent(together), 0);
 }
 
 TEST(LabStats, MannWhitneyUGivesTheAsymptoticTwoSidedP) {

@@ -14,9 +14,14 @@
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
 #include "tests/support/bits.h"
-#include "tools/lab/exact.h"
 #include "tools/lab/goals.h"
-#include "tools/lab/report.h"
+#include "tools/lab/registry/exact.h"
+#include "tools/lab/report/compare.h"
+#include "tools/lab/report/reporter.h"
+#include "tools/lab/run/measure.h"
+#include "tools/lab/run/protocol.h"
+#include "tools/lab/summarise.h"
+#include "tools/lab/workers.h"
 
 using namespace valbench;
 
@@ -41,14 +46,17 @@ std::vector<const Subject*> All() {
     return subjects;
 }
 
-TEST(LabRegistry, NamesAreUniqueAndOursAreThere) {
+// Each row's check sees that row's own answer: broken one at a time, every subject is caught
+// on "27959" and no other is.
+TEST(LabRegistry, EveryRowsCheckCatchesItsOwnWrongAnswer) {
     std::set<std::string> names;
     for (const Subject& s : Subjects<Real>()) {
         EXPECT_TRUE(names.insert(s.name).second) << s.name;
-        EXPECT_NE(s.applies, nullptr);
-        EXPECT_NE(s.check, nullptr);
-        EXPECT_NE(s.measure, nullptr);
-        EXPECT_NE(s.run, nullptr);
+        BreakSubjectForTest(s.name);
+        const Plan plan = MakePlan({TextSet("27959")}, All(), rows::kVal);
+        BreakSubjectForTest("");
+        ASSERT_EQ(plan.failures.size(), 1u) << s.name;
+        EXPECT_EQ(plan.failures[0].subject, std::string(s.name) + "/27959");
     }
     for (const char* ours : {"VAL", "VALL", "VALF", "VAL64", "Vorn", "NumToText"}) {
         ASSERT_NE(FindSubject<Real>(ours), nullptr) << ours;
@@ -58,11 +66,12 @@ TEST(LabRegistry, NamesAreUniqueAndOursAreThere) {
 }
 
 TEST(LabRegistry, EverySubjectGivesWhatItMustOnEveryInputSet) {
-    std::vector<InputSet> sets = {
-        TextSet("27959"), TextSet("-12.5E-3"), CorpusSet("ints", IntsCorpus()),
-        CorpusSet("decimals", DecimalsCorpus()), CorpusSet("radix", RadixCorpus())};
+    std::vector<InputSet> sets = {TextSet("27959"), TextSet("-12.5E-3"),
+                                  CorpusSet("ints", IntsCorpus(), CorpusNumbers::kWhole),
+                                  CorpusSet("decimals", DecimalsCorpus(), CorpusNumbers::kMixed),
+                                  CorpusSet("radix", RadixCorpus(), CorpusNumbers::kWhole)};
     for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
-    const Plan plan = MakePlan(std::move(sets), All(), "VAL");
+    const Plan plan = MakePlan(std::move(sets), All(), rows::kVal);
     for (const Failure& f : plan.failures) {
         ADD_FAILURE() << f.subject << " on \"" << f.input << "\": " << f.why;
     }
@@ -81,7 +90,7 @@ TEST(LabRegistry, EverySubjectGivesWhatItMustOnEveryInputSet) {
 
 TEST(LabRegistry, AWrongAnswerIsReportedAndNotTimed) {
     BreakSubjectForTest("VALL");
-    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "Vorn"}), "VAL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "Vorn"}), rows::kVal);
     BreakSubjectForTest("");
     ASSERT_EQ(plan.failures.size(), 1u);
     EXPECT_EQ(plan.failures[0].subject, "VALL/27959");
@@ -93,19 +102,27 @@ TEST(LabRegistry, AWrongAnswerIsReportedAndNotTimed) {
     EXPECT_EQ(plan.cells[1].baseline, 0) << "ratios go to VAL on the same inputs";
 }
 
-TEST(LabRun, RoundOrdersAreShuffledPermutationsFixedByTheSeed) {
-    const std::vector<std::size_t> a = RoundOrder(20, 1, 0, 1);
-    EXPECT_EQ(a, RoundOrder(20, 1, 0, 1));
-    std::vector<std::size_t> sorted = a;
-    std::sort(sorted.begin(), sorted.end());
-    for (std::size_t i = 0; i < sorted.size(); ++i) EXPECT_EQ(sorted[i], i);
-    EXPECT_NE(a, RoundOrder(20, 1, 0, 2)) << "another round";
-    EXPECT_NE(a, RoundOrder(20, 1, 1, 1)) << "another worker";
-    EXPECT_NE(a, RoundOrder(20, 2, 0, 1)) << "another seed";
+// The orders a seed gives, the same on every platform (worked out with lab_golden/figures.py's
+// generator): a run with the same seed measures in the same order everywhere.
+TEST(LabRun, RoundOrdersAreFixedByTheSeedWorkerAndRound) {
+    struct Case {
+        std::uint64_t seed;
+        int worker, round;
+        std::vector<std::size_t> order;
+    };
+    const Case cases[] = {
+        {1, 0, 1, {2, 5, 4, 3, 7, 6, 0, 1}},
+        {1, 2, 3, {0, 7, 3, 1, 6, 2, 4, 5}},
+        {2, 0, 1, {5, 1, 7, 3, 4, 6, 0, 2}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundOrder(8, c.seed, c.worker, c.round), c.order)
+            << "seed " << c.seed << ", worker " << c.worker << ", round " << c.round;
+    }
 }
 
 TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
-    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "NumToText"}), "VAL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "NumToText"}), rows::kVal);
     const Canary canary;
     const Round r = MeasureRound<Real>(plan, canary, 1, 0, 1, false);
     ASSERT_EQ(r.ticks.size(), 3u);
@@ -147,11 +164,35 @@ TEST(LabRun, TheCountersStepIsFoundFromBackToBackReadings) {
     }
 }
 
-TEST(LabRun, WithoutCoreCountersTheCyclesAreEstimated) {
+Context QuietContext();
+
+// A worker whose counters cannot be opened says why, and its rounds carry no counts: the
+// parent then estimates the cycles from the clock probe.
+TEST(LabRun, WithoutCoreCountersTheWorkerSaysSoAndSendsNoCounts) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VALL"}), rows::kVal);
     platform::ArmCounterOpenFailure();
-    std::string why;
-    EXPECT_FALSE(platform::OpenCoreCounters(why));
-    EXPECT_FALSE(why.empty());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunWorker(plan, WorkerOptions{.seconds = 0.001, .processes = 1}, 4), 0);
+    std::istringstream lines(testing::internal::GetCapturedStdout());
+    Gathered g;
+    std::string line, why;
+    while (std::getline(lines, line)) ASSERT_TRUE(ReadWorkerLine(line, g, why)) << why;
+    ASSERT_EQ(g.workers.size(), 1u);
+    EXPECT_EQ(g.workers[0].worker, 4);
+    EXPECT_FALSE(g.workers[0].counters);
+    EXPECT_FALSE(g.workers[0].why.empty());
+    ASSERT_EQ(g.rounds.size(), 3u) << "at least three rounds, the warm-up not sent";
+    for (const Round& r : g.rounds) {
+        EXPECT_EQ(r.worker, 4);
+        EXPECT_EQ(r.ticks.size(), 1u);
+        EXPECT_TRUE(r.cycles.empty());
+    }
+    Context context = QuietContext();
+    context.processes = 5;
+    const LabReport report = Summarise(plan, g, context);
+    EXPECT_FALSE(report.context.counters);
+    EXPECT_EQ(report.context.countersWhy, g.workers[0].why);
+    EXPECT_TRUE(std::isnan(report.cells[0].counterCycles));
 }
 
 // A gathered run made up: two workers, three rounds each, two cells, the second always twice
@@ -159,10 +200,15 @@ TEST(LabRun, WithoutCoreCountersTheCyclesAreEstimated) {
 Gathered MadeUpRun(bool counters, bool moved = false) {
     Gathered g;
     for (int w = 0; w < 2; ++w) {
-        g.workers.push_back(WorkerInfo{w, 2e9, counters, counters ? "" : "test: none"});
+        g.workers.push_back(WorkerInfo{
+            .worker = w, .tscHz = 2e9, .counters = counters, .why = counters ? "" : "test: none"});
         for (int r = 1; r <= 3; ++r) {
             const double base = 10 + w + 0.1 * r;
-            Round round{w, r, 2.0, moved && r == 2, {base, 2 * base}, {}, {}, 0};
+            Round round{.worker = w,
+                        .round = r,
+                        .ticksPerCycle = 2.0,
+                        .clockMoved = moved && r == 2,
+                        .ticks = {base, 2 * base}};
             if (counters) {
                 round.cycles = {base / 2, base};
                 round.instructions = {30, 60};
@@ -185,7 +231,7 @@ Context QuietContext() {
 }
 
 TEST(LabSummary, MediansIntervalsAndPairedRatios) {
-    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
     ASSERT_EQ(r.cells.size(), 2u);
     EXPECT_EQ(r.context.rounds, 6);
@@ -217,30 +263,23 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
     const LabReport withCounters = Summarise(plan, MadeUpRun(true), QuietContext());
     EXPECT_TRUE(withCounters.context.counters);
     EXPECT_DOUBLE_EQ(withCounters.cells[1].instructions, 60);
-    std::ostringstream table;
-    PrintTable(table, withCounters);
-    EXPECT_NE(table.str().find("instr"), std::string::npos);
-    std::ostringstream without;
-    PrintTable(without, r);
-    EXPECT_NE(without.str().find("core counters: none (test: none)"), std::string::npos);
+    EXPECT_NE(Rendered(MakeTableReporter, withCounters).find("instr"), std::string::npos);
+    EXPECT_NE(Rendered(MakeTableReporter, r).find("core counters: none (test: none)"),
+              std::string::npos);
 }
 
 TEST(LabSummary, FiguresComeFromTheQuieterHalfOfTheRounds) {
     // Six rounds; in the three the canary found slow, everything ran 50 % slower and the
     // second cell, a heavier one, twice as slow.
-    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     Gathered g;
-    g.workers = {{0, 2e9, false, ""}};
+    g.workers = {{.worker = 0, .tscHz = 2e9}};
     for (int i = 0; i < 6; ++i) {
         const bool busy = i % 2 == 1;
-        g.rounds.push_back({0,
-                            i,
-                            1.0,
-                            false,
-                            {busy ? 15.0 : 10.0, busy ? 40.0 : 20.0},
-                            {},
-                            {},
-                            busy ? 3000.0 + i : 2000.0 + i});
+        g.rounds.push_back({.worker = 0,
+                            .round = i,
+                            .ticks = {busy ? 15.0 : 10.0, busy ? 40.0 : 20.0},
+                            .canary = busy ? 3000.0 + i : 2000.0 + i});
     }
     const Gathered quiet = QuietRounds(g);
     ASSERT_EQ(quiet.rounds.size(), 3u);
@@ -268,7 +307,7 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
         {"workers apart", false, true, false, "much larger than within them"},
         {"wide interval", false, true, false, "wider than +-5 %"},
     };
-    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Context context = QuietContext();
@@ -281,10 +320,10 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     }
     // A quiet run: workers that agree, many rounds.
     Gathered quiet;
-    quiet.workers = {{0, 2e9, false, ""}, {1, 2e9, false, ""}};
+    quiet.workers = {{.worker = 0, .tscHz = 2e9}, {.worker = 1, .tscHz = 2e9}};
     for (int w = 0; w < 2; ++w) {
         for (int i = 0; i < 50; ++i)
-            quiet.rounds.push_back({w, i, 1.0, false, {10, 20}, {}, {}, 0});
+            quiet.rounds.push_back({.worker = w, .round = i, .ticks = {10, 20}});
     }
     EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
 }
@@ -292,13 +331,23 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
 TEST(LabProtocol, WorkerLinesRoundTrip) {
     Gathered g;
     std::string why;
-    ASSERT_TRUE(ReadWorkerLine(WorkerLine({3, 2.5e9, false, "no"}), g, why)) << why;
-    const Round sent{3, 7, 1.07, true, {12.5, 40}, {11, 38}, {30, 90}};
+    ASSERT_TRUE(ReadWorkerLine(
+        WorkerLine({.worker = 3, .tscHz = 2.5e9, .why = "no", .tickStep = 24.5}), g, why))
+        << why;
+    const Round sent{.worker = 3,
+                     .round = 7,
+                     .ticksPerCycle = 1.07,
+                     .clockMoved = true,
+                     .ticks = {12.5, 40},
+                     .cycles = {11, 38},
+                     .instructions = {30, 90},
+                     .canary = 2041.5};
     ASSERT_TRUE(ReadWorkerLine(RoundLine(sent), g, why)) << why;
     ASSERT_EQ(g.workers.size(), 1u);
     EXPECT_EQ(g.workers[0].worker, 3);
     EXPECT_EQ(g.workers[0].tscHz, 2.5e9);
     EXPECT_EQ(g.workers[0].why, "no");
+    EXPECT_EQ(g.workers[0].tickStep, 24.5);
     ASSERT_EQ(g.rounds.size(), 1u);
     const Round& got = g.rounds[0];
     EXPECT_EQ(got.worker, 3);
@@ -308,13 +357,14 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
     EXPECT_EQ(got.ticks, sent.ticks);
     EXPECT_EQ(got.cycles, sent.cycles);
     EXPECT_EQ(got.instructions, sent.instructions);
+    EXPECT_EQ(got.canary, sent.canary);
     EXPECT_FALSE(ReadWorkerLine("Brantic", g, why));
 }
 
 TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
-    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), "VAL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
-    const nlohmann::json j = nlohmann::json::parse(ToJson(r));
+    const nlohmann::json j = nlohmann::json::parse(Rendered(MakeJsonReporter, r));
     for (const char* key :
          {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "cpu_scaling_enabled",
           "caches", "library_build_type", "valbench_version", "seed", "processes", "rounds",
@@ -336,7 +386,7 @@ TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
         }
         if (b["run_type"] == "aggregate") {
             ++aggregates;
-            for (const char* key : {"interval", "ratio", "ratio_low", "ratio_high"}) {
+            for (const char* key : {"ticks_low", "ratio", "ratio_low", "ratio_high"}) {
                 EXPECT_TRUE(b.contains(key)) << key;
             }
             EXPECT_EQ(b["aggregate_name"], "median");
@@ -351,24 +401,24 @@ TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
 TEST(LabOutput, ChartsAndPageShowTheCellsAndFetchNothing) {
     std::vector<InputSet> sets = {TextSet("27959")};
     for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
-    const Plan plan = MakePlan(std::move(sets), Named({"VAL", "VALL"}), "VAL");
+    const Plan plan = MakePlan(std::move(sets), Named({"VAL", "VALL"}), rows::kVal);
     Gathered g;
-    g.workers = {{0, 2e9, false, ""}};
+    g.workers = {{.worker = 0, .tscHz = 2e9}};
     for (int i = 0; i < 3; ++i) {
-        Round round{0, i, 1.0, false, std::vector<double>(plan.cells.size(), 10.0), {}, {}, 0};
+        Round round{.worker = 0, .round = i, .ticks = std::vector<double>(plan.cells.size(), 10.0)};
         g.rounds.push_back(round);
     }
     Context context = QuietContext();
     context.processes = 1;
     const LabReport r = Summarise(plan, g, context);
-    const std::string bars = ToBarSvg(r);
+    const std::string bars = Rendered(MakeBarSvgReporter, r);
     EXPECT_EQ(bars.rfind("<svg", 0), 0u);
     EXPECT_NE(bars.find("Test CPU, 2026-12-22"), std::string::npos) << "title";
     EXPECT_NE(bars.find(">VALL/27959<"), std::string::npos);
-    const std::string scaling = ToScalingSvg(r);
+    const std::string scaling = Rendered(MakeScalingSvgReporter, r);
     EXPECT_NE(scaling.find("<polyline"), std::string::npos);
     EXPECT_NE(scaling.find("<title>VALL</title>"), std::string::npos);
-    const std::string page = ToHtml(r);
+    const std::string page = Rendered(MakeHtmlReporter, r);
     EXPECT_EQ(page.find("http://"), page.find("http://www.w3.org/2000/svg"))
         << "nothing but the SVG namespace names a network address";
     EXPECT_NE(page.find("data-cell=\"VAL/27959\""), std::string::npos);
@@ -417,12 +467,12 @@ TEST(LabCompare, VerdictsFromTheUTest) {
 TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
     EXPECT_EQ(GoalLine({"VAL/strtold", {0.125, 0.12, 0.13}, 0.2, true}),
               "goal VAL/strtold ratio 0.125 [0.120, 0.130] target 0.20 met");
-    const Plan plan = MakePlan(GoalSets(), Named({"VAL", "fast_float"}), "VAL");
+    const Plan plan = MakePlan(GoalSets(), Named({"VAL", "fast_float"}), rows::kVal);
     // VAL over fast_float round by round: 0.65, 0.67, 0.69 (met: all below 0.7), then 0.66,
     // 0.69, 0.72 (missed: the median is below the target, the interval is not).
     for (const auto& [first, met] : {std::pair{6.5, true}, std::pair{6.6, false}}) {
         Gathered g;
-        g.workers = {{0, 2e9, false, ""}};
+        g.workers = {{.worker = 0, .tscHz = 2e9}};
         for (int i = 0; i < 9; ++i) {
             std::vector<double> ticks(plan.cells.size(), 10.0);
             for (std::size_t c = 0; c < plan.cells.size(); ++c) {
@@ -430,7 +480,7 @@ TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
                     ticks[c] = first + (met ? 0.2 : 0.3) * (i % 3);
                 }
             }
-            g.rounds.push_back({0, i, 1.0, false, ticks, {}, {}, 0});
+            g.rounds.push_back({.worker = 0, .round = i, .ticks = ticks});
         }
         for (const GoalResult& goal : EvaluateGoals(plan, g, 1, 1)) {
             if (goal.name == "VAL/fast_float") {
@@ -529,7 +579,7 @@ TEST(LabRegistry, NoCorrectReaderIsReportedWrong) {
                            "2.2250738585072011E-308"};
     std::vector<InputSet> sets;
     for (const char* text : texts) sets.push_back(TextSet(text));
-    const Plan plan = MakePlan(std::move(sets), All(), "VAL");
+    const Plan plan = MakePlan(std::move(sets), All(), rows::kVal);
     for (const Failure& f : plan.failures) {
         ADD_FAILURE() << f.subject << " on \"" << f.input << "\": " << f.why;
     }
@@ -575,8 +625,8 @@ TEST(LabInputs, RatiosCompareTheSameInputs) {
     // and VAL time the same 200 texts.
     for (const Input& in : IntsCorpus()) EXPECT_EQ(in.kind, InputKind::kInteger) << in.text;
     std::vector<InputSet> sets;
-    sets.push_back(CorpusSet("ints", IntsCorpus()));
-    const Plan plan = MakePlan(std::move(sets), All(), "VAL");
+    sets.push_back(CorpusSet("ints", IntsCorpus(), CorpusNumbers::kWhole));
+    const Plan plan = MakePlan(std::move(sets), All(), rows::kVal);
     std::set<std::string> cells;
     for (const Cell& c : plan.cells) {
         cells.insert(c.name);

@@ -15,7 +15,8 @@ namespace lab {
 std::vector<InputSet> GoalSets() {
     std::vector<InputSet> sets(2);
     sets[static_cast<std::size_t>(GoalInputs::kSpecimen)] = TextSet("27959");
-    sets[static_cast<std::size_t>(GoalInputs::kDecimals)] = CorpusSet("decimals", DecimalsCorpus());
+    sets[static_cast<std::size_t>(GoalInputs::kDecimals)] =
+        CorpusSet("decimals", DecimalsCorpus(), CorpusNumbers::kMixed);
     return sets;
 }
 

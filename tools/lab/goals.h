@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "plan.h"
-#include "summary.h"
+#include "summarise.h"
+#include "tools/lab/run/plan.h"
 
 namespace lab {
 using namespace ::valbench;

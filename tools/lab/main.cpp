@@ -1,12 +1,12 @@
 // valbench-lab: how fast are our conversions next to what a user would pick instead, with
 // figures a second run reproduces: fresh worker processes, rounds in shuffled order, paired
-// ratios with bootstrap intervals that include the variation between processes.
+// ratios with intervals that include the variation between processes.
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,11 +16,13 @@
 #include "cpu.h"
 #include "goals.h"
 #include "platform/console.h"
-#include "platform/counters.h"
 #include "platform/files.h"
-#include "platform/process.h"
-#include "report.h"
+#include "platform/machine.h"
 #include "runtime/x87.h"
+#include "summarise.h"
+#include "tools/lab/report/compare.h"
+#include "tools/lab/report/reporter.h"
+#include "workers.h"
 
 using namespace valbench;
 
@@ -32,7 +34,40 @@ using namespace lab;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int kUsageError = 2;
+constexpr int kWorkerError = 3;
+constexpr int kOutputError = 74; // EX_IOERR
+
+// The outputs a run writes to files, one row each: the option, its help, its reporter.
+struct FileOutput {
+    const char* option;
+    const char* help;
+    MakeReporter make;
+};
+constexpr FileOutput kFileOutputs[] = {
+    {"--json", "write the results as JSON (Google Benchmark's layout)", MakeJsonReporter},
+    {"--svg", "write a bar chart of cycles per call", MakeBarSvgReporter},
+    {"--scaling-svg", "with --scaling: write the line chart here", MakeScalingSvgReporter},
+    {"--html", "write one self-contained HTML page", MakeHtmlReporter},
+};
+constexpr std::size_t kFileOutputCount = std::size(kFileOutputs);
+
+struct Options {
+    std::string text = "27959", corpus, baseline = "VAL";
+    std::vector<std::string> subjects;
+    std::string paths[kFileOutputCount]; // of kFileOutputs, "" for none
+    WorkerOptions run;
+    bool quick = false, csv = false, goals = false, scaling = false, list = false;
+    int worker = -1; // a worker process: its index
+};
+
+// Everything printed must have reached standard output: a failed write is a failure.
+int Finish(int code) {
+    std::string why;
+    if (platform::FinishStandardOutput(why)) return code;
+    std::cerr << "valbench-lab: cannot write to standard output: " << why << "\n";
+    return kOutputError;
+}
 
 std::string Now() {
     const std::time_t now = std::time(nullptr);
@@ -70,119 +105,25 @@ bool ReadCorpusFile(const std::string& path, std::vector<Input>& inputs, std::st
     return true;
 }
 
-constexpr int kUsageError = 2;
-constexpr int kOutputError = 74; // EX_IOERR
-
-// Everything printed must have reached standard output: a failed write is a failure.
-int Finish(int code) {
-    std::string why;
-    if (platform::FinishStandardOutput(why)) return code;
-    std::cerr << "valbench-lab: cannot write to standard output: " << why << "\n";
-    return kOutputError;
-}
-
 // The paths of the result files, each at most once: two outputs in one file would leave one of
 // them, or a mix.
-bool DistinctPaths(const std::vector<const std::string*>& paths, std::string& twice) {
+bool DistinctPaths(const Options& o, std::string& twice) {
     std::vector<std::filesystem::path> seen;
-    for (const std::string* path : paths) {
-        if (path->empty()) continue;
+    for (const std::string& path : o.paths) {
+        if (path.empty()) continue;
         std::error_code ignored;
-        const std::filesystem::path p =
-            std::filesystem::absolute(*path, ignored).lexically_normal();
-        for (const std::filesystem::path& q : seen) {
-            if (p == q) {
-                twice = *path;
-                return false;
-            }
+        const std::filesystem::path p = std::filesystem::absolute(path, ignored).lexically_normal();
+        if (std::find(seen.begin(), seen.end(), p) != seen.end()) {
+            twice = path;
+            return false;
         }
         seen.push_back(p);
     }
     return true;
 }
 
-struct Options {
-    std::string text = "27959", corpus, baseline = "VAL", json, svg, scalingSvg, html;
-    std::vector<std::string> subjects;
-    double seconds = 10;
-    bool quick = false, csv = false, goals = false, scaling = false, noCounters = false;
-    int processes = 10;
-    std::uint64_t seed = 1;
-    int worker = -1; // a worker process: its index
-};
-
-// A worker: the same plan as the parent, a round it throws away, then rounds until its share of
-// the time is used. Everything goes to standard output as protocol lines.
-int RunWorker(const Plan& plan, const Options& o) {
-    WorkerInfo info{o.worker, MeasureTscHz<RealServices>(20), false, "",
-                    MeasureTickStep<RealServices>()};
-    info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
-    if (o.noCounters) info.why = "turned off (--no-counters)";
-    std::cout << WorkerLine(info) << "\n" << std::flush;
-    const double share = o.seconds / o.processes;
-    const Clock::time_point start = Clock::now();
-    const Canary canary;
-    MeasureRound<RealServices>(plan, canary, o.seed, o.worker, 0, info.counters); // warm-up
-    for (int round = 1;; ++round) {
-        const Round r =
-            MeasureRound<RealServices>(plan, canary, o.seed, o.worker, round, info.counters);
-        std::cout << RoundLine(r) << "\n" << std::flush;
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if (round >= 3 && elapsed >= share) break;
-    }
-    if (info.counters) platform::CloseCoreCounters();
-    return 0;
-}
-
-// The parent: starts the workers one after another (side by side they would disturb each
-// other), gathers their rounds, shows a progress bar on a terminal.
-bool RunWorkers(const Options& o, const std::vector<std::string>& arguments, Gathered& gathered) {
-    const bool progress = platform::StandardErrorIsTerminal() && o.seconds > 1;
-    const Clock::time_point start = Clock::now();
-    for (int w = 0; w < o.processes; ++w) {
-        std::vector<std::string> args = arguments;
-        args.push_back("--worker");
-        args.push_back(std::to_string(w));
-        std::string why, bad;
-        const int code = platform::RunSelf(
-            args,
-            [&](const std::string& line) {
-                if (!ReadWorkerLine(line, gathered, why)) bad = why;
-                if (progress) {
-                    const double elapsed =
-                        std::chrono::duration<double>(Clock::now() - start).count();
-                    const double done = std::min(1.0, elapsed / o.seconds);
-                    const int bar = static_cast<int>(done * 30);
-                    std::fprintf(stderr, "\r[%s%s] %3.0f %%  %.0f s left ",
-                                 std::string(bar, '#').c_str(), std::string(30 - bar, ' ').c_str(),
-                                 done * 100, std::max(0.0, o.seconds - elapsed));
-                }
-            },
-            why);
-        if (code != 0 || !bad.empty()) {
-            if (progress) std::fprintf(stderr, "\n");
-            std::cerr << "valbench-lab: worker " << w << " failed (" << code
-                      << "): " << (bad.empty() ? why : bad) << "\n";
-            return false;
-        }
-    }
-    if (progress) std::fprintf(stderr, "\r%60s\r", "");
-    return true;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    x87::LoadStandingControlWord();
-
-    if (argc >= 2 && std::string(argv[1]) == "compare") {
-        if (argc != 4) {
-            std::cerr << "usage: valbench-lab compare OLD.json NEW.json\n";
-            return 2;
-        }
-        return Finish(CompareRuns(std::cout, std::cerr, argv[2], argv[3]));
-    }
-
+// The options; false with the exit code when the program is done (help, version, an error).
+bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     CLI::App app{"valbench-lab: ticks and core cycles per call of valbench's conversions and of\n"
                  "their peers. Every subject's answers are checked before it is timed. The run\n"
                  "is spread over fresh worker processes; each runs rounds in which every cell\n"
@@ -193,61 +134,71 @@ int main(int argc, char** argv) {
                  "one step of the time-stamp counter; ratios are paired within rounds.\n\n"
                  "  valbench-lab compare OLD.json NEW.json   compares two saved runs",
                  "valbench-lab"};
-    Options o;
     app.add_option("--text", o.text, "one text to read (default 27959)");
     app.add_option("--corpus", o.corpus, "ints, decimals, radix, or a file with one text a line");
     app.add_option("--subjects", o.subjects, "subjects to time (default all; see --list)")
         ->delimiter(',');
     app.add_option("--baseline", o.baseline, "subject the ratios are taken to (default VAL)");
-    app.add_option("--time", o.seconds, "seconds for the whole run (default 10)")
+    app.add_option("--time", o.run.seconds, "seconds for the whole run (default 10)")
         ->check(CLI::Range(0.05, 3600.0));
     app.add_flag("--quick", o.quick, "a run of about 1 second");
-    app.add_option("--processes", o.processes, "worker processes (default 10)")
+    app.add_option("--processes", o.run.processes, "worker processes (default 10)")
         ->check(CLI::Range(1, 100));
-    app.add_option("--seed", o.seed, "seed of the round orders and the intervals (default 1)");
-    app.add_option("--json", o.json, "write the results as JSON (Google Benchmark's layout)");
-    app.add_option("--svg", o.svg, "write a bar chart of cycles per call");
-    app.add_option("--scaling-svg", o.scalingSvg, "with --scaling: write the line chart here");
-    app.add_option("--html", o.html, "write one self-contained HTML page");
+    app.add_option("--seed", o.run.seed, "seed of the round orders and the intervals (default 1)");
+    for (std::size_t i = 0; i < kFileOutputCount; ++i) {
+        app.add_option(kFileOutputs[i].option, o.paths[i], kFileOutputs[i].help);
+    }
     app.add_flag("--csv", o.csv, "print CSV instead of the table");
     app.add_flag("--goals", o.goals, "measure the speed goals and print one line each");
     app.add_flag("--scaling", o.scaling, "also measure cost against length");
-    app.add_flag("--no-counters", o.noCounters, "do not read the core's counters");
+    app.add_flag("--no-counters", o.run.noCounters, "do not read the core's counters");
     app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
-    bool list = false, version = false;
-    app.add_flag("--list", list, "list the subjects");
+    bool version = false;
+    app.add_flag("--list", o.list, "list the subjects");
     app.add_flag("--version", version, "print the version");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        return Finish(0);
+        code = Finish(0);
+        return false;
     } catch (const CLI::ParseError& e) {
         std::cerr << "valbench-lab: " << e.what() << "\n";
-        return kUsageError;
+        code = kUsageError;
+        return false;
     }
     if (version) {
         std::cout << "valbench-lab " << VALBENCH_VERSION << "\n";
-        return Finish(0);
+        code = Finish(0);
+        return false;
     }
-    if (list) {
-        for (const Subject& s : Subjects<RealServices>()) {
-            std::cout << s.name << "  (" << FamilyName(s.family) << "; " << s.platforms << ")\n";
-        }
-        return Finish(0);
-    }
-    if (o.quick && app.count("--time") == 0) o.seconds = 1;
-    if (FindSubject<RealServices>(o.baseline) == nullptr) {
-        std::cerr << "valbench-lab: unknown baseline " << o.baseline << " (see --list)\n";
-        return kUsageError;
-    }
-    std::string twice;
-    if (!DistinctPaths({&o.json, &o.svg, &o.scalingSvg, &o.html}, twice)) {
-        std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
-        return kUsageError;
-    }
+    if (o.quick && app.count("--time") == 0) o.run.seconds = 1;
+    return true;
+}
 
-    // The plan: the same in the parent and in every worker.
+int ListSubjects() {
+    for (const Subject& s : Subjects<RealServices>()) {
+        std::cout << s.name << "  (" << FamilyName(s.family) << "; " << s.platforms << ")\n";
+    }
+    return 0;
+}
+
+int Compare(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: valbench-lab compare OLD.json NEW.json\n";
+        return kUsageError;
+    }
+    return CompareRuns(std::cout, std::cerr, argv[2], argv[3]);
+}
+
+// The plan: the same in the parent and in every worker. false, with the message printed, for
+// options it cannot be made from.
+bool PlanRun(const Options& o, Plan& plan, std::string& label) {
+    const Subject* baseline = FindSubject<RealServices>(o.baseline);
+    if (baseline == nullptr) {
+        std::cerr << "valbench-lab: unknown baseline " << o.baseline << " (see --list)\n";
+        return false;
+    }
     std::vector<std::string> names = o.goals ? GoalSubjects() : o.subjects;
     std::vector<const Subject*> subjects;
     if (names.empty()) {
@@ -257,7 +208,7 @@ int main(int argc, char** argv) {
         const Subject* s = FindSubject<RealServices>(name);
         if (s == nullptr) {
             std::cerr << "valbench-lab: unknown subject " << name << " (see --list)\n";
-            return kUsageError;
+            return false;
         }
         if (std::find(subjects.begin(), subjects.end(), s) != subjects.end()) {
             // Once is enough: the same subject twice would be timed twice and shown twice.
@@ -268,7 +219,6 @@ int main(int argc, char** argv) {
         subjects.push_back(s);
     }
     std::vector<InputSet> sets;
-    std::string label;
     if (o.goals) {
         sets = GoalSets();
         label = "the goals' inputs";
@@ -276,70 +226,97 @@ int main(int argc, char** argv) {
         sets.push_back(TextSet(o.text));
         label = "\"" + ShownText(o.text) + "\"";
     } else if (auto builtIn = CorpusByName(o.corpus)) {
-        sets.push_back(CorpusSet(o.corpus, *builtIn));
+        sets.push_back(
+            CorpusSet(o.corpus, *builtIn,
+                      o.corpus == "decimals" ? CorpusNumbers::kMixed : CorpusNumbers::kWhole));
         label = o.corpus + " corpus";
     } else {
         std::vector<Input> inputs;
         std::string why;
         if (!ReadCorpusFile(o.corpus, inputs, why)) {
             std::cerr << "valbench-lab: corpus " << o.corpus << " " << why << "\n";
-            return kUsageError;
+            return false;
         }
-        sets.push_back(CorpusSet("file", inputs));
+        sets.push_back(CorpusSet("file", inputs, CorpusNumbers::kWhole));
         label = ShownText(o.corpus);
     }
     if (o.scaling) {
         for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
         label += ", and lengths";
     }
-    const Plan plan = MakePlan(std::move(sets), subjects, o.baseline);
-    if (o.worker >= 0) return Finish(RunWorker(plan, o));
+    plan = MakePlan(std::move(sets), subjects, baseline->name);
+    return true;
+}
 
-    Gathered gathered;
-    if (!plan.cells.empty()) {
-        // The workers get the same options, --quick included, and so make the same plan.
-        const std::vector<std::string> arguments(argv + 1, argv + argc);
-        if (!RunWorkers(o, arguments, gathered)) return Finish(3);
-    }
-
+Context RunContext(const Options& o, const std::string& label) {
     Context context;
     const CpuInfo cpu = ReadCpuInfo();
+    const platform::MachineDescription machine = platform::DescribeMachine();
     context.date = Now();
     context.cpuModel = cpu.model;
     context.hypervisor = cpu.hypervisor;
     context.invariantTsc = cpu.invariantTsc;
+    context.hostName = machine.hostName;
+    context.numCpus = machine.numCpus;
+    context.cpuScalingEnabled = machine.cpuScalingEnabled;
+    for (const platform::CacheDescription& c : machine.caches) {
+        context.caches.push_back(CacheInfo{c.type, c.level, c.size, c.numSharing});
+    }
     context.inputs = label;
-    context.seed = o.seed;
-    context.processes = o.processes;
-    DescribeMachine(context);
-    const LabReport report = Summarise(plan, gathered, context);
+    context.seed = o.run.seed;
+    context.processes = o.run.processes;
+    return context;
+}
+
+// The parent's run: the workers, the report on standard output, the files.
+int RunLab(const Options& o, const Plan& plan, const std::string& label,
+           const std::vector<std::string>& arguments) {
+    std::string twice;
+    if (!DistinctPaths(o, twice)) {
+        std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
+        return kUsageError;
+    }
+    Gathered gathered;
+    // The workers get the same options, --quick included, and so make the same plan.
+    if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kWorkerError;
+    const LabReport report = Summarise(plan, gathered, RunContext(o, label));
 
     if (o.goals) {
-        for (const GoalResult& g : EvaluateGoals(plan, gathered, o.processes, o.seed)) {
+        for (const GoalResult& g : EvaluateGoals(plan, gathered, o.run.processes, o.run.seed)) {
             std::cout << GoalLine(g) << "\n";
         }
         std::string why;
-        const GoalResult batch = MeasureBatchGoal(o.seed, why);
+        const GoalResult batch = MeasureBatchGoal(o.run.seed, why);
         std::cout << GoalLine(batch) << (why.empty() ? "" : " (" + why + ")") << "\n";
         for (const std::string& w : report.warnings) std::cout << "warning: " << w << "\n";
-    } else if (o.csv) {
-        PrintCsv(std::cout, report);
     } else {
-        PrintTable(std::cout, report);
+        Render(*(o.csv ? MakeCsvReporter : MakeTableReporter)(std::cout), report);
     }
-    const std::pair<const std::string*, std::string> outputs[] = {
-        {&o.json, o.json.empty() ? "" : ToJson(report)},
-        {&o.svg, o.svg.empty() ? "" : ToBarSvg(report)},
-        {&o.scalingSvg, o.scalingSvg.empty() ? "" : ToScalingSvg(report)},
-        {&o.html, o.html.empty() ? "" : ToHtml(report)},
-    };
     int code = report.failures.empty() ? 0 : 1;
-    for (const auto& [path, content] : outputs) {
+    for (std::size_t i = 0; i < kFileOutputCount; ++i) {
+        const std::string& path = o.paths[i];
         std::string why;
-        if (!path->empty() && !platform::WriteFileWhole(*path, content, why)) {
-            std::cerr << "valbench-lab: cannot write " << *path << ": " << why << "\n";
+        if (!path.empty() &&
+            !platform::WriteFileWhole(path, Rendered(kFileOutputs[i].make, report), why)) {
+            std::cerr << "valbench-lab: cannot write " << path << ": " << why << "\n";
             code = kOutputError;
         }
     }
-    return Finish(code);
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    x87::LoadStandingControlWord();
+    if (argc >= 2 && std::string(argv[1]) == "compare") return Finish(Compare(argc, argv));
+    Options o;
+    int code = 0;
+    if (!ParseOptions(argc, argv, o, code)) return code;
+    if (o.list) return Finish(ListSubjects());
+    Plan plan;
+    std::string label;
+    if (!PlanRun(o, plan, label)) return kUsageError;
+    if (o.worker >= 0) return Finish(RunWorker(plan, o.run, o.worker));
+    return Finish(RunLab(o, plan, label, std::vector<std::string>(argv + 1, argv + argc)));
 }

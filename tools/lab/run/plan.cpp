@@ -22,49 +22,64 @@ std::vector<Input> AsNumbers(const std::vector<long double>& values) {
 
 } // namespace
 
+std::string InputSet::Name() const {
+    switch (kind) {
+    case SetKind::kIntegerDigits:
+        return "int-" + std::to_string(length);
+    case SetKind::kDecimalDigits:
+        return "dec-" + std::to_string(length);
+    default:
+        return label;
+    }
+}
+
 InputSet TextSet(const std::string& text) {
     const Input in = ClassifyText(text);
-    InputSet set{ShownText(text), std::vector<Input>(kSingleTextCalls, in), {}};
+    InputSet set{.kind = SetKind::kText,
+                 .label = ShownText(text),
+                 .inputs = std::vector<Input>(kSingleTextCalls, in)};
     set.numbers = in.kind == InputKind::kInteger
                       ? AsNumbers(std::vector<long double>(kSingleTextCalls, in.value))
                       : AsNumbers(WholeNumbers());
     return set;
 }
 
-InputSet CorpusSet(const std::string& name, std::vector<Input> inputs) {
-    return InputSet{name, std::move(inputs),
-                    name == "decimals" ? AsNumbers(MixedNumbers()) : AsNumbers(WholeNumbers())};
-}
-
-bool IsLengthSet(const std::string& name) {
-    return name.rfind("int-", 0) == 0 || name.rfind("dec-", 0) == 0;
+InputSet CorpusSet(const std::string& name, std::vector<Input> inputs, CorpusNumbers numbers) {
+    return InputSet{
+        .kind = SetKind::kCorpus,
+        .label = name,
+        .inputs = std::move(inputs),
+        .numbers = AsNumbers(numbers == CorpusNumbers::kMixed ? MixedNumbers() : WholeNumbers())};
 }
 
 std::vector<InputSet> ScalingSets() {
     std::vector<InputSet> sets;
-    for (int digits = 1; digits <= 18; ++digits) {
-        sets.push_back(
-            {"int-" + std::to_string(digits), IntegersOfLength(digits, kScalingTexts), {}});
+    for (int digits = 1; digits <= kMaxIntegerDigits; ++digits) {
+        sets.push_back({.kind = SetKind::kIntegerDigits,
+                        .length = digits,
+                        .inputs = IntegersOfLength(digits, kScalingTexts)});
     }
-    for (int digits = 1; digits <= 40; ++digits) {
-        sets.push_back(
-            {"dec-" + std::to_string(digits), DecimalsOfLength(digits, kScalingTexts), {}});
+    for (int digits = 1; digits <= kMaxDecimalDigits; ++digits) {
+        sets.push_back({.kind = SetKind::kDecimalDigits,
+                        .length = digits,
+                        .inputs = DecimalsOfLength(digits, kScalingTexts)});
     }
     return sets;
 }
 
 Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& subjects,
-              const std::string& baseline) {
+              const char* baseline) {
     Plan plan;
     plan.sets = std::move(sets);
     for (std::size_t s = 0; s < plan.sets.size(); ++s) {
         const InputSet& set = plan.sets[s];
-        const bool scalingSet = IsLengthSet(set.name);
+        const bool scalingSet = set.IsLength();
         for (const Subject* subject : subjects) {
-            const bool writes = subject->family == Family::kFormatting;
+            const bool writes = subject->direction == Direction::kWrites;
             if (scalingSet && writes) continue;
             // Cost against length: integer readers on the integers only.
-            if (scalingSet && set.name[0] == 'd' && subject->family == Family::kInteger) continue;
+            if (set.kind == SetKind::kDecimalDigits && subject->family == Family::kInteger)
+                continue;
             const std::vector<Input>& source = writes ? set.numbers : set.inputs;
             std::vector<Input> own;
             for (const Input& in : source) {
@@ -74,10 +89,10 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
             // would be timed on other work than its peers.
             if (own.empty() || (!writes && own.size() != source.size())) {
                 if (!scalingSet)
-                    plan.skipped.push_back(std::string(subject->name) + "/" + set.name);
+                    plan.skipped.push_back(std::string(subject->name) + "/" + set.Name());
                 continue;
             }
-            Cell cell{subject, s, std::string(subject->name) + "/" + set.name, -1, nullptr, {}};
+            Cell cell{subject, s, std::string(subject->name) + "/" + set.Name(), -1, nullptr, {}};
             if (writes) {
                 for (const Input& in : own) cell.numbers.push_back(in.value);
             } else {
@@ -96,10 +111,11 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
             if (correct) plan.cells.push_back(std::move(cell));
         }
     }
-    // Baselines: the same set's cell of the baseline subject, or of NumToText for writers.
+    // Baselines: the same set's cell of the baseline subject, or of NumToText for writers; the
+    // rows' name objects are the subjects' identities.
     for (Cell& cell : plan.cells) {
-        const std::string want =
-            cell.subject->family == Family::kFormatting ? std::string("NumToText") : baseline;
+        const char* want =
+            cell.subject->direction == Direction::kWrites ? rows::kNumToText : baseline;
         for (std::size_t j = 0; j < plan.cells.size(); ++j) {
             if (plan.cells[j].set == cell.set && want == plan.cells[j].subject->name) {
                 cell.baseline = static_cast<int>(j);

@@ -1,6 +1,8 @@
-// Every subject the lab knows, in one table: its name, its family, where it builds, which
-// inputs it reads, how its answers are checked, and the timed call. Adding a peer is one row
-// here (and its call in calls.h); the lists, the goals and the reports read this table.
+// Every subject the lab knows, in one table: its name, its family, whether it reads or writes,
+// where it builds, which inputs it takes, how its answers are checked, and the timed call. A
+// row names its call once; the check, the careful measurement and the plain run of a block are
+// made from it. Adding a peer is one row here and its call function (declared in calls_*.h);
+// the lists, the plan, the goals and the reports read this table.
 //
 // `S` is the services type of the measurement: the real counter in the tool, a scripted one in
 // the tests.
@@ -21,6 +23,7 @@ namespace lab {
 using namespace ::valbench;
 
 enum class Family { kInteger, kDecimal, kFormatting };
+enum class Direction { kReads, kWrites }; // texts to numbers, or numbers to texts
 
 const char* FamilyName(Family family);
 
@@ -45,8 +48,9 @@ inline std::size_t PassesFor(std::size_t inputs) {
 }
 
 struct Subject {
-    const char* name;
+    const char* name; // a rows:: name object: the subject's identity
     Family family;
+    Direction direction;
     const char* platforms; // where it builds: "Linux, Windows" or "Linux"
     bool ours;             // one of the run-time's conversions, not a peer
     bool (*applies)(const Input&);
@@ -148,6 +152,8 @@ bool Near(T got, T due, bool exact, int ulps) {
     return std::fabs(got - due) <= static_cast<T>(ulps) * unit;
 }
 
+inline constexpr const char* kEverywhereText = "Linux, Windows";
+
 // A broken subject for the tests: its answer off by one (and nothing else touched: adding a zero
 // would turn -0 into +0).
 template <const char* Name, class T>
@@ -155,58 +161,99 @@ T Broken(T got) {
     return SubjectBrokenForTest(Name) ? got + 1 : got;
 }
 
+// How a row's answers are checked: a policy whose Check<Name, Call> runs the call once on an
+// input and says whether its answer is right.
+
 // `Value18`: VAL's read of the first 18 digits; `ExactWhenExact`: a reader that rounds once
 // gives a value it can hold exactly as it is.
-template <const char* Name, auto Call, class T, int Ulps, bool Value18 = false,
-          bool ExactWhenExact = true>
-bool CheckNear(const Input& in, const LabText& t, std::string& why) {
-    const T got = Broken<Name>(static_cast<T>(Call(t)));
-    bool exact = false;
-    const T due = DueValue<T>(in, Value18, exact);
-    const bool ok = Near<T>(got, due, exact && ExactWhenExact, Ulps);
-    if (!ok) why = "gave " + Describe(got) + ", due " + Describe(due);
-    return ok;
-}
+template <class T, int Ulps, bool Value18 = false, bool ExactWhenExact = true>
+struct NearValue {
+    template <const char* Name, auto Call>
+    static bool Check(const Input& in, const LabText& t, std::string& why) {
+        const T got = Broken<Name>(static_cast<T>(Call(t)));
+        bool exact = false;
+        const T due = DueValue<T>(in, Value18, exact);
+        const bool ok = Near<T>(got, due, exact && ExactWhenExact, Ulps);
+        if (!ok) why = "gave " + Describe(got) + ", due " + Describe(due);
+        return ok;
+    }
+};
 
 // For a peer that does not round correctly (Boost.Spirit's real parser): within `Ulps` of the
 // value on every input, exact or not.
-template <const char* Name, auto Call, class T, int Ulps>
-bool CheckWithin(const Input& in, const LabText& t, std::string& why) {
-    return CheckNear<Name, Call, T, Ulps, false, false>(in, t, why);
-}
+template <class T, int Ulps>
+using WithinValue = NearValue<T, Ulps, false, false>;
 
-template <const char* Name, auto Call>
-bool CheckWhole(const Input& in, const LabText& t, std::string& why) {
-    const long double got = Broken<Name>(static_cast<long double>(Call(t)));
-    const bool ok = got == static_cast<long double>(in.integer);
-    if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
-    return ok;
-}
+struct WholeValue {
+    template <const char* Name, auto Call>
+    static bool Check(const Input& in, const LabText& t, std::string& why) {
+        const long double got = Broken<Name>(static_cast<long double>(Call(t)));
+        const bool ok = got == static_cast<long double>(in.integer);
+        if (!ok) why = "gave " + Describe(got) + ", due " + Describe(in.value);
+        return ok;
+    }
+};
 
 // What the programs store from VAL: rounded to nearest even as a 64-bit integer, low 32 bits.
-template <const char* Name, auto Call>
-bool CheckStoredVal(const Input& in, const LabText& t, std::string& why) {
-    const std::int32_t got = Broken<Name>(Call(t));
-    const std::int32_t due = x87::StoreRoundedInt32(in.value);
-    if (got != due) why = "gave " + std::to_string(got) + ", due " + std::to_string(due);
-    return got == due;
-}
+struct StoredInt32 {
+    template <const char* Name, auto Call>
+    static bool Check(const Input& in, const LabText& t, std::string& why) {
+        const std::int32_t got = Broken<Name>(Call(t));
+        const std::int32_t due = x87::StoreRoundedInt32(in.value);
+        if (got != due) why = "gave " + std::to_string(got) + ", due " + std::to_string(due);
+        return got == due;
+    }
+};
 
 // A writer's text, read back, must be the number to 15 significant digits: exactly the number
 // for whole numbers below 10^15.
 bool CheckWrittenText(const std::string& text, const Input& in, std::string& why);
 
-template <const char* Name, auto Call>
-bool CheckWriting(const Input& in, const LabText&, std::string& why) {
-    char buffer[64];
-    Call(Broken<Name>(in.value), buffer);
-    return CheckWrittenText(buffer, in, why);
+// The text the call writes into its buffer.
+struct WrittenText {
+    template <const char* Name, auto Call>
+    static bool Check(const Input& in, const LabText&, std::string& why) {
+        char buffer[64];
+        Call(Broken<Name>(in.value), buffer);
+        return CheckWrittenText(buffer, in, why);
+    }
+};
+
+// For a writer whose timed call keeps only the text's length (NumToText, valbench::num_to_text):
+// the text from `TextOf`, which makes it the same way.
+template <std::string (*TextOf)(long double)>
+struct TextFrom {
+    template <const char* Name, auto>
+    static bool Check(const Input& in, const LabText&, std::string& why) {
+        return CheckWrittenText(TextOf(Broken<Name>(in.value)), in, why);
+    }
+};
+
+// A row from its call: a reader's takes a LabText, a writer's a number and a 64-byte buffer.
+template <class S, const char* Name, auto Call, class Checked>
+Subject Reader(Family family, const char* platforms, bool ours, bool (*applies)(const Input&)) {
+    return Subject{Name,
+                   family,
+                   Direction::kReads,
+                   platforms,
+                   ours,
+                   applies,
+                   &Checked::template Check<Name, Call>,
+                   &MeasureReading<S, Call>,
+                   &RunReading<Call>};
 }
 
-// For a writer that gives its text as a std::string (NumToText, valbench::num_to_text).
-template <const char* Name, std::string (*TextOf)(long double)>
-bool CheckTextOf(const Input& in, const LabText&, std::string& why) {
-    return CheckWrittenText(TextOf(Broken<Name>(in.value)), in, why);
+template <class S, const char* Name, auto Call, class Checked>
+Subject Writer(bool ours) {
+    return Subject{Name,
+                   Family::kFormatting,
+                   Direction::kWrites,
+                   kEverywhereText,
+                   ours,
+                   AnyNumber,
+                   &Checked::template Check<Name, Call>,
+                   &MeasureWriting<S, Call>,
+                   &RunWriting<Call>};
 }
 
 // The names, as objects the templates can refer to.
@@ -234,82 +281,42 @@ inline constexpr char kToChars[] = "to_chars<long double>";
 inline constexpr char kFmtLongDouble[] = "fmt<long double>";
 inline constexpr char kFmtDouble[] = "fmt<double>";
 
-constexpr const char* kEverywhere = "Linux, Windows";
-constexpr const char* kLinuxOnly = "Linux";
-
 } // namespace rows
 
 template <class S>
 const std::vector<Subject>& Subjects() {
     using namespace rows;
     using F = Family;
+    constexpr bool kOurs = true, kPeer = false;
+    const char* const kEverywhere = kEverywhereText;
+    const char* const kLinuxOnly = "Linux";
     // clang-format off
     static const std::vector<Subject> subjects = {
-        {kVal, F::kDecimal, kEverywhere, true, ValText,
-         CheckNear<kVal, CallVal, long double, 4, true>,
-         MeasureReading<S, CallVal>, RunReading<CallVal>},
-        {kApiVal, F::kDecimal, kEverywhere, true, ValText,
-         CheckNear<kApiVal, CallApiVal, long double, 4, true>,
-         MeasureReading<S, CallApiVal>, RunReading<CallApiVal>},
-        {kValInt32, F::kInteger, kEverywhere, true, ValWholeText,
-         CheckStoredVal<kValInt32, CallValInt32>,
-         MeasureReading<S, CallValInt32>, RunReading<CallValInt32>},
-        {kVall, F::kInteger, kEverywhere, true, Integer32, CheckWhole<kVall, CallVall>,
-         MeasureReading<S, CallVall>, RunReading<CallVall>},
-        {kValf, F::kInteger, kEverywhere, true, Integer24, CheckWhole<kValf, CallValf>,
-         MeasureReading<S, CallValf>, RunReading<CallValf>},
-        {kVal64, F::kInteger, kEverywhere, true, Integer32, CheckWhole<kVal64, CallVal64>,
-         MeasureReading<S, CallVal64>, RunReading<CallVal64>},
-        {kVorn, F::kInteger, kEverywhere, true, Integer32, CheckWhole<kVorn, CallVorn>,
-         MeasureReading<S, CallVorn>, RunReading<CallVorn>},
-        {kFromCharsInt32, F::kInteger, kEverywhere, false, Integer32,
-         CheckWhole<kFromCharsInt32, CallFromCharsInt32>,
-         MeasureReading<S, CallFromCharsInt32>, RunReading<CallFromCharsInt32>},
-        {kStrtol, F::kInteger, kEverywhere, false, Integer32, CheckWhole<kStrtol, CallStrtol>,
-         MeasureReading<S, CallStrtol>, RunReading<CallStrtol>},
-        {kSpiritInt, F::kInteger, kEverywhere, false, Integer32,
-         CheckWhole<kSpiritInt, CallSpiritInt>,
-         MeasureReading<S, CallSpiritInt>, RunReading<CallSpiritInt>},
-        {kFromCharsDouble, F::kDecimal, kEverywhere, false, Number,
-         CheckNear<kFromCharsDouble, CallFromCharsDouble, double, 1>,
-         MeasureReading<S, CallFromCharsDouble>, RunReading<CallFromCharsDouble>},
-        {kStrtod, F::kDecimal, kEverywhere, false, Number,
-         CheckNear<kStrtod, CallStrtod, double, 1>,
-         MeasureReading<S, CallStrtod>, RunReading<CallStrtod>},
-        {kStrtold, F::kDecimal, kEverywhere, false, Number,
-         CheckNear<kStrtold, CallStrtold, long double, 4>,
-         MeasureReading<S, CallStrtold>, RunReading<CallStrtold>},
-        {kFastFloat, F::kDecimal, kEverywhere, false, Number,
-         CheckNear<kFastFloat, CallFastFloat, double, 1>,
-         MeasureReading<S, CallFastFloat>, RunReading<CallFastFloat>},
-        {kSpiritDouble, F::kDecimal, kEverywhere, false, Number,
-         CheckWithin<kSpiritDouble, CallSpiritDouble, double, 8>,
-         MeasureReading<S, CallSpiritDouble>, RunReading<CallSpiritDouble>},
+        Reader<S, kVal, CallVal, NearValue<long double, 4, true>>(F::kDecimal, kEverywhere, kOurs, ValText),
+        Reader<S, kApiVal, CallApiVal, NearValue<long double, 4, true>>(F::kDecimal, kEverywhere, kOurs, ValText),
+        Reader<S, kValInt32, CallValInt32, StoredInt32>(F::kInteger, kEverywhere, kOurs, ValWholeText),
+        Reader<S, kVall, CallVall, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
+        Reader<S, kValf, CallValf, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer24),
+        Reader<S, kVal64, CallVal64, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
+        Reader<S, kVorn, CallVorn, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
+        Reader<S, kFromCharsInt32, CallFromCharsInt32, WholeValue>(F::kInteger, kEverywhere, kPeer, Integer32),
+        Reader<S, kStrtol, CallStrtol, WholeValue>(F::kInteger, kEverywhere, kPeer, Integer32),
+        Reader<S, kSpiritInt, CallSpiritInt, WholeValue>(F::kInteger, kEverywhere, kPeer, Integer32),
+        Reader<S, kFromCharsDouble, CallFromCharsDouble, NearValue<double, 1>>(F::kDecimal, kEverywhere, kPeer, Number),
+        Reader<S, kStrtod, CallStrtod, NearValue<double, 1>>(F::kDecimal, kEverywhere, kPeer, Number),
+        Reader<S, kStrtold, CallStrtold, NearValue<long double, 4>>(F::kDecimal, kEverywhere, kPeer, Number),
+        Reader<S, kFastFloat, CallFastFloat, NearValue<double, 1>>(F::kDecimal, kEverywhere, kPeer, Number),
+        Reader<S, kSpiritDouble, CallSpiritDouble, WithinValue<double, 8>>(F::kDecimal, kEverywhere, kPeer, Number),
 #if VALBENCH_LAB_COMPILED_PEERS
-        {kDoubleConversion, F::kDecimal, kLinuxOnly, false, Number,
-         CheckNear<kDoubleConversion, CallDoubleConversion, double, 1>,
-         MeasureReading<S, CallDoubleConversion>, RunReading<CallDoubleConversion>},
-        {kAbslFromChars, F::kDecimal, kLinuxOnly, false, Number,
-         CheckNear<kAbslFromChars, CallAbslFromChars, double, 1>,
-         MeasureReading<S, CallAbslFromChars>, RunReading<CallAbslFromChars>},
+        Reader<S, kDoubleConversion, CallDoubleConversion, NearValue<double, 1>>(F::kDecimal, kLinuxOnly, kPeer, Number),
+        Reader<S, kAbslFromChars, CallAbslFromChars, NearValue<double, 1>>(F::kDecimal, kLinuxOnly, kPeer, Number),
 #endif
-        {kNumToText, F::kFormatting, kEverywhere, true, AnyNumber, CheckTextOf<kNumToText, NumToTextOf>,
-         MeasureWriting<S, CallNumToText>, RunWriting<CallNumToText>},
-        {kApiNumToText, F::kFormatting, kEverywhere, true, AnyNumber,
-         CheckTextOf<kApiNumToText, ApiNumToTextOf>,
-         MeasureWriting<S, CallApiNumToText>, RunWriting<CallApiNumToText>},
-        {kSnprintf, F::kFormatting, kEverywhere, false, AnyNumber,
-         CheckWriting<kSnprintf, CallSnprintf>,
-         MeasureWriting<S, CallSnprintf>, RunWriting<CallSnprintf>},
-        {kToChars, F::kFormatting, kEverywhere, false, AnyNumber,
-         CheckWriting<kToChars, CallToChars>,
-         MeasureWriting<S, CallToChars>, RunWriting<CallToChars>},
-        {kFmtLongDouble, F::kFormatting, kEverywhere, false, AnyNumber,
-         CheckWriting<kFmtLongDouble, CallFmtLongDouble>,
-         MeasureWriting<S, CallFmtLongDouble>, RunWriting<CallFmtLongDouble>},
-        {kFmtDouble, F::kFormatting, kEverywhere, false, AnyNumber,
-         CheckWriting<kFmtDouble, CallFmtDouble>,
-         MeasureWriting<S, CallFmtDouble>, RunWriting<CallFmtDouble>},
+        Writer<S, kNumToText, CallNumToText, TextFrom<NumToTextOf>>(kOurs),
+        Writer<S, kApiNumToText, CallApiNumToText, TextFrom<ApiNumToTextOf>>(kOurs),
+        Writer<S, kSnprintf, CallSnprintf, WrittenText>(kPeer),
+        Writer<S, kToChars, CallToChars, WrittenText>(kPeer),
+        Writer<S, kFmtLongDouble, CallFmtLongDouble, WrittenText>(kPeer),
+        Writer<S, kFmtDouble, CallFmtDouble, WrittenText>(kPeer),
     };
     // clang-format on
     return subjects;

@@ -36,17 +36,6 @@ double MedianAbsolutePercentDeviation(const std::vector<double>& values) {
     return Median(deviations) / std::fabs(median) * 100;
 }
 
-std::uint64_t SplitMix64::Next() {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-std::size_t SplitMix64::Below(std::size_t n) {
-    return static_cast<std::size_t>(Next() % n); // below n, so it fits
-}
-
 double PooledMedian(const WorkerSamples& samples) {
     std::vector<double> all;
     for (const std::vector<double>& w : samples) all.insert(all.end(), w.begin(), w.end());
@@ -59,19 +48,32 @@ Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed, int r
         if (!w.empty()) workers.push_back(&w);
     }
     if (workers.empty()) return Interval{0, 0};
-    SplitMix64 random{seed};
-    std::vector<double> medians;
-    medians.reserve(static_cast<std::size_t>(resamples));
     std::vector<double> drawn;
-    for (int b = 0; b < resamples; ++b) {
+    return Bootstrap(seed, resamples, [&](SplitMix64& random) {
         drawn.clear();
         for (std::size_t k = 0; k < workers.size(); ++k) {
             const std::vector<double>& w = *workers[random.Below(workers.size())];
             for (std::size_t i = 0; i < w.size(); ++i) drawn.push_back(w[random.Below(w.size())]);
         }
-        medians.push_back(Median(drawn));
-    }
-    return Interval{Quantile(medians, 0.025), Quantile(medians, 0.975)};
+        return Median(drawn);
+    });
+}
+
+Interval BootstrapChange(const std::vector<double>& a, const std::vector<double>& b,
+                         std::uint64_t seed, int resamples) {
+    if (a.empty() || b.empty()) return Interval{0, 0};
+    std::vector<double> drawnA(a.size()), drawnB(b.size());
+    return Bootstrap(seed, resamples, [&](SplitMix64& random) {
+        for (double& v : drawnA) v = a[random.Below(a.size())];
+        for (double& v : drawnB) v = b[random.Below(b.size())];
+        return Median(drawnB) / Median(drawnA) - 1;
+    });
+}
+
+Estimate EstimateOf(const WorkerSamples& samples, std::uint64_t seed) {
+    const Interval b = BootstrapMedian(samples, seed);
+    const Interval t = WorkerTInterval(samples);
+    return Estimate{PooledMedian(samples), std::min(b.low, t.low), std::max(b.high, t.high)};
 }
 
 double StudentT975(int degrees) {
@@ -105,14 +107,20 @@ Interval WorkerTInterval(const WorkerSamples& samples) {
     return Interval{centre - half, centre + half};
 }
 
-Spread WorkerSpread(const WorkerSamples& samples) {
-    std::vector<double> within, medians;
+double WithinWorkersPercent(const WorkerSamples& samples) {
+    std::vector<double> within;
     for (const std::vector<double>& w : samples) {
-        if (w.empty()) continue;
-        within.push_back(MedianAbsolutePercentDeviation(w));
-        medians.push_back(Median(w));
+        if (!w.empty()) within.push_back(MedianAbsolutePercentDeviation(w));
     }
-    return Spread{Median(within), MedianAbsolutePercentDeviation(medians)};
+    return Median(within);
+}
+
+double BetweenWorkersPercent(const WorkerSamples& samples) {
+    std::vector<double> medians;
+    for (const std::vector<double>& w : samples) {
+        if (!w.empty()) medians.push_back(Median(w));
+    }
+    return MedianAbsolutePercentDeviation(medians);
 }
 
 UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b) {

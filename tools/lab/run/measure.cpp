@@ -1,4 +1,4 @@
-#include "run.h"
+#include "measure.h"
 
 #include "runtime/kept_call.h"
 

@@ -11,23 +11,11 @@
 
 #include "plan.h"
 #include "platform/counters.h"
-#include "stats.h"
+#include "round.h"
+#include "tools/lab/stats/random.h"
 
 namespace lab {
 using namespace ::valbench;
-
-struct Round {
-    int worker;
-    int round;
-    double ticksPerCycle;       // the round's clock factor: mean of the probes before and after
-    bool clockMoved;            // the two probes differ by more than kClockMovedPercent
-    std::vector<double> ticks;  // per cell: ticks per call
-    std::vector<double> cycles; // per cell: core cycles per call from the counters, if any
-    std::vector<double> instructions; // per cell: instructions per call, if any
-    double canary = 0;                // ticks of the canary's block in this round
-};
-
-inline constexpr double kClockMovedPercent = 3.0;
 
 // 1,000 dependent additions on one register: one core cycle each on every x86 core of the
 // last 15 years, whatever the clock does to the time-stamp counter.
@@ -124,7 +112,7 @@ inline std::vector<std::size_t> RoundOrder(std::size_t cells, std::uint64_t seed
 template <class S>
 Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
                    int round, bool counters) {
-    Round r{worker, round, 0, false, std::vector<double>(plan.cells.size()), {}, {}, 0};
+    Round r{.worker = worker, .round = round, .ticks = std::vector<double>(plan.cells.size())};
     if (counters) {
         r.cycles.resize(plan.cells.size());
         r.instructions.resize(plan.cells.size());

@@ -1,0 +1,616 @@
+#!/usr/bin/env python3
+"""The lab's golden outputs, worked out here and not by the lab.
+
+A canned run (three workers, four rounds each, one of them slowed by a busy neighbour; fixed
+machine description; no timing) is written to canned_run.json, which the golden test feeds to
+the lab. Every figure the lab must report from it is computed below from the method the lab
+documents (medians, the workers' t interval, one step of the counter, paired ratios, spreads,
+the quiet rounds by the canary), and every output format is laid out from those figures. The
+test compares the lab's outputs with the files written here; nothing here runs the lab.
+
+The rounds are chosen so that each interval is the workers' t interval: it holds every round's
+value, so the bootstrap (whose draws stay within them) cannot widen it; the script checks that.
+The compare files are small saved runs whose change interval needs the bootstrap: it is
+recomputed here with the same generator (SplitMix64) and the same draws.
+
+    python3 figures.py   (from this folder; rewrites canned_run.json and expected/)
+"""
+import json
+import math
+import os
+import statistics
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+EXPECTED = os.path.join(HERE, "expected")
+
+T975 = [12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228]
+
+# ---- the canned run ---------------------------------------------------------------------------
+
+CONTEXT = {
+    "date": "2026-12-22T15:00:00+00:00",
+    "host_name": "testbox",
+    "cpu": "Test CPU",
+    "hypervisor": True,
+    "invariant_tsc": True,
+    "num_cpus": 4,
+    "cpu_scaling_enabled": False,
+    "caches": [{"type": "Data", "level": 1, "size": 32768, "num_sharing": 2}],
+    "inputs": '"27959", and lengths',
+    "seed": 7,
+    "processes": 3,
+}
+WORKERS = [
+    {"worker": w, "tsc_hz": 2.5e9, "counters": True, "why": "", "tick_step": step}
+    for w, step in enumerate([1.0, 2.0, 3.0])
+]
+TICKS_PER_CYCLE = 1.25
+QUIET_CANARY, BUSY_CANARY = 100.0, 200.0
+
+# Cells in the order the lab's plan makes them: by input set, then by subject.
+# (name, subject, set, calls, ours, family, baseline index or None, kind, length)
+CELLS = [
+    ("VAL/27959", "VAL", "27959", 500, True, "decimal", 0, None, 0),
+    ("VALL/27959", "VALL", "27959", 500, True, "integer", 0, None, 0),
+    ("NumToText/27959", "NumToText", "27959", 500, True, "formatting", 2, None, 0),
+    ("snprintf(%.15Lg)/27959", "snprintf(%.15Lg)", "27959", 500, False, "formatting", 2, None, 0),
+    ("VAL/int-1", "VAL", "int-1", 512, True, "decimal", 4, "int", 1),
+    ("VALL/int-1", "VALL", "int-1", 512, True, "integer", 4, "int", 1),
+    ("VAL/int-2", "VAL", "int-2", 512, True, "decimal", 6, "int", 2),
+    ("VALL/int-2", "VALL", "int-2", 512, True, "integer", 6, "int", 2),
+    ("VAL/dec-1", "VAL", "dec-1", 512, True, "decimal", 8, "dec", 1),
+    ("VAL/dec-2", "VAL", "dec-2", 512, True, "decimal", 9, "dec", 2),
+]
+INSTRUCTIONS = [61, 40, 150, 900, 20, 18, 22, 19, 30, 35]
+COUNTER_CYCLES_PER_TICK = 0.8
+
+
+def quiet_ticks(cell, worker, k):
+    """Ticks per call of a cell in a worker's k-th quiet round (k = 0, 1, 2)."""
+    # A reading cell: worker medians m + w*step, rounds at -d, 0, +d around them.
+    plain = {
+        "VAL/27959": (14.0, 0.2, 0.05),
+        "NumToText/27959": (45.0, 0.3, 0.4),
+        "VAL/int-1": (5.0, 0.2, 0.1),
+        "VAL/int-2": (6.0, 0.4, 0.2),
+        "VAL/dec-1": (8.0, 0.1, 0.1),
+        "VAL/dec-2": (10.0, 0.5, 0.3),
+    }
+    # A cell timed against another: its ratio to that cell in the same round.
+    paired = {
+        "VALL/27959": ("VAL/27959", lambda w, k: 0.75 + 0.01 * w + 0.005 * (k - 1)),
+        "snprintf(%.15Lg)/27959": ("NumToText/27959", lambda w, k: 7.0 + 0.1 * w + 0.05 * (k - 1)),
+        "VALL/int-1": ("VAL/int-1", lambda w, k: 0.9),
+        "VALL/int-2": ("VAL/int-2", lambda w, k: 0.92),
+    }
+    if cell in plain:
+        m, step, d = plain[cell]
+        return m + step * worker + d * (k - 1)
+    other, ratio = paired[cell]
+    return quiet_ticks(other, worker, k) * ratio(worker, k)
+
+
+def canned_rounds():
+    rounds = []
+    for w in range(3):
+        for number in range(1, 5):
+            busy = number == 3  # the canary found the machine busy in each worker's third round
+            k = [0, 1, None, 2][number - 1]
+            ticks = [99.0 if busy else quiet_ticks(c[0], w, k) for c in CELLS]
+            rounds.append({
+                "worker": w,
+                "round": number,
+                "ticks_per_cycle": TICKS_PER_CYCLE,
+                "clock_moved": False,
+                "canary": BUSY_CANARY if busy else QUIET_CANARY,
+                "ticks": ticks,
+                "cycles": [999.0 if busy else t * COUNTER_CYCLES_PER_TICK for t in ticks],
+                "instructions": [999.0 if busy else float(i) for i in INSTRUCTIONS],
+            })
+    return rounds
+
+
+# ---- the statistics, from the method --------------------------------------------------------
+
+
+def median(values):
+    return statistics.median(values) if values else 0.0
+
+
+def mad_percent(values):
+    m = median(values)
+    if m == 0:
+        return 0.0
+    return median([abs(v - m) for v in values]) / abs(m) * 100
+
+
+def t_interval(by_worker):
+    medians = [median(w) for w in by_worker if w]
+    centre = median([v for w in by_worker for v in w])
+    n = len(medians)
+    if n < 2:
+        return centre, centre, centre
+    mean = sum(medians) / n
+    se = math.sqrt(sum((m - mean) ** 2 for m in medians) / (n - 1)) / math.sqrt(n)
+    half = T975[n - 2] * se
+    return centre, centre - half, centre + half
+
+
+def estimate(by_worker):
+    centre, low, high = t_interval(by_worker)
+    values = [v for w in by_worker for v in w]
+    # The bootstrap's medians lie within the values; the t interval holds them all, so it is the
+    # wider one on both sides.
+    assert low <= min(values) + 1e-12 and high >= max(values) - 1e-12, (low, high, values)
+    return [centre, low, high]
+
+
+def figures():
+    rounds = canned_rounds()
+    quiet = [r for r in rounds if r["canary"] <= median([x["canary"] for x in rounds])]
+    step = median([w["tick_step"] for w in WORKERS])
+    tpc = median([r["ticks_per_cycle"] for r in quiet])
+
+    def by_worker(value):
+        out = [[] for _ in range(3)]
+        for r in quiet:
+            out[r["worker"]].append(value(r))
+        return out
+
+    cells = []
+    for c, (name, subject, inputs, calls, ours, family, base, kind, length) in enumerate(CELLS):
+        ticks_w = by_worker(lambda r: r["ticks"][c])
+        ticks = estimate(ticks_w)
+        cycles = estimate(by_worker(lambda r: r["ticks"][c] / r["ticks_per_cycle"]))
+        ticks[1] -= step / calls
+        ticks[2] += step / calls
+        cycles[1] -= step / calls / tpc
+        cycles[2] += step / calls / tpc
+        within = median([mad_percent(w) for w in ticks_w])
+        between = mad_percent([median(w) for w in ticks_w])
+        ratio = estimate(by_worker(lambda r: r["ticks"][c] / r["ticks"][base]))
+        if base != c:
+            def block(i):
+                return median([r["ticks"][i] for r in quiet]) * CELLS[i][3]
+            relative = step / block(c) + step / block(base)
+            ratio[1] -= ratio[0] * relative
+            ratio[2] += ratio[0] * relative
+        cells.append({
+            "name": name, "subject": subject, "inputs": inputs, "calls": calls, "ours": ours,
+            "family": family, "kind": kind, "length": length, "ticks": ticks, "cycles": cycles,
+            "within": within, "between": between, "ratio": ratio,
+            "baseline": CELLS[base][0],
+            "counter_cycles": median([r["cycles"][c] for r in quiet]),
+            "instructions": median([r["instructions"][c] for r in quiet]),
+            "rounds": [(r["worker"], r["ticks"][c], r["ticks"][c] / r["ticks_per_cycle"],
+                        r in quiet) for r in rounds],
+        })
+    context = dict(CONTEXT)
+    context.update({"rounds": len(rounds), "quiet_rounds": len(quiet), "ticks_per_cycle": tpc,
+                    "tick_step": step, "tsc_hz": median([w["tsc_hz"] for w in WORKERS]),
+                    "clock_moved_rounds": 0, "counters": True, "counters_why": ""})
+    return rounds, context, cells
+
+
+def half_percent(e):
+    return 0 if e[0] == 0 else (e[2] - e[1]) / 2 / abs(e[0]) * 100
+
+
+def warnings(context, cells):
+    w = []
+    if not context["invariant_tsc"]:
+        w.append("no invariant TSC: ticks are not a fixed rate; compare the core cycles")
+    if context["hypervisor"]:
+        w.append("running under a hypervisor: other guests share the cores, and the TSC may be "
+                 "the host's")
+    lengths = wide = 0
+    for c in cells:
+        half = half_percent(c["ticks"])
+        if c["kind"]:
+            lengths += 1
+            wide += half > 5
+            continue
+        if half > 5:
+            w.append(f"{c['name']}: the 95 % interval is +-{half:.1f} %, wider than +-5 %: too "
+                     "few rounds, or a busy machine")
+        if half_percent(c["ratio"]) > 5:
+            w.append(f"{c['name']}: the ratio's 95 % interval is +-{half_percent(c['ratio']):.1f} "
+                     "%, wider than +-5 %")
+        if c["between"] > 1 and c["between"] > 3 * c["within"]:
+            w.append(f"{c['name']}: spread between workers {c['between']:.1f} % is much larger "
+                     f"than within them ({c['within']:.1f} %): the machine's state moved between "
+                     "processes")
+    if wide:
+        w.append(f"{wide} of {lengths} cells of the cost against length have a 95 % interval "
+                 "wider than +-5 %: give the run more --time")
+    return w
+
+
+# ---- the layouts ------------------------------------------------------------------------------
+
+SHOWN = []  # every number printed with a fixed count of decimals, to check it is no near tie
+
+
+def fixed(v, decimals):
+    if v is None or not math.isfinite(v):
+        return "-"
+    scaled = abs(v) * 10 ** decimals
+    SHOWN.append((v, decimals, abs(scaled - math.floor(scaled) - 0.5)))
+    return f"{v:.{decimals}f}"
+
+
+def interval(e, decimals):
+    return f"[{fixed(e[1], decimals)}, {fixed(e[2], decimals)}]"
+
+
+def title(context):
+    return f"valbench-lab on {context['cpu']}, {context['date'][:10]}"
+
+
+def table(context, cells, warns):
+    lines = [title(context),
+             f"inputs: {context['inputs']}; 3 processes, {context['rounds']} rounds (figures "
+             f"from the {context['quiet_rounds']} quiet ones), seed 7; "
+             f"{fixed(context['ticks_per_cycle'], 3)} ticks per core cycle; TSC "
+             f"{fixed(context['tsc_hz'] / 1e6, 0)} MHz, reading in steps of "
+             f"{fixed(context['tick_step'], 1)} ticks (every interval includes a step)", ""]
+    lines.append("cell".ljust(32) + "ticks".rjust(9) + "95 % interval".rjust(18) +
+                 "cycles".rjust(9) + "within".rjust(8) + "between".rjust(9) + "ratio".rjust(9) +
+                 "95 % interval".rjust(19) + "hw cyc".rjust(9) + "instr".rjust(9))
+    for c in cells:
+        if c["kind"]:
+            continue
+        lines.append(c["name"].ljust(32) + fixed(c["ticks"][0], 1).rjust(9) +
+                     interval(c["ticks"], 1).rjust(18) + fixed(c["cycles"][0], 1).rjust(9) +
+                     (fixed(c["within"], 1) + "%").rjust(8) +
+                     (fixed(c["between"], 1) + "%").rjust(9) + fixed(c["ratio"][0], 3).rjust(9) +
+                     interval(c["ratio"], 3).rjust(19) + fixed(c["counter_cycles"], 1).rjust(9) +
+                     fixed(c["instructions"], 1).rjust(9))
+    lines += ["warning: " + w for w in warns]
+    return "\n".join(lines) + "\n"
+
+
+def csv(cells):
+    lines = ["cell,subject,inputs,calls,ticks,ticks_low,ticks_high,cycles,cycles_low,cycles_high,"
+             "within_percent,between_percent,ratio,ratio_low,ratio_high,counter_cycles,"
+             "instructions"]
+    for c in cells:
+        fields = [f'"{c["name"]}"', f'"{c["subject"]}"', f'"{c["inputs"]}"', str(c["calls"])]
+        fields += [fixed(v, 3) for v in c["ticks"] + c["cycles"]]
+        fields += [fixed(c["within"], 3), fixed(c["between"], 3)]
+        fields += [fixed(v, 4) for v in c["ratio"]]
+        fields += [fixed(c["counter_cycles"], 3), fixed(c["instructions"], 3)]
+        lines.append(",".join(fields))
+    return "\n".join(lines) + "\n"
+
+
+def to_json(context, cells, warns):
+    ns = lambda ticks: ticks / context["tsc_hz"] * 1e9
+    c = context
+    out = {"context": {
+        "date": c["date"], "host_name": c["host_name"], "executable": "valbench-lab",
+        "num_cpus": c["num_cpus"], "mhz_per_cpu": round(c["tsc_hz"] / 1e6),
+        "cpu_scaling_enabled": c["cpu_scaling_enabled"], "caches": c["caches"],
+        "library_build_type": "release", "json_schema_version": 1,
+        "valbench_version": "VERSION", "cpu": c["cpu"], "hypervisor": c["hypervisor"],
+        "invariant_tsc": c["invariant_tsc"], "inputs": c["inputs"], "seed": c["seed"],
+        "processes": c["processes"], "rounds": c["rounds"], "quiet_rounds": c["quiet_rounds"],
+        "ticks_per_cycle": c["ticks_per_cycle"], "tick_step": c["tick_step"],
+        "clock_moved_rounds": 0, "counters": "hardware", "counters_why": "",
+        "ticks": "time-stamp counter ticks per call; real_time is ticks over the measured TSC "
+                 "rate",
+        "warnings": warns}, "benchmarks": [], "failures": [], "skipped": []}
+    for cell in cells:
+        for i, (worker, ticks, cycles, quiet) in enumerate(cell["rounds"]):
+            out["benchmarks"].append({
+                "name": cell["name"], "run_name": cell["name"], "run_type": "iteration",
+                "repetitions": c["rounds"], "repetition_index": i, "threads": 1,
+                "iterations": cell["calls"], "real_time": ns(ticks), "cpu_time": ns(ticks),
+                "time_unit": "ns", "ticks": ticks, "cycles": cycles, "worker": worker,
+                "quiet": quiet})
+        t, cy, r = cell["ticks"], cell["cycles"], cell["ratio"]
+        out["benchmarks"].append({
+            "name": cell["name"] + "_median", "run_name": cell["name"], "run_type": "aggregate",
+            "aggregate_name": "median", "repetitions": c["quiet_rounds"], "threads": 1,
+            "iterations": cell["calls"], "real_time": ns(t[0]), "cpu_time": ns(t[0]),
+            "time_unit": "ns", "subject": cell["subject"], "inputs": cell["inputs"],
+            "family": cell["family"], "ticks": t[0], "ticks_low": t[1], "ticks_high": t[2],
+            "cycles": cy[0], "cycles_low": cy[1], "cycles_high": cy[2],
+            "within_percent": cell["within"], "between_percent": cell["between"],
+            "ratio": r[0], "ratio_low": r[1], "ratio_high": r[2], "baseline": cell["baseline"],
+            "counter_cycles": cell["counter_cycles"], "instructions": cell["instructions"]})
+    return out
+
+
+def bar_svg(context, cells):
+    groups = [("reading text", [c for c in cells if not c["kind"] and c["family"] != "formatting"]),
+              ("writing numbers", [c for c in cells if not c["kind"] and c["family"] == "formatting"])]
+    rows = sum(len(g) + 1 for _, g in groups if g)
+    s = [f'<svg xmlns="http://www.w3.org/2000/svg" width="820" height="{50 + 22 * rows + 20}" '
+         'font-family="sans-serif" font-size="12">',
+         '<rect width="100%" height="100%" fill="white"/>',
+         f'<text x="10" y="20" font-size="14">{title(context)}</text>',
+         '<text x="10" y="38" fill="#555">median core cycles per call, whiskers: 95 % interval; '
+         f'ours in blue; 3 processes, {context["quiet_rounds"]} quiet rounds</text>']
+    row = 0
+    for name, group in groups:
+        if not group:
+            continue
+        s.append(f'<text x="10" y="{50 + 22 * row + 15}" font-weight="bold">{name}</text>')
+        row += 1
+        scale = 440 / max([1] + [c["cycles"][2] for c in group])
+        for c in group:
+            y = 50 + 22 * row
+            row += 1
+            mid = c["cycles"][0] * scale
+            s.append(f'<text x="254" y="{y + 15}" text-anchor="end">{c["name"]}</text>')
+            s.append(f'<rect x="260" y="{y + 4}" width="{fixed(mid, 1)}" height="14" '
+                     f'fill="{"#2a6fb0" if c["ours"] else "#a0a0a0"}"/>')
+            s.append(f'<line x1="{fixed(260 + c["cycles"][1] * scale, 1)}" '
+                     f'x2="{fixed(260 + c["cycles"][2] * scale, 1)}" y1="{y + 11}" '
+                     f'y2="{y + 11}" stroke="black"/>')
+            s.append(f'<text x="{fixed(260 + c["cycles"][2] * scale + 6, 1)}" y="{y + 15}">'
+                     f'{fixed(c["cycles"][0], 1)}</text>')
+    s.append("</svg>")
+    return "\n".join(s) + "\n"
+
+
+COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e"]
+
+
+def scaling_svg(context, cells):
+    s = ['<svg xmlns="http://www.w3.org/2000/svg" width="1220" height="424" '
+         'font-family="sans-serif" font-size="12">',
+         '<rect width="100%" height="100%" fill="white"/>',
+         f'<text x="10" y="20" font-size="14">{title(context)}: cost against length</text>',
+         '<text x="10" y="38" fill="#555">median core cycles per call, band: 95 % interval; ours '
+         'drawn thick</text>']
+    colour_of = {}
+    for p, (kind, most) in enumerate([("int", 18), ("dec", 40)]):
+        x0 = 50 + p * 510
+        lines = {}
+        for c in cells:
+            if c["kind"] == kind:
+                lines.setdefault(c["subject"], []).append(c)
+        largest = max([1] + [c["cycles"][2] for l in lines.values() for c in l])
+        X = lambda n: x0 + (n - 1) * 460 / (most - 1.0)
+        Y = lambda v: 64 + 300 - v / largest * 300
+        label = "integers: digits" if p == 0 else "decimals: significant digits"
+        s.append(f'<g><text x="{x0}" y="60">{label} (max {fixed(largest, 0)} cycles)</text>')
+        s.append(f'<rect x="{x0}" y="64" width="460" height="300" fill="none" stroke="#ccc"/>')
+        for subject in sorted(lines):
+            points = lines[subject]
+            colour_of.setdefault(subject, COLOURS[len(colour_of)])
+            band = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][2]), 1)} "
+                           for c in points)
+            band += "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][1]), 1)} "
+                            for c in reversed(points))
+            line = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][0]), 1)} "
+                           for c in points)
+            s.append(f'<polygon points="{band}" fill="{colour_of[subject]}" fill-opacity="0.2" '
+                     'stroke="none"/>')
+            s.append(f'<polyline points="{line}" fill="none" stroke="{colour_of[subject]}" '
+                     f'stroke-width="2.5"><title>{subject}</title></polyline>')
+        for n in range(1, most + 1, 1 if p == 0 else 3):
+            s.append(f'<text x="{fixed(X(n), 1)}" y="378" text-anchor="middle" fill="#555">{n}'
+                     '</text>')
+        s.append("</g>")
+    for i, subject in enumerate(sorted(colour_of)):
+        s.append(f'<rect x="1040" y="{64 + 14 * i}" width="10" height="10" '
+                 f'fill="{colour_of[subject]}"/><text x="1054" y="{64 + 14 * i + 9}">{subject}'
+                 '</text>')
+    s.append("</svg>")
+    return "\n".join(s) + "\n"
+
+
+def page_text(context, cells, warns):
+    """What the page shows once its tags are taken away: a line per line of the page."""
+    c = context
+    lines = [title(c), title(c),
+             f"{c['host_name']}: {c['num_cpus']} CPUs, TSC {fixed(c['tsc_hz'] / 1e6, 0)} MHz, "
+             f"{fixed(c['ticks_per_cycle'], 3)} ticks per core cycle; virtual machine; invariant "
+             f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds, seed 7. Core "
+             "counters: hardware."]
+    lines += warns
+    lines.append("cell ticks 95 % interval cycles within between ratio 95 % interval hw cyc instr")
+    for cell in cells:
+        if cell["kind"]:
+            continue
+        lines.append(" ".join([cell["name"], fixed(cell["ticks"][0], 1),
+                               interval(cell["ticks"], 1), fixed(cell["cycles"][0], 1),
+                               fixed(cell["within"], 1) + " %", fixed(cell["between"], 1) + " %",
+                               fixed(cell["ratio"][0], 3), interval(cell["ratio"], 3),
+                               fixed(cell["counter_cycles"], 1),
+                               fixed(cell["instructions"], 1)]))
+    lines += ["Cycles per call", "Cost against length"]
+    return lines
+
+
+# ---- compare ----------------------------------------------------------------------------------
+
+MASK = (1 << 64) - 1
+
+
+class SplitMix64:
+    def __init__(self, state):
+        self.state = state & MASK
+
+    def next(self):
+        self.state = (self.state + 0x9E3779B97F4A7C15) & MASK
+        z = self.state
+        z = ((z ^ (z >> 30)) * 0xBF58476D1CE4E5B9) & MASK
+        z = ((z ^ (z >> 27)) * 0x94D049BB133111EB) & MASK
+        return z ^ (z >> 31)
+
+    def below(self, n):
+        return self.next() % n
+
+
+def fnv1a(text):
+    h = 0xCBF29CE484222325
+    for b in text.encode():
+        h = ((h ^ b) * 0x100000001B3) & MASK
+    return h
+
+
+def quantile(values, p):
+    values = sorted(values)
+    position = p * (len(values) - 1)
+    below = math.floor(position)
+    above = min(below + 1, len(values) - 1)
+    return values[below] + (values[above] - values[below]) * (position - below)
+
+
+def u_test(a, b):
+    everything = sorted([(v, True) for v in a] + [(v, False) for v in b])
+    rank_sum, ties, i = 0.0, 0.0, 0
+    while i < len(everything):
+        j = i
+        while j < len(everything) and everything[j][0] == everything[i][0]:
+            j += 1
+        rank = (i + 1 + j) / 2
+        rank_sum += rank * sum(1 for k in range(i, j) if everything[k][1])
+        ties += (j - i) ** 3 - (j - i)
+        i = j
+    n1, n2 = len(a), len(b)
+    n = n1 + n2
+    u = rank_sum - n1 * (n1 + 1) / 2
+    variance = n1 * n2 / 12 * ((n + 1) - ties / (n * (n - 1)))
+    z = max(0.0, abs(u - n1 * n2 / 2) - 0.5) / math.sqrt(variance)
+    return math.erfc(z / math.sqrt(2))
+
+
+# Per cell, the old and new rounds' ticks. "A" is 20 % faster, "B" is 3 % slower with a p between
+# 0.01 and 0.05 (no verdict at p < 0.01), "C" moves 0.5 % (under 1 %: no change whatever p).
+COMPARE = {
+    "A/x": ([10.0, 10.1, 10.2, 10.3, 10.4, 10.0, 10.1, 10.2, 10.3, 10.4],
+            [8.0, 8.1, 8.2, 8.3, 8.4, 8.0, 8.1, 8.2, 8.3, 8.4]),
+    "B/x": ([20.0, 20.6, 21.2, 19.4, 20.9, 20.3, 19.7, 21.5, 20.1, 19.8],
+            [21.3, 20.4, 21.8, 20.9, 20.5, 22.1, 21.2, 21.0, 20.2, 21.6]),
+    "C/x": ([100.0, 100.1, 100.2, 100.3, 100.4, 100.0, 100.1, 100.2, 100.3, 100.4],
+            [100.5, 100.6, 100.7, 100.8, 100.9, 100.5, 100.6, 100.7, 100.8, 100.9]),
+}
+
+
+def saved_run(which):
+    runs = {"context": {"cpu": "Test CPU", "mhz_per_cpu": 2500}, "benchmarks": []}
+    for name, rounds in COMPARE.items():
+        for ticks in rounds[which]:
+            runs["benchmarks"].append({"name": name, "run_name": name, "run_type": "iteration",
+                                       "ticks": ticks, "quiet": True})
+        # A round the canary found busy: not one the figures come from.
+        runs["benchmarks"].append({"name": name, "run_name": name, "run_type": "iteration",
+                                   "ticks": 500.0, "quiet": False})
+    return runs
+
+
+def compare_text():
+    lines = ["cell".ljust(32) + "old".rjust(9) + "new".rjust(9) + "change".rjust(9) +
+             "95 % interval".rjust(20) + "p".rjust(10) + "  verdict"]
+    for name, (old, new) in sorted(COMPARE.items()):
+        change = median(new) / median(old) - 1
+        random = SplitMix64(0xC0A1E5CE ^ fnv1a(name))
+        changes = []
+        for _ in range(2000):
+            a = [old[random.below(len(old))] for _ in old]
+            b = [new[random.below(len(new))] for _ in new]
+            changes.append(median(b) / median(a) - 1)
+        p = u_test(old, new)
+        verdict = "no change"
+        if p < 0.01 and abs(change) >= 0.01:
+            verdict = "faster" if change < 0 else "slower"
+        shown_p = f"{p:.2g}"
+        lines.append(name.ljust(32) + fixed(median(old), 1).rjust(9) +
+                     fixed(median(new), 1).rjust(9) + (fixed(change * 100, 1) + "%").rjust(9) +
+                     (f"[{fixed(quantile(changes, 0.025) * 100, 1)}, "
+                      f"{fixed(quantile(changes, 0.975) * 100, 1)}] %").rjust(20) +
+                     shown_p.rjust(10) + "  " + verdict)
+        print(f"compare {name}: p = {p:.6g}, change {change:.6g}")
+    return "\n".join(lines) + "\n"
+
+
+# ---- the goals --------------------------------------------------------------------------------
+
+# The goals' run: VAL, strtold and fast_float on "27959" and on the decimals corpus, the same
+# three workers; the other goals' subjects are not in it.
+GOAL_CELLS = [("VAL/27959", 500, (14.0, 0.2, 0.05)), ("strtold/27959", 500, (80.0, 0.5, 0.0)),
+              ("fast_float/27959", 500, (20.0, 0.2, 0.0)), ("VAL/decimals", 600, (30.0, 0.3, 0.3)),
+              ("strtold/decimals", 600, (170.0, 0.5, 0.0)),
+              ("fast_float/decimals", 600, (28.0, 0.3, 0.0))]
+GOALS = [("VALL/from_chars<int32>", None, None, 0.8), ("Vorn/from_chars<int32>", None, None, 0.8),
+         ("VAL/fast_float", 0, 2, 0.7), ("VAL/strtold", 0, 1, 0.2),
+         ("VAL/strtold(decimals)", 3, 4, 0.2), ("NumToText/snprintf(numbers)", None, None, 0.15),
+         ("valbench::val/fast_float", None, None, 0.8), ("valbench::val/VAL", None, None, 1.25),
+         ("valbench::num_to_text/NumToText(numbers)", None, None, 1.25)]
+
+
+def goal_rounds():
+    rounds = []
+    for w in range(3):
+        for number in range(1, 5):
+            busy = number == 2
+            k = [0, None, 1, 2][number - 1]
+            ticks = [99.0 if busy else m + step * w + d * (k - 1) for _, _, (m, step, d) in GOAL_CELLS]
+            rounds.append({"worker": w, "round": number, "ticks_per_cycle": TICKS_PER_CYCLE,
+                           "clock_moved": False, "canary": BUSY_CANARY if busy else QUIET_CANARY,
+                           "ticks": ticks, "cycles": [], "instructions": []})
+    return rounds
+
+
+def goals_text():
+    rounds = goal_rounds()
+    quiet = [r for r in rounds if r["canary"] <= median([x["canary"] for x in rounds])]
+    step = median([w["tick_step"] for w in WORKERS])
+    lines = []
+    for name, ours, peer, target in GOALS:
+        if ours is None:
+            lines.append(f"goal {name} ratio nan [nan, nan] target {target:.2f} missed")
+            continue
+        by_worker = [[r["ticks"][ours] / r["ticks"][peer] for r in quiet if r["worker"] == w]
+                     for w in range(3)]
+        ratio = estimate(by_worker)
+        block = lambda i: median([r["ticks"][i] for r in quiet]) * GOAL_CELLS[i][1]
+        relative = step / block(ours) + step / block(peer)
+        ratio[1] -= ratio[0] * relative
+        ratio[2] += ratio[0] * relative
+        met = "met" if ratio[2] < target else "missed"
+        lines.append(f"goal {name} ratio {fixed(ratio[0], 3)} [{fixed(ratio[1], 3)}, "
+                     f"{fixed(ratio[2], 3)}] target {target:.2f} {met}")
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    rounds, context, cells = figures()
+    warns = warnings(context, cells)
+    canned = {"context": CONTEXT, "workers": WORKERS, "rounds": rounds,
+              "cells": [c[0] for c in CELLS], "goal_rounds": goal_rounds(),
+              "goal_cells": [c[0] for c in GOAL_CELLS]}
+    os.makedirs(EXPECTED, exist_ok=True)
+
+    def write(name, text):
+        with open(os.path.join(EXPECTED, name), "w") as f:
+            f.write(text)
+
+    with open(os.path.join(HERE, "canned_run.json"), "w") as f:
+        json.dump(canned, f, indent=1)
+        f.write("\n")
+    write("table.txt", table(context, cells, warns))
+    write("run.csv", csv(cells))
+    write("run.json", json.dumps(to_json(context, cells, warns), indent=1) + "\n")
+    write("bars.svg", bar_svg(context, cells))
+    write("scaling.svg", scaling_svg(context, cells))
+    write("page.txt", "\n".join(page_text(context, cells, warns)) + "\n")
+    for which, name in [(0, "compare_old.json"), (1, "compare_new.json")]:
+        with open(os.path.join(HERE, name), "w") as f:
+            json.dump(saved_run(which), f, indent=1)
+            f.write("\n")
+    write("compare.txt", compare_text())
+    write("goals.txt", goals_text())
+    # A figure that lies within a millionth of a step of a rounding tie could print either way
+    # on another compiler: the canned values keep clear of that.
+    close = [s for s in SHOWN if s[2] < 1e-6]
+    assert not close, close
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,217 @@
+// Every output of the lab on one canned run, against files worked out without the lab
+// (lab_golden/figures.py): the table, CSV, JSON, the page's text, both charts, the goals, and
+// the comparison of two saved runs. A wrong value in any column of any format fails here.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "bench/real_services.h"
+#include "tools/lab/goals.h"
+#include "tools/lab/report/compare.h"
+#include "tools/lab/report/reporter.h"
+#include "tools/lab/summarise.h"
+
+using namespace valbench;
+
+namespace {
+
+using namespace lab;
+
+const std::string kDir = VALBENCH_LAB_GOLDEN_DIR;
+
+std::string ReadFile(const std::string& name) {
+    std::ifstream file(kDir + "/" + name, std::ios::binary);
+    EXPECT_TRUE(file) << "cannot read " << name;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+const nlohmann::json& Canned() {
+    static const nlohmann::json canned = nlohmann::json::parse(ReadFile("canned_run.json"));
+    return canned;
+}
+
+std::vector<const Subject*> Named(std::initializer_list<const char*> names) {
+    std::vector<const Subject*> subjects;
+    for (const char* n : names) subjects.push_back(FindSubject<RealServices>(n));
+    return subjects;
+}
+
+Gathered GatheredFrom(const nlohmann::json& rounds) {
+    Gathered g;
+    for (const nlohmann::json& w : Canned()["workers"]) {
+        g.workers.push_back({.worker = w["worker"],
+                             .tscHz = w["tsc_hz"],
+                             .counters = w["counters"],
+                             .why = w["why"],
+                             .tickStep = w["tick_step"]});
+    }
+    for (const nlohmann::json& r : rounds) {
+        g.rounds.push_back({.worker = r["worker"],
+                            .round = r["round"],
+                            .ticksPerCycle = r["ticks_per_cycle"],
+                            .clockMoved = r["clock_moved"],
+                            .ticks = r["ticks"],
+                            .cycles = r["cycles"],
+                            .instructions = r["instructions"],
+                            .canary = r["canary"]});
+    }
+    return g;
+}
+
+Context CannedContext() {
+    const nlohmann::json& c = Canned()["context"];
+    Context context;
+    context.date = c["date"];
+    context.hostName = c["host_name"];
+    context.cpuModel = c["cpu"];
+    context.hypervisor = c["hypervisor"];
+    context.invariantTsc = c["invariant_tsc"];
+    context.numCpus = c["num_cpus"];
+    context.cpuScalingEnabled = c["cpu_scaling_enabled"];
+    for (const nlohmann::json& cache : c["caches"]) {
+        context.caches.push_back(
+            {cache["type"], cache["level"], cache["size"], cache["num_sharing"]});
+    }
+    context.inputs = c["inputs"];
+    context.seed = c["seed"];
+    context.processes = c["processes"];
+    return context;
+}
+
+std::vector<std::string> CellNames(const Plan& plan) {
+    std::vector<std::string> names;
+    for (const Cell& cell : plan.cells) names.push_back(cell.name);
+    return names;
+}
+
+// The canned run: "27959" and two lengths of each kind, two readers and two writers.
+const LabReport& CannedReport() {
+    static const LabReport report = [] {
+        std::vector<InputSet> lengths = ScalingSets();
+        std::vector<InputSet> sets;
+        sets.push_back(TextSet("27959"));
+        for (std::size_t i : {0, 1, 18, 19}) sets.push_back(std::move(lengths[i]));
+        const Plan plan = MakePlan(std::move(sets),
+                                   Named({"VAL", "VALL", "NumToText", "snprintf(%.15Lg)"}),
+                                   rows::kVal);
+        EXPECT_EQ(CellNames(plan), Canned()["cells"].get<std::vector<std::string>>());
+        EXPECT_TRUE(plan.failures.empty());
+        return Summarise(plan, GatheredFrom(Canned()["rounds"]), CannedContext());
+    }();
+    return report;
+}
+
+// Numbers agree to a part in 10^9 (the script and the lab add in other orders); everything
+// else, keys included, exactly.
+void ExpectSameJson(const nlohmann::json& got, const nlohmann::json& due, const std::string& at) {
+    if (due.is_number() && got.is_number()) {
+        const double g = got.get<double>(), d = due.get<double>();
+        EXPECT_LE(std::fabs(g - d), 1e-9 * std::max(1.0, std::fabs(d))) << at << ": " << g
+                                                                         << ", due " << d;
+        return;
+    }
+    ASSERT_EQ(got.type_name(), std::string(due.type_name())) << at;
+    if (due.is_object()) {
+        for (auto it = due.begin(); it != due.end(); ++it) {
+            EXPECT_TRUE(got.contains(it.key())) << at << ": no " << it.key();
+            if (got.contains(it.key())) ExpectSameJson(got[it.key()], it.value(), at + "." + it.key());
+        }
+        for (auto it = got.begin(); it != got.end(); ++it) {
+            EXPECT_TRUE(due.contains(it.key())) << at << ": " << it.key() << " is not due";
+        }
+    } else if (due.is_array()) {
+        ASSERT_EQ(got.size(), due.size()) << at;
+        for (std::size_t i = 0; i < due.size(); ++i) {
+            ExpectSameJson(got[i], due[i], at + "[" + std::to_string(i) + "]");
+        }
+    } else {
+        EXPECT_EQ(got, due) << at;
+    }
+}
+
+// The page as a reader sees it: no style, script or chart; a tag is a space; entities decoded;
+// one line per line of text.
+std::string PageText(std::string page) {
+    for (const char* element : {"style", "script", "svg"}) {
+        const std::string open = std::string("<") + element, close = "</" + std::string(element) + ">";
+        for (std::size_t at; (at = page.find(open)) != std::string::npos;) {
+            page.erase(at, page.find(close, at) + close.size() - at);
+        }
+    }
+    std::string text;
+    bool inTag = false;
+    for (char c : page) {
+        if (c == '<') inTag = true;
+        if (!inTag) text += c;
+        if (c == '>') {
+            inTag = false;
+            text += ' ';
+        }
+    }
+    for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                    {"&amp;", "&"}}) {
+        for (std::size_t at; (at = text.find(entity)) != std::string::npos;) {
+            text.replace(at, std::string(entity).size(), c);
+        }
+    }
+    std::istringstream lines(text);
+    std::string line, out;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string word, joined;
+        while (words >> word) joined += (joined.empty() ? "" : " ") + word;
+        if (!joined.empty()) out += joined + "\n";
+    }
+    return out;
+}
+
+TEST(LabGolden, Table) {
+    EXPECT_EQ(Rendered(MakeTableReporter, CannedReport()), ReadFile("expected/table.txt"));
+}
+
+TEST(LabGolden, Csv) {
+    EXPECT_EQ(Rendered(MakeCsvReporter, CannedReport()), ReadFile("expected/run.csv"));
+}
+
+TEST(LabGolden, Json) {
+    nlohmann::json due = nlohmann::json::parse(ReadFile("expected/run.json"));
+    due["context"]["valbench_version"] = VALBENCH_VERSION;
+    ExpectSameJson(nlohmann::json::parse(Rendered(MakeJsonReporter, CannedReport())), due, "");
+}
+
+TEST(LabGolden, Charts) {
+    EXPECT_EQ(Rendered(MakeBarSvgReporter, CannedReport()), ReadFile("expected/bars.svg"));
+    EXPECT_EQ(Rendered(MakeScalingSvgReporter, CannedReport()), ReadFile("expected/scaling.svg"));
+}
+
+TEST(LabGolden, Page) {
+    const std::string page = Rendered(MakeHtmlReporter, CannedReport());
+    EXPECT_EQ(PageText(page), ReadFile("expected/page.txt"));
+    EXPECT_NE(page.find(ReadFile("expected/bars.svg")), std::string::npos) << "the bar chart";
+    EXPECT_NE(page.find(ReadFile("expected/scaling.svg")), std::string::npos) << "the lengths";
+}
+
+TEST(LabGolden, Goals) {
+    const Plan plan = MakePlan(GoalSets(), Named({"VAL", "strtold", "fast_float"}), rows::kVal);
+    EXPECT_EQ(CellNames(plan), Canned()["goal_cells"].get<std::vector<std::string>>());
+    std::string lines;
+    for (const GoalResult& g : EvaluateGoals(plan, GatheredFrom(Canned()["goal_rounds"]), 3, 7)) {
+        lines += GoalLine(g) + "\n";
+    }
+    EXPECT_EQ(lines, ReadFile("expected/goals.txt"));
+}
+
+TEST(LabGolden, Compare) {
+    std::ostringstream out, err;
+    EXPECT_EQ(CompareRuns(out, err, kDir + "/compare_old.json", kDir + "/compare_new.json"), 0)
+        << err.str();
+    EXPECT_EQ(out.str(), ReadFile("expected/compare.txt"));
+}
+
+} // namespace

@@ -1,0 +1,83 @@
+// A bar chart of median core cycles per call, the 95 % interval as whiskers, readers and
+// writers each on their own scale (they differ tenfold in cost).
+#include <algorithm>
+#include <vector>
+
+#include "format.h"
+#include "reporter.h"
+
+namespace lab {
+
+namespace {
+
+class BarSvgReporter final : public Reporter {
+  public:
+    explicit BarSvgReporter(std::ostream& out) : out_(out) {}
+
+    void ReportContext(const LabReport&) override {}
+
+    void ReportCell(const CellResult& c) override {
+        if (!ShownInTables(c)) return;
+        Group& g = groups_[c.writes ? 1 : 0];
+        g.cells.push_back(&c);
+        g.largest = std::max(g.largest, c.cycles.high);
+    }
+
+    void Finish(const LabReport& r) override {
+        const int labelWidth = 260, barWidth = 440, rowHeight = 22, top = 50;
+        int rows = 0;
+        for (const Group& g : groups_)
+            rows += g.cells.empty() ? 0 : static_cast<int>(g.cells.size()) + 1;
+        const int height = top + rowHeight * rows + 20;
+        std::ostream& s = out_;
+        s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + barWidth + 120
+          << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
+          << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
+          << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context))
+          << "</text>\n"
+          << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
+             "interval; ours in blue; "
+          << r.context.processes << " processes, " << r.context.quietRounds
+          << " quiet rounds</text>\n";
+        int row = 0;
+        for (const Group& g : groups_) {
+            if (g.cells.empty()) continue;
+            s << "<text x=\"10\" y=\"" << top + rowHeight * row + 15 << "\" font-weight=\"bold\">"
+              << g.title << "</text>\n";
+            ++row;
+            const double scale = barWidth / g.largest;
+            for (const CellResult* cell : g.cells) {
+                const CellResult& c = *cell;
+                const int y = top + rowHeight * row++;
+                s << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 15
+                  << "\" text-anchor=\"end\">" << Escape(c.name) << "</text>\n"
+                  << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\""
+                  << Fixed(c.cycles.median * scale, 1) << "\" height=\"14\" fill=\""
+                  << (c.ours ? "#2a6fb0" : "#a0a0a0") << "\"/>\n"
+                  << "<line x1=\"" << Fixed(labelWidth + c.cycles.low * scale, 1) << "\" x2=\""
+                  << Fixed(labelWidth + c.cycles.high * scale, 1) << "\" y1=\"" << y + 11
+                  << "\" y2=\"" << y + 11 << "\" stroke=\"black\"/>\n"
+                  << "<text x=\"" << Fixed(labelWidth + c.cycles.high * scale + 6, 1) << "\" y=\""
+                  << y + 15 << "\">" << Fixed(c.cycles.median, 1) << "</text>\n";
+            }
+        }
+        s << "</svg>\n";
+    }
+
+  private:
+    struct Group {
+        const char* title;
+        std::vector<const CellResult*> cells;
+        double largest = 1;
+    };
+    std::ostream& out_;
+    Group groups_[2] = {{"reading text", {}}, {"writing numbers", {}}};
+};
+
+} // namespace
+
+std::unique_ptr<Reporter> MakeBarSvgReporter(std::ostream& out) {
+    return std::make_unique<BarSvgReporter>(out);
+}
+
+} // namespace lab

@@ -1,0 +1,67 @@
+#include "format.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace lab {
+
+std::string Fixed(double v, int decimals) {
+    if (!std::isfinite(v)) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+std::string Pad(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
+}
+
+std::string PadLeft(const std::string& s, std::size_t width) {
+    return s.size() >= width ? s : std::string(width - s.size(), ' ') + s;
+}
+
+std::string IntervalText(const Estimate& e, int decimals) {
+    std::string text = "[";
+    text += Fixed(e.low, decimals);
+    text += ", ";
+    text += Fixed(e.high, decimals);
+    return text + "]";
+}
+
+std::string Escape(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string CsvField(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Title(const Context& c) {
+    return "valbench-lab on " + c.cpuModel + ", " + c.date.substr(0, 10);
+}
+
+} // namespace lab

@@ -1,0 +1,23 @@
+// The small pieces every report is laid out with.
+#pragma once
+
+#include <string>
+
+#include "model.h"
+
+namespace lab {
+
+// `v` with `decimals` decimals; "-" for no figure (NaN).
+std::string Fixed(double v, int decimals);
+std::string Pad(const std::string& s, std::size_t width);
+std::string PadLeft(const std::string& s, std::size_t width);
+// "[low, high]".
+std::string IntervalText(const Estimate& e, int decimals);
+// For HTML and SVG text and attributes.
+std::string Escape(const std::string& s);
+// A CSV field: quoted, with its quotes doubled.
+std::string CsvField(const std::string& s);
+// "valbench-lab on CPU, DATE".
+std::string Title(const Context& context);
+
+} // namespace lab

@@ -1,0 +1,95 @@
+// What the reports show: a run's context, its cells with their figures, and what went wrong.
+// Plain data, made by the lab from its plan and its rounds; the reporters only read it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/lab/stats/statistics.h"
+#include "tools/lab/stats/stats.h"
+
+namespace lab {
+
+struct CacheInfo {
+    std::string type;
+    int level = 0;
+    long long size = 0;
+    int numSharing = 0;
+};
+
+struct Context {
+    std::string date; // ISO 8601
+    std::string hostName;
+    std::string cpuModel;
+    bool hypervisor = false;
+    bool invariantTsc = false;
+    int numCpus = 0;
+    double tscHz = 0;
+    bool cpuScalingEnabled = false;
+    std::vector<CacheInfo> caches;
+    std::string inputs; // what was read
+    std::uint64_t seed = 0;
+    int processes = 0;
+    int rounds = 0;      // all rounds the workers ran
+    int quietRounds = 0; // those the figures come from
+    double ticksPerCycle = 0;
+    double tickStep = 1; // the counter's step, median over the workers
+    int movedRounds = 0;
+    bool counters = false;
+    std::string countersWhy;
+};
+
+// Cells of the cost against length are drawn, not listed: their axis and length.
+enum class LengthAxis { kNone, kIntegerDigits, kDecimalDigits };
+
+struct CellResult {
+    std::string name;
+    std::string subject;
+    std::string inputs; // the input set's name
+    std::string family; // "integer", "decimal", "formatting"
+    bool writes = false;
+    bool ours = false;
+    LengthAxis axis = LengthAxis::kNone;
+    int length = 0;
+    std::size_t calls = 0;  // per block
+    Estimate ticks{};       // per call
+    Estimate cycles{};      // per call, estimated from the clock probe
+    Estimate ratio{};       // paired, to the baseline cell; NaN without one
+    std::string baseline;   // that cell's name
+    double counterCycles{}; // per call from the core's counters; NaN without them
+    double instructions{};  // per call; NaN without counters
+    std::array<double, kStatisticCount> statistics{}; // kStatistics of the ticks
+    struct RoundValue {
+        int worker;
+        double ticks;
+        double cycles;
+        bool quiet;
+    };
+    std::vector<RoundValue> rounds; // every round, for the JSON
+
+    double Statistic(std::string_view key) const { return statistics[StatisticIndex(key)]; }
+};
+
+// Cells a person reads in a table: all but the cost against length, which has hundreds and is
+// a chart. The data outputs (CSV, JSON) carry every cell.
+inline bool ShownInTables(const CellResult& cell) {
+    return cell.axis == LengthAxis::kNone;
+}
+
+struct WrongAnswer {
+    std::string cell;
+    std::string input;
+    std::string why;
+};
+
+struct LabReport {
+    Context context;
+    std::vector<CellResult> cells;
+    std::vector<WrongAnswer> failures;
+    std::vector<std::string> skipped;
+    std::vector<std::string> warnings;
+};
+
+} // namespace lab

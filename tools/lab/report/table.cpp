@@ -1,0 +1,76 @@
+// The table a person reads on a terminal: the run in two lines, a row per cell, then what went
+// wrong and what a careful reader must know.
+#include "columns.h"
+#include "format.h"
+#include "reporter.h"
+
+namespace lab {
+
+namespace {
+
+constexpr std::size_t kNameWidth = 32;
+
+class TableReporter final : public Reporter {
+  public:
+    explicit TableReporter(std::ostream& out) : out_(out) {}
+
+    void ReportContext(const LabReport& r) override {
+        const Context& c = r.context;
+        counters_ = c.counters;
+        out_ << Title(c) << "\n"
+             << "inputs: " << c.inputs << "; " << c.processes << " processes, " << c.rounds
+             << " rounds (figures from the " << c.quietRounds << " quiet ones), seed " << c.seed
+             << "; " << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; TSC "
+             << Fixed(c.tscHz / 1e6, 0) << " MHz";
+        if (c.tickStep > 1.5) {
+            out_ << ", reading in steps of " << Fixed(c.tickStep, 1)
+                 << " ticks (every interval includes a step)";
+        }
+        out_ << "\n";
+        if (!c.counters) {
+            out_ << "core counters: none (" << c.countersWhy
+                 << "); cycles are estimated from the clock probe\n";
+        }
+        out_ << "\n" << Pad("cell", kNameWidth);
+        for (const Column& col : Columns()) {
+            if (col.counters && !counters_) continue;
+            out_ << PadLeft(col.heading, col.width);
+            if (col.intervalWidth) out_ << PadLeft("95 % interval", col.intervalWidth);
+        }
+        out_ << "\n";
+    }
+
+    void ReportCell(const CellResult& cell) override {
+        if (!ShownInTables(cell)) return;
+        out_ << Pad(cell.name, kNameWidth);
+        for (const Column& col : Columns()) {
+            if (col.counters && !counters_) continue;
+            const Estimate e = col.get(cell);
+            out_ << PadLeft(Fixed(e.median, col.decimals) + col.unit, col.width);
+            if (col.intervalWidth) out_ << PadLeft(IntervalText(e, col.decimals), col.intervalWidth);
+        }
+        out_ << "\n";
+    }
+
+    void Finish(const LabReport& r) override {
+        for (const WrongAnswer& f : r.failures) {
+            out_ << "WRONG " << f.cell << " on \"" << f.input << "\": " << f.why
+                 << " (not timed)\n";
+        }
+        for (const std::string& s : r.skipped)
+            out_ << "n/a   " << s << ": not every input is its kind\n";
+        for (const std::string& w : r.warnings) out_ << "warning: " << w << "\n";
+    }
+
+  private:
+    std::ostream& out_;
+    bool counters_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<Reporter> MakeTableReporter(std::ostream& out) {
+    return std::make_unique<TableReporter>(out);
+}
+
+} // namespace lab

@@ -1,0 +1,84 @@
+// What one run of the lab measures: the input sets, and a cell for every subject on every set
+// it reads, each checked before anything is timed. The parent and every worker make the same
+// plan from the same options, so a cell is known by its index everywhere.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/lab/registry/registry.h"
+
+namespace lab {
+using namespace ::valbench;
+
+enum class SetKind {
+    kText,          // one text, many times: its label is the text as shown
+    kCorpus,        // a list of texts: its label is the corpus's name
+    kIntegerDigits, // the cost against length: integers of `length` digits
+    kDecimalDigits, // decimals of `length` significant digits
+};
+
+struct InputSet {
+    SetKind kind = SetKind::kText;
+    int length = 0; // kIntegerDigits, kDecimalDigits
+    std::string label{};
+    std::vector<Input> inputs{};  // what the reading subjects read
+    std::vector<Input> numbers{}; // what the writing subjects write (their value)
+
+    bool IsLength() const {
+        return kind == SetKind::kIntegerDigits || kind == SetKind::kDecimalDigits;
+    }
+    // As cells are named after it: "27959", "decimals", "int-7", "dec-12".
+    std::string Name() const;
+};
+
+struct Cell {
+    const Subject* subject;
+    std::size_t set;
+    std::string name; // subject/set, as the JSON names it
+    int baseline;     // index of the cell its ratio is taken to, -1 for none
+    std::unique_ptr<LabTexts> texts;
+    std::vector<long double> numbers;
+    CellData Data() const {
+        CellData d = texts ? CellData{&texts->texts(), nullptr} : CellData{nullptr, &numbers};
+        d.passes = PassesFor(d.Inputs());
+        return d;
+    }
+};
+
+struct Failure {
+    std::string subject;
+    std::string input;
+    std::string why;
+};
+
+struct Plan {
+    std::vector<InputSet> sets;
+    std::vector<Cell> cells;
+    std::vector<Failure> failures;    // subjects that gave a wrong answer: not timed
+    std::vector<std::string> skipped; // subject/set pairs with no input of their kind
+};
+
+// Ratios of reading subjects go to the subject named `baseline` (a registry row's own name
+// object: rows::kVal unless asked otherwise), of writing subjects to NumToText, always on the
+// same input set.
+Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& subjects,
+              const char* baseline);
+
+// The input sets of an ordinary run: one text repeated (its number for the writers, or whole
+// numbers when it is no integer), or a corpus, whose writers write whole numbers or, beside a
+// corpus of decimals, whole numbers and decimals.
+InputSet TextSet(const std::string& text);
+enum class CorpusNumbers { kWhole, kMixed };
+InputSet CorpusSet(const std::string& name, std::vector<Input> inputs, CorpusNumbers numbers);
+// The cost against length: integers of 1 to kMaxIntegerDigits digits, decimals of 1 to
+// kMaxDecimalDigits significant digits.
+inline constexpr int kMaxIntegerDigits = 18;
+inline constexpr int kMaxDecimalDigits = 40;
+std::vector<InputSet> ScalingSets();
+
+inline constexpr std::size_t kSingleTextCalls = 100;
+inline constexpr int kScalingTexts = 16;
+
+} // namespace lab

@@ -1,0 +1,47 @@
+// What a worker measures and the parent gathers: a round is every cell of the plan measured
+// once, with the clock factor and the canary of that round.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace lab {
+
+struct WorkerInfo {
+    int worker = 0;
+    double tscHz = 0;
+    bool counters = false; // the core's counters could be read
+    std::string why{};     // why not
+    double tickStep = 1;   // the time-stamp counter's step, in ticks (MeasureTickStep)
+};
+
+struct Round {
+    int worker = 0;
+    int round = 0;
+    double ticksPerCycle = 1; // the round's clock factor: mean of the probes before and after
+    bool clockMoved = false;  // the two probes differ by more than kClockMovedPercent
+    std::vector<double> ticks{};        // per cell: ticks per call
+    std::vector<double> cycles{};       // per cell: core cycles per call from the counters, if any
+    std::vector<double> instructions{}; // per cell: instructions per call, if any
+    double canary = 0;                // ticks of the canary's block in this round
+};
+
+inline constexpr double kClockMovedPercent = 3.0;
+
+struct Gathered {
+    std::vector<WorkerInfo> workers;
+    std::vector<Round> rounds;
+};
+
+// The rounds the figures come from: the quieter half by the canary (its time at most the
+// median of the run's). A busy neighbour, a cache-hungry process or a throttled core slows the
+// canary with everything else; rounds it slowed are dropped for every cell alike, so a run in
+// a calm spell and one in a busy spell report the same figures.
+Gathered QuietRounds(const Gathered& gathered);
+// The canary time at or below which a round counts as quiet.
+double QuietCut(const Gathered& gathered);
+
+// The counter's step over the gathered workers (their median; 1 without workers).
+double TickStep(const Gathered& gathered);
+
+} // namespace lab

@@ -1,0 +1,212 @@
+#include "summarise.h"
+
+#include <cmath>
+#include <cstdio>
+
+using namespace valbench;
+
+namespace lab {
+
+namespace {
+
+WorkerSamples ByWorker(const Gathered& g, int processes, auto value) {
+    WorkerSamples samples(static_cast<std::size_t>(processes));
+    for (const Round& r : g.rounds) {
+        const double v = value(r);
+        if (std::isfinite(v) && r.worker >= 0 && r.worker < processes) {
+            samples[static_cast<std::size_t>(r.worker)].push_back(v);
+        }
+    }
+    return samples;
+}
+
+double HalfWidthPercent(const Estimate& e) {
+    return e.median == 0 ? 0 : (e.high - e.low) / 2 / std::fabs(e.median) * 100;
+}
+
+std::string Percent(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", v);
+    return text;
+}
+
+// "5 %" for the thresholds, which are whole numbers.
+std::string Threshold(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g %%", v);
+    return text;
+}
+
+LengthAxis AxisOf(const InputSet& set) {
+    switch (set.kind) {
+    case SetKind::kIntegerDigits:
+        return LengthAxis::kIntegerDigits;
+    case SetKind::kDecimalDigits:
+        return LengthAxis::kDecimalDigits;
+    default:
+        return LengthAxis::kNone;
+    }
+}
+
+void AddContextFromRounds(Context& context, const Gathered& all, const Gathered& g) {
+    context.rounds = static_cast<int>(all.rounds.size());
+    context.quietRounds = static_cast<int>(g.rounds.size());
+    std::vector<double> factors, rates;
+    for (const Round& r : g.rounds) {
+        factors.push_back(r.ticksPerCycle);
+        if (r.clockMoved) ++context.movedRounds;
+    }
+    for (const WorkerInfo& w : g.workers) rates.push_back(w.tscHz);
+    context.ticksPerCycle = Median(factors);
+    context.tickStep = TickStep(g);
+    context.tscHz = Median(rates);
+    context.counters = !g.workers.empty();
+    for (const WorkerInfo& w : g.workers) {
+        context.counters = context.counters && w.counters;
+        if (!w.counters) context.countersWhy = w.why;
+    }
+}
+
+// What a careful reader must know before trusting the figures.
+std::vector<std::string> Warnings(const Context& context, const std::vector<CellResult>& cells) {
+    std::vector<std::string> w;
+    const std::string wide = "wider than +-" + Threshold(kIntervalWarningPercent);
+    if (!context.invariantTsc) {
+        w.push_back("no invariant TSC: ticks are not a fixed rate; compare the core cycles");
+    }
+    if (context.hypervisor) {
+        w.push_back("running under a hypervisor: other guests share the cores, and the TSC may "
+                    "be the host's");
+    }
+    if (context.movedRounds > 0) {
+        w.push_back("the core clock moved within " + std::to_string(context.movedRounds) + " of " +
+                    std::to_string(context.quietRounds) + " quiet rounds (probes more than " +
+                    Threshold(kClockMovedPercent) +
+                    " apart): ticks of those rounds mix two speeds");
+    }
+    int lengthCells = 0, wideLengthCells = 0;
+    for (const CellResult& r : cells) {
+        const double half = HalfWidthPercent(r.ticks);
+        // The cost against length has hundreds of cells: one line for all of them.
+        if (!ShownInTables(r)) {
+            ++lengthCells;
+            if (half > kIntervalWarningPercent) ++wideLengthCells;
+            continue;
+        }
+        if (half > kIntervalWarningPercent) {
+            w.push_back(r.name + ": the 95 % interval is +-" + Percent(half) + ", " + wide +
+                        ": too few rounds, or a busy machine");
+        }
+        if (std::isfinite(r.ratio.median) && HalfWidthPercent(r.ratio) > kIntervalWarningPercent) {
+            w.push_back(r.name + ": the ratio's 95 % interval is +-" +
+                        Percent(HalfWidthPercent(r.ratio)) + ", " + wide);
+        }
+        const double within = r.Statistic("within_percent");
+        const double between = r.Statistic("between_percent");
+        if (context.processes > 1 && between > kBetweenWarningPercent &&
+            between > kBetweenWithinFactor * within) {
+            w.push_back(r.name + ": spread between workers " + Percent(between) +
+                        " is much larger than within them (" + Percent(within) +
+                        "): the machine's state moved between processes");
+        }
+    }
+    if (wideLengthCells > 0) {
+        w.push_back(std::to_string(wideLengthCells) + " of " + std::to_string(lengthCells) +
+                    " cells of the cost against length have a 95 % interval " + wide +
+                    ": give the run more --time");
+    }
+    return w;
+}
+
+} // namespace
+
+Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
+                     std::size_t b, std::uint64_t seed) {
+    const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
+        return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
+    });
+    Estimate e = EstimateOf(ratios, seed);
+    // One step of the counter in either block's reading, relative to that block's ticks.
+    auto blockTicks = [&](std::size_t c) {
+        std::vector<double> ticks;
+        for (const Round& r : g.rounds) ticks.push_back(r.ticks.at(c));
+        return Median(ticks) * static_cast<double>(plan.cells[c].Data().Calls());
+    };
+    const double step = TickStep(g);
+    const double relative = step / blockTicks(a) + step / blockTicks(b);
+    if (a != b && std::isfinite(relative)) { // a cell against itself is 1 whatever its readings
+        e.low -= e.median * relative;
+        e.high += e.median * relative;
+    }
+    return e;
+}
+
+LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
+    const Gathered g = QuietRounds(all);
+    const double cut = QuietCut(all);
+    LabReport report;
+    for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
+    report.skipped = plan.skipped;
+    const int processes = context.processes;
+    AddContextFromRounds(context, all, g);
+
+    for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+        const Cell& cell = plan.cells[c];
+        const InputSet& set = plan.sets[cell.set];
+        CellResult r;
+        r.name = cell.name;
+        r.subject = cell.subject->name;
+        r.inputs = set.Name();
+        r.family = FamilyName(cell.subject->family);
+        r.writes = cell.subject->direction == Direction::kWrites;
+        r.ours = cell.subject->ours;
+        r.axis = AxisOf(set);
+        r.length = set.length;
+        r.calls = cell.Data().Calls();
+        const WorkerSamples ticks =
+            ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
+        const WorkerSamples cycles =
+            ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
+        for (const Round& x : all.rounds) {
+            r.rounds.push_back(
+                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary <= cut});
+        }
+        // Every estimate of a cell from its own seed: the same samples give the same intervals.
+        const std::uint64_t cellSeed = context.seed ^ (0xA5A5A5A5ull * (c + 1));
+        r.ticks = EstimateOf(ticks, cellSeed);
+        r.cycles = EstimateOf(cycles, cellSeed);
+        // A reading is good to one step of the counter, shared by the block's calls.
+        const double stepPerCall = context.tickStep / static_cast<double>(r.calls);
+        r.ticks.low -= stepPerCall;
+        r.ticks.high += stepPerCall;
+        r.cycles.low -= stepPerCall / context.ticksPerCycle;
+        r.cycles.high += stepPerCall / context.ticksPerCycle;
+        for (std::size_t s = 0; s < kStatisticCount; ++s) {
+            r.statistics[s] = kStatistics[s].compute(ticks);
+        }
+        r.ratio = Estimate{NAN, NAN, NAN};
+        if (cell.baseline >= 0) {
+            r.ratio = PairedRatio(plan, g, processes, c, static_cast<std::size_t>(cell.baseline),
+                                  cellSeed);
+            r.baseline = plan.cells[static_cast<std::size_t>(cell.baseline)].name;
+        }
+        r.counterCycles = r.instructions = NAN;
+        if (context.counters) {
+            std::vector<double> counted, instructions;
+            for (const Round& x : g.rounds) {
+                if (x.cycles.size() > c) {
+                    counted.push_back(x.cycles[c]);
+                    instructions.push_back(x.instructions[c]);
+                }
+            }
+            r.counterCycles = Median(counted);
+            r.instructions = Median(instructions);
+        }
+        report.cells.push_back(std::move(r));
+    }
+    report.warnings = Warnings(context, report.cells);
+    report.context = std::move(context);
+    return report;
+}
+
+} // namespace lab
