@@ -26,9 +26,9 @@ MachineDescription DescribeMachine() {
             static const char* const kTypes[] = {"Unified", "Instruction", "Data", "Trace"};
             int sharing = 0;
             for (ULONG_PTR mask = e.ProcessorMask; mask; mask &= mask - 1) ++sharing;
-            m.caches.push_back(CacheDescription{
-                e.Cache.Type <= CacheTrace ? kTypes[e.Cache.Type] : "Unified", e.Cache.Level,
-                static_cast<long long>(e.Cache.Size), sharing});
+            m.caches.push_back(
+                CacheDescription{e.Cache.Type <= CacheTrace ? kTypes[e.Cache.Type] : "Unified",
+                                 e.Cache.Level, static_cast<long long>(e.Cache.Size), sharing});
         }
     }
     return m;

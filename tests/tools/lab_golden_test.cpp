@@ -97,9 +97,8 @@ const LabReport& CannedReport() {
         std::vector<InputSet> sets;
         sets.push_back(TextSet("27959"));
         for (std::size_t i : {0, 1, 18, 19}) sets.push_back(std::move(lengths[i]));
-        const Plan plan = MakePlan(std::move(sets),
-                                   Named({"VAL", "VALL", "NumToText", "snprintf(%.15Lg)"}),
-                                   rows::kVal);
+        const Plan plan = MakePlan(
+            std::move(sets), Named({"VAL", "VALL", "NumToText", "snprintf(%.15Lg)"}), rows::kVal);
         EXPECT_EQ(CellNames(plan), Canned()["cells"].get<std::vector<std::string>>());
         EXPECT_TRUE(plan.failures.empty());
         return Summarise(plan, GatheredFrom(Canned()["rounds"]), CannedContext());
@@ -112,15 +111,16 @@ const LabReport& CannedReport() {
 void ExpectSameJson(const nlohmann::json& got, const nlohmann::json& due, const std::string& at) {
     if (due.is_number() && got.is_number()) {
         const double g = got.get<double>(), d = due.get<double>();
-        EXPECT_LE(std::fabs(g - d), 1e-9 * std::max(1.0, std::fabs(d))) << at << ": " << g
-                                                                         << ", due " << d;
+        EXPECT_LE(std::fabs(g - d), 1e-9 * std::max(1.0, std::fabs(d)))
+            << at << ": " << g << ", due " << d;
         return;
     }
     ASSERT_EQ(got.type_name(), std::string(due.type_name())) << at;
     if (due.is_object()) {
         for (auto it = due.begin(); it != due.end(); ++it) {
             EXPECT_TRUE(got.contains(it.key())) << at << ": no " << it.key();
-            if (got.contains(it.key())) ExpectSameJson(got[it.key()], it.value(), at + "." + it.key());
+            if (got.contains(it.key()))
+                ExpectSameJson(got[it.key()], it.value(), at + "." + it.key());
         }
         for (auto it = got.begin(); it != got.end(); ++it) {
             EXPECT_TRUE(due.contains(it.key())) << at << ": " << it.key() << " is not due";
@@ -139,7 +139,8 @@ void ExpectSameJson(const nlohmann::json& got, const nlohmann::json& due, const 
 // one line per line of text.
 std::string PageText(std::string page) {
     for (const char* element : {"style", "script", "svg"}) {
-        const std::string open = std::string("<") + element, close = "</" + std::string(element) + ">";
+        const std::string open = std::string("<") + element,
+                          close = "</" + std::string(element) + ">";
         for (std::size_t at; (at = page.find(open)) != std::string::npos;) {
             page.erase(at, page.find(close, at) + close.size() - at);
         }
@@ -154,8 +155,8 @@ std::string PageText(std::string page) {
             text += ' ';
         }
     }
-    for (const auto& [entity, c] : {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
-                                    {"&amp;", "&"}}) {
+    for (const auto& [entity, c] :
+         {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}}) {
         for (std::size_t at; (at = text.find(entity)) != std::string::npos;) {
             text.replace(at, std::string(entity).size(), c);
         }

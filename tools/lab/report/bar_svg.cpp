@@ -33,8 +33,7 @@ class BarSvgReporter final : public Reporter {
         s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + barWidth + 120
           << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
           << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
-          << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context))
-          << "</text>\n"
+          << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context)) << "</text>\n"
           << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
              "interval; ours in blue; "
           << r.context.processes << " processes, " << r.context.quietRounds

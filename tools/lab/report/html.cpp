@@ -22,13 +22,13 @@ class HtmlReporter final : public Reporter {
              "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right}"
              "td:first-child,th:first-child{text-align:left}tr:nth-child(even){background:#f4f4f4}"
              ".warning{color:#a33}</style></head><body>\n"
-          << "<h1>" << Escape(Title(c)) << "</h1>\n<p id=\"machine\">" << Escape(c.hostName)
-          << ": " << c.numCpus << " CPUs, TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz, "
+          << "<h1>" << Escape(Title(c)) << "</h1>\n<p id=\"machine\">" << Escape(c.hostName) << ": "
+          << c.numCpus << " CPUs, TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz, "
           << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; "
           << (c.hypervisor ? "virtual machine" : "bare metal")
           << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no")
-          << ". Inputs: " << Escape(c.inputs) << "; " << c.processes << " processes, "
-          << c.rounds << " rounds, seed " << c.seed << ". Core counters: "
+          << ". Inputs: " << Escape(c.inputs) << "; " << c.processes << " processes, " << c.rounds
+          << " rounds, seed " << c.seed << ". Core counters: "
           << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
           << ".</p>\n<ul id=\"warnings\">\n";
         for (const std::string& w : r.warnings)

@@ -54,9 +54,7 @@ class ScalingSvgReporter final : public Reporter {
             for (const auto& [name, points] : panels_[p]) {
                 for (const Point& pt : points) largest = std::max(largest, pt.cycles.high);
             }
-            auto X = [&](int length) {
-                return x0 + (length - 1) * panelWidth / (maxLength - 1.0);
-            };
+            auto X = [&](int length) { return x0 + (length - 1) * panelWidth / (maxLength - 1.0); };
             auto Y = [&](double v) { return top + panelHeight - v / largest * panelHeight; };
             s << "<g><text x=\"" << x0 << "\" y=\"" << top - 4 << "\">"
               << (p == 0 ? "integers: digits" : "decimals: significant digits") << " (max "

@@ -47,7 +47,8 @@ class TableReporter final : public Reporter {
             if (col.counters && !counters_) continue;
             const Estimate e = col.get(cell);
             out_ << PadLeft(Fixed(e.median, col.decimals) + col.unit, col.width);
-            if (col.intervalWidth) out_ << PadLeft(IntervalText(e, col.decimals), col.intervalWidth);
+            if (col.intervalWidth)
+                out_ << PadLeft(IntervalText(e, col.decimals), col.intervalWidth);
         }
         out_ << "\n";
     }

@@ -18,12 +18,12 @@ struct WorkerInfo {
 struct Round {
     int worker = 0;
     int round = 0;
-    double ticksPerCycle = 1; // the round's clock factor: mean of the probes before and after
-    bool clockMoved = false;  // the two probes differ by more than kClockMovedPercent
-    std::vector<double> ticks{};        // per cell: ticks per call
-    std::vector<double> cycles{};       // per cell: core cycles per call from the counters, if any
+    double ticksPerCycle = 1;     // the round's clock factor: mean of the probes before and after
+    bool clockMoved = false;      // the two probes differ by more than kClockMovedPercent
+    std::vector<double> ticks{};  // per cell: ticks per call
+    std::vector<double> cycles{}; // per cell: core cycles per call from the counters, if any
     std::vector<double> instructions{}; // per cell: instructions per call, if any
-    double canary = 0;                // ticks of the canary's block in this round
+    double canary = 0;                  // ticks of the canary's block in this round
 };
 
 inline constexpr double kClockMovedPercent = 3.0;
