@@ -119,11 +119,17 @@ TEST(ValconvCommand, OutputThatCannotBeWrittenExits74) {
     }
 }
 
+// Every operation has its usage line and its line among the subcommands, every option its
+// line: a word found somewhere in the text ("val" is in "valconv") proves nothing.
 TEST(ValconvCommand, HelpExplainsEveryOperation) {
     const Outcome r = Valconv({"--help"});
     EXPECT_EQ(r.code, 0);
-    for (const char* word : {"val", "vall", "valf", "val64", "vorn", "str", "--hex", "--batch"}) {
-        EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    for (const char* op : {"val", "vall", "valf", "val64", "vorn", "str"}) {
+        EXPECT_NE(r.out.find("\n  valconv " + std::string(op) + " "), std::string::npos) << op;
+        EXPECT_NE(r.out.find("\n  " + std::string(op) + "  "), std::string::npos) << op;
+    }
+    for (const char* option : {"--hex", "--batch", "--version"}) {
+        EXPECT_NE(r.out.find("\n  " + std::string(option) + "  "), std::string::npos) << option;
     }
 }
 

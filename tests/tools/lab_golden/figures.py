@@ -13,14 +13,17 @@ value, so the bootstrap (whose draws stay within them) cannot widen it; the scri
 The compare files are small saved runs whose change interval needs the bootstrap: it is
 recomputed here with the same generator (SplitMix64) and the same draws.
 
-    python3 figures.py   (from this folder; rewrites canned_run.json and expected/)
+    python3 figures.py [FOLDER]   (rewrites canned_run.json, the compare inputs and expected/
+                                   in FOLDER, by default this one; a test writes them elsewhere
+                                   and compares them with the committed ones)
 """
 import json
 import math
 import os
 import statistics
+import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+HERE = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
 EXPECTED = os.path.join(HERE, "expected")
 
 T975 = [12.706, 4.303, 3.182, 2.776, 2.571, 2.447, 2.365, 2.306, 2.262, 2.228]
@@ -525,7 +528,6 @@ def compare_text():
                      (f"[{fixed(quantile(changes, 0.025) * 100, 1)}, "
                       f"{fixed(quantile(changes, 0.975) * 100, 1)}] %").rjust(20) +
                      shown_p.rjust(10) + "  " + verdict)
-        print(f"compare {name}: p = {p:.6g}, change {change:.6g}")
     return "\n".join(lines) + "\n"
 
 

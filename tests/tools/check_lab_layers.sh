@@ -1,0 +1,30 @@
+#!/bin/sh
+# The lab's libraries depend one way: stats on nothing of the lab, registry on nothing of the
+# lab, run on registry and stats, report on stats. A file that includes against the direction
+# is named here.
+#   check_lab_layers.sh SOURCE_DIR
+set -u
+cd "$1/tools/lab" || exit 1
+status=0
+check() { # folder, then the lab folders it may include
+  folder=$1
+  shift
+  allowed="$folder $*"
+  for file in "$folder"/*.h "$folder"/*.cpp; do
+    for used in $(sed -n 's|^#include "tools/lab/\([a-z_]*\)/.*|\1|p' "$file"); do
+      case " $allowed " in
+      *" $used "*) ;;
+      *) echo "$file includes tools/lab/$used/: $folder may use only: $allowed"; status=1 ;;
+      esac
+    done
+    # A bare include of a file of another folder (found beside this one) is just as wrong.
+    for used in $(sed -n 's|^#include "\([a-z_]*\.h\)"|\1|p' "$file"); do
+      [ -e "$folder/$used" ] || { echo "$file includes $used, which is not in $folder/"; status=1; }
+    done
+  done
+}
+check stats
+check registry
+check run registry stats
+check report stats
+exit $status
