@@ -152,7 +152,8 @@ bool Near(T got, T due, bool exact, int ulps) {
     return std::fabs(got - due) <= static_cast<T>(ulps) * unit;
 }
 
-inline constexpr const char* kEverywhereText = "Linux, Windows";
+inline constexpr const char* kEverywhere = "Linux, Windows";
+inline constexpr const char* kLinuxOnly = "Linux";
 
 // A broken subject for the tests: its answer off by one (and nothing else touched: adding a zero
 // would turn -0 into +0).
@@ -248,7 +249,7 @@ Subject Writer(bool ours) {
     return Subject{Name,
                    Family::kFormatting,
                    Direction::kWrites,
-                   kEverywhereText,
+                   kEverywhere,
                    ours,
                    AnyNumber,
                    &Checked::template Check<Name, Call>,
@@ -288,8 +289,6 @@ const std::vector<Subject>& Subjects() {
     using namespace rows;
     using F = Family;
     constexpr bool kOurs = true, kPeer = false;
-    const char* const kEverywhere = kEverywhereText;
-    const char* const kLinuxOnly = "Linux";
     // clang-format off
     static const std::vector<Subject> subjects = {
         Reader<S, kVal, CallVal, NearValue<long double, 4, true>>(F::kDecimal, kEverywhere, kOurs, ValText),
