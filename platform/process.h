@@ -15,9 +15,13 @@ inline constexpr const char* kExecutableSuffix = "";
 inline constexpr const char* kNullDevice = "/dev/null";
 #endif
 
-// Runs this program's own executable with `arguments` (after its name) and hands each line it
-// writes to standard output to `onLine` as it arrives, without the line end. Standard error
-// passes through. Returns the exit code; -1 when the program could not be started, with `why`.
+// Runs `program` (a path) with `arguments` (after its name) and hands each line it writes to
+// standard output to `onLine` as it arrives, without the line end. Standard error passes
+// through. Returns the exit code; -1 when the program could not be started, with `why`.
+int RunReadingLines(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::function<void(const std::string&)>& onLine, std::string& why);
+
+// The same with this program's own executable.
 int RunSelf(const std::vector<std::string>& arguments,
             const std::function<void(const std::string&)>& onLine, std::string& why);
 

@@ -36,6 +36,11 @@ int WaitForExit(pid_t child, std::string& why) {
 
 int RunSelf(const std::vector<std::string>& arguments,
             const std::function<void(const std::string&)>& onLine, std::string& why) {
+    return RunReadingLines("/proc/self/exe", arguments, onLine, why);
+}
+
+int RunReadingLines(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::function<void(const std::string&)>& onLine, std::string& why) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
         why = std::string("pipe: ") + std::strerror(errno);
@@ -47,7 +52,7 @@ int RunSelf(const std::vector<std::string>& arguments,
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
 
-    const char* self = "/proc/self/exe";
+    const char* self = program.c_str();
     std::vector<char*> argv = ArgumentVector(self, arguments);
 
     pid_t child;

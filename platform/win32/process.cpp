@@ -67,6 +67,9 @@ int WaitForExit(PROCESS_INFORMATION& process) {
     return static_cast<int>(code);
 }
 
+int RunWideReadingLines(const std::wstring& program, const std::vector<std::string>& arguments,
+                        const std::function<void(const std::string&)>& onLine, std::string& why);
+
 } // namespace
 
 int RunSelf(const std::vector<std::string>& arguments,
@@ -77,7 +80,15 @@ int RunSelf(const std::vector<std::string>& arguments,
         why = "GetModuleFileNameW failed";
         return -1;
     }
-    std::wstring commandLine = CommandLine(self, arguments);
+    return RunWideReadingLines(self, arguments, onLine, why);
+}
+
+namespace {
+
+int RunWideReadingLines(const std::wstring& program, const std::vector<std::string>& arguments,
+                        const std::function<void(const std::string&)>& onLine, std::string& why) {
+    const wchar_t* self = program.c_str();
+    std::wstring commandLine = CommandLine(program, arguments);
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE readEnd, writeEnd;
@@ -113,6 +124,13 @@ int RunSelf(const std::vector<std::string>& arguments,
     if (!pending.empty()) onLine(pending);
     CloseHandle(readEnd);
     return WaitForExit(process);
+}
+
+} // namespace
+
+int RunReadingLines(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::function<void(const std::string&)>& onLine, std::string& why) {
+    return RunWideReadingLines(Widen(program), arguments, onLine, why);
 }
 
 std::string SelfDirectory() {

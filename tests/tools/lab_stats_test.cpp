@@ -149,6 +149,26 @@ TEST(LabStats, MannWhitneyUGivesTheAsymptoticTwoSidedP) {
     }
 }
 
+TEST(LabStats, SignTestOfPairedDifferences) {
+    struct Case {
+        const char* name;
+        std::vector<double> differences;
+        double p;
+    };
+    const Case cases[] = {
+        {"ten of ten above", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 2.0 / 1024},
+        {"nine of ten below", {-1, -2, -3, -4, -5, -6, -7, -8, -9, 1}, 2.0 * 11 / 1024},
+        {"zeros do not count", {0, 0, 1, 1, 1}, 2.0 / 8},
+        {"even", {1, -1, 2, -2}, 1},
+        {"nothing", {}, 1},
+        {"eight of ten", {1, 1, 1, 1, 1, 1, 1, 1, -1, -1}, 2.0 * (1 + 10 + 45) / 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(SignTestP(c.differences), c.p, 1e-12);
+    }
+}
+
 TEST(LabStats, WorkerTIntervalFromTheWorkersMedians) {
     struct Case {
         const char* name;

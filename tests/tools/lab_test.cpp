@@ -425,43 +425,73 @@ TEST(LabOutput, ChartsAndPageShowTheCellsAndFetchNothing) {
     EXPECT_EQ(page.find("data-cell=\"VAL/int-3\""), std::string::npos) << "lengths: chart only";
 }
 
-// Two saved runs made up: the same cell, faster by 20 %, unchanged, or slower by 0.5 %.
-std::string SavedRun(double slow, double same, double tiny) {
+// A saved run of one or two cells, ten workers of two rounds each.
+std::string SavedRun(std::initializer_list<const char*> cells, double ticks) {
     nlohmann::json j;
     j["context"] = {{"cpu", "Test CPU"}, {"mhz_per_cpu", 2000}};
     j["benchmarks"] = nlohmann::json::array();
-    for (int i = 0; i < 20; ++i) {
-        const double wobble = 0.01 * (i % 5);
-        for (auto [name, ticks] : {std::pair{"A/x", slow}, {"B/x", same}, {"C/x", tiny}}) {
-            j["benchmarks"].push_back(
-                {{"run_name", name}, {"run_type", "iteration"}, {"ticks", ticks + wobble}});
+    for (const char* name : cells) {
+        for (int w = 0; w < 10; ++w) {
+            for (int r = 0; r < 2; ++r) {
+                j["benchmarks"].push_back({{"run_name", name},
+                                           {"run_type", "iteration"},
+                                           {"worker", w},
+                                           {"ticks", ticks + 0.01 * w + 0.001 * r}});
+            }
         }
     }
     return j.dump();
 }
 
-TEST(LabCompare, VerdictsFromTheUTest) {
+// Whatever is wrong with the files, compare says it in one line and exits 2; a cell in one
+// file only is named, and the others are still compared.
+TEST(LabCompare, BadInputGetsOneLineAndExitTwo) {
     const std::string dir = testing::TempDir();
-    std::ofstream(dir + "old.json") << SavedRun(10, 10, 100);
-    std::ofstream(dir + "new.json") << SavedRun(8, 10, 100.5);
-    std::ostringstream out, err;
-    ASSERT_EQ(CompareRuns(out, err, dir + "old.json", dir + "new.json"), 0) << err.str();
-    std::istringstream lines(out.str());
-    std::string line, a, b, c;
-    while (std::getline(lines, line)) {
-        if (line.rfind("A/x", 0) == 0) a = line;
-        if (line.rfind("B/x", 0) == 0) b = line;
-        if (line.rfind("C/x", 0) == 0) c = line;
+    const std::string good = dir + "good.json";
+    std::ofstream(good) << SavedRun({"A/x", "B/x"}, 10);
+    struct Case {
+        const char* name;
+        std::string content; // of the second file; empty: no such file
+        const char* message;
+        bool rowsShown;
+    };
+    const Case cases[] = {
+        {"no such file", "", "cannot read", false},
+        {"not JSON", "{", "is not JSON", false},
+        {"no context", R"({"benchmarks": []})", "no context object", false},
+        {"context no object", R"({"context": 3, "benchmarks": []})", "no context object", false},
+        {"benchmarks no list", R"({"context": {}, "benchmarks": {}})", "no benchmarks list", false},
+        {"ticks null",
+         R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "ticks": null}]})",
+         "ticks that are no number", false},
+        {"ticks a string",
+         R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "ticks": "9"}]})",
+         "ticks that are no number", false},
+        {"Google Benchmark's own file",
+         R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "real_time": 9}]})",
+         "no rounds with ticks", false},
+        {"nothing in common", SavedRun({"C/x"}, 10), "no cell in common", false},
+        {"a cell in one file only", SavedRun({"A/x"}, 10), "in one file only, not compared:", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string other = dir + "other.json";
+        std::remove(other.c_str());
+        if (!c.content.empty()) std::ofstream(other) << c.content;
+        std::ostringstream out, err;
+        EXPECT_EQ(CompareRuns(out, err, good, other), 2);
+        const std::string said = err.str();
+        EXPECT_NE(said.find(c.message), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(out.str().find("A/x") != std::string::npos, c.rowsShown) << out.str();
     }
-    EXPECT_NE(a.find("-20.0%"), std::string::npos) << a;
-    EXPECT_NE(a.find("faster"), std::string::npos) << a;
-    EXPECT_NE(b.find("no change"), std::string::npos) << b;
-    EXPECT_NE(c.find("no change"), std::string::npos) << "under 1 % is no change: " << c;
-    EXPECT_EQ(out.str().find("warning"), std::string::npos);
-
+    std::ostringstream out, err;
+    EXPECT_EQ(CompareRuns(out, err, good, dir), 2) << "a folder";
+    EXPECT_NE(err.str().find("is a folder"), std::string::npos) << err.str();
     std::ostringstream out2, err2;
-    EXPECT_EQ(CompareRuns(out2, err2, dir + "old.json", dir + "missing.json"), 2);
-    EXPECT_NE(err2.str().find("cannot read"), std::string::npos);
+    std::ofstream(dir + "one_only.json") << SavedRun({"A/x"}, 10);
+    EXPECT_EQ(CompareRuns(out2, err2, good, dir + "one_only.json"), 2);
+    EXPECT_NE(err2.str().find("B/x"), std::string::npos) << "names the cell: " << err2.str();
 }
 
 TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {

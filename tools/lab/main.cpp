@@ -12,6 +12,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "ab.h"
 #include "bench/real_services.h"
 #include "cpu.h"
 #include "goals.h"
@@ -58,7 +59,8 @@ struct Options {
     std::string paths[kFileOutputCount]; // of kFileOutputs, "" for none
     WorkerOptions run;
     bool quick = false, csv = false, goals = false, scaling = false, list = false;
-    int worker = -1; // a worker process: its index
+    bool printPlan = false; // the cells, one a line, for `ab` to check two builds agree
+    int worker = -1;        // a worker process: its index
 };
 
 // Everything printed must have reached standard output: a failed write is a failure.
@@ -132,7 +134,9 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
                  "one, blocks of at least 500 calls). Figures are medians over the quieter half\n"
                  "of the rounds with 95 % intervals that hold the variation between workers and\n"
                  "one step of the time-stamp counter; ratios are paired within rounds.\n\n"
-                 "  valbench-lab compare OLD.json NEW.json   compares two saved runs",
+                 "  valbench-lab compare OLD.json NEW.json   compares two saved runs\n"
+                 "  valbench-lab ab OLD NEW [--json-old F] [--json-new F] [options]\n"
+                 "      runs two builds of the lab (their executables) alternately on one plan",
                  "valbench-lab"};
     app.add_option("--text", o.text, "one text to read (default 27959)");
     app.add_option("--corpus", o.corpus, "ints, decimals, radix, or a file with one text a line");
@@ -153,6 +157,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     app.add_flag("--scaling", o.scaling, "also measure cost against length");
     app.add_flag("--no-counters", o.run.noCounters, "do not read the core's counters");
     app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
+    app.add_flag("--print-plan", o.printPlan, "(internal) print the plan's cells")->group("");
     bool version = false;
     app.add_flag("--list", o.list, "list the subjects");
     app.add_flag("--version", version, "print the version");
@@ -305,11 +310,46 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
     return code;
 }
 
+// `ab OLD NEW [--json-old FILE] [--json-new FILE] [run options]`.
+int Ab(int argc, char** argv) {
+    if (argc < 4) {
+        std::cerr << "usage: valbench-lab ab OLD NEW [--json-old FILE] [--json-new FILE] "
+                     "[options]\n";
+        return kUsageError;
+    }
+    AbSides sides{argv[2], argv[3], "", ""};
+    std::vector<std::string> rest;
+    for (int i = 4; i < argc; ++i) {
+        const std::string a = argv[i];
+        if ((a == "--json-old" || a == "--json-new") && i + 1 < argc) {
+            (a == "--json-old" ? sides.oldJson : sides.newJson) = argv[++i];
+        } else {
+            rest.push_back(a);
+        }
+    }
+    std::vector<char*> args{argv[0]};
+    for (std::string& a : rest) args.push_back(a.data());
+    Options o;
+    int code = 0;
+    if (!ParseOptions(static_cast<int>(args.size()), args.data(), o, code)) return code;
+    bool files = false;
+    for (const std::string& path : o.paths) files = files || !path.empty();
+    if (files || o.csv || o.goals || o.list || o.worker >= 0) {
+        std::cerr << "valbench-lab: ab takes the run's options and --json-old, --json-new only\n";
+        return kUsageError;
+    }
+    Plan plan;
+    std::string label;
+    if (!PlanRun(o, plan, label)) return kUsageError;
+    return RunAb(sides, plan, o.run, rest, RunContext(o, label), std::cout, std::cerr);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     x87::LoadStandingControlWord();
     if (argc >= 2 && std::string(argv[1]) == "compare") return Finish(Compare(argc, argv));
+    if (argc >= 2 && std::string(argv[1]) == "ab") return Finish(Ab(argc, argv));
     Options o;
     int code = 0;
     if (!ParseOptions(argc, argv, o, code)) return code;
@@ -317,6 +357,10 @@ int main(int argc, char** argv) {
     Plan plan;
     std::string label;
     if (!PlanRun(o, plan, label)) return kUsageError;
+    if (o.printPlan) {
+        for (const Cell& cell : plan.cells) std::cout << cell.name << "\n";
+        return Finish(0);
+    }
     if (o.worker >= 0) return Finish(RunWorker(plan, o.run, o.worker));
     return Finish(RunLab(o, plan, label, std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -143,7 +143,7 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
 
 LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
     const Gathered g = QuietRounds(all);
-    const double cut = QuietCut(all);
+    const std::vector<bool> quiet = QuietFlags(all);
     LabReport report;
     for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
     report.skipped = plan.skipped;
@@ -167,9 +167,10 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
-        for (const Round& x : all.rounds) {
+        for (std::size_t i = 0; i < all.rounds.size(); ++i) {
+            const Round& x = all.rounds[i];
             r.rounds.push_back(
-                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary <= cut});
+                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary, quiet[i]});
         }
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = context.seed ^ (0xA5A5A5A5ull * (c + 1));

@@ -47,38 +47,54 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     return 0;
 }
 
+Progress::Progress(double seconds)
+    : seconds_(seconds), shown_(platform::StandardErrorIsTerminal() && seconds > 1),
+      start_(Clock::now()) {}
+
+void Progress::Show() const {
+    if (!shown_) return;
+    const double elapsed = SecondsSince(start_);
+    const double done = std::min(1.0, elapsed / seconds_);
+    const int bar = static_cast<int>(done * 30);
+    std::fprintf(stderr, "\r[%s%s] %3.0f %%  %.0f s left ", std::string(bar, '#').c_str(),
+                 std::string(30 - bar, ' ').c_str(), done * 100, std::max(0.0, seconds_ - elapsed));
+}
+
+void Progress::Done() const {
+    if (shown_) std::fprintf(stderr, "\r%60s\r", "");
+}
+
+bool RunWorkerProcess(const std::string& program, std::vector<std::string> arguments, int worker,
+                      Gathered& gathered, const std::function<void()>& onLine, std::string& why) {
+    arguments.push_back("--worker");
+    arguments.push_back(std::to_string(worker));
+    std::string bad;
+    auto take = [&](const std::string& line) {
+        std::string wrong;
+        if (!ReadWorkerLine(line, gathered, wrong)) bad = wrong;
+        onLine();
+    };
+    const int code = program.empty() ? platform::RunSelf(arguments, take, why)
+                                     : platform::RunReadingLines(program, arguments, take, why);
+    if (code == 0 && bad.empty()) return true;
+    why = "exit " + std::to_string(code) + ": " + (bad.empty() ? why : bad);
+    return false;
+}
+
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
                 Gathered& gathered) {
-    const bool progress = platform::StandardErrorIsTerminal() && o.seconds > 1;
-    const Clock::time_point start = Clock::now();
+    const Progress progress(o.seconds);
     // One after another: side by side they would disturb each other.
     for (int w = 0; w < o.processes; ++w) {
-        std::vector<std::string> args = arguments;
-        args.push_back("--worker");
-        args.push_back(std::to_string(w));
-        std::string why, bad;
-        const int code = platform::RunSelf(
-            args,
-            [&](const std::string& line) {
-                if (!ReadWorkerLine(line, gathered, why)) bad = why;
-                if (progress) {
-                    const double elapsed = SecondsSince(start);
-                    const double done = std::min(1.0, elapsed / o.seconds);
-                    const int bar = static_cast<int>(done * 30);
-                    std::fprintf(stderr, "\r[%s%s] %3.0f %%  %.0f s left ",
-                                 std::string(bar, '#').c_str(), std::string(30 - bar, ' ').c_str(),
-                                 done * 100, std::max(0.0, o.seconds - elapsed));
-                }
-            },
-            why);
-        if (code != 0 || !bad.empty()) {
-            if (progress) std::fprintf(stderr, "\n");
-            std::cerr << "valbench-lab: worker " << w << " failed (" << code
-                      << "): " << (bad.empty() ? why : bad) << "\n";
+        std::string why;
+        if (!RunWorkerProcess(
+                "", arguments, w, gathered, [&] { progress.Show(); }, why)) {
+            progress.Done();
+            std::cerr << "valbench-lab: worker " << w << " failed (" << why << ")\n";
             return false;
         }
     }
-    if (progress) std::fprintf(stderr, "\r%60s\r", "");
+    progress.Done();
     return true;
 }
 

@@ -2,7 +2,9 @@
 // rounds; a worker measures the plan and prints protocol lines.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,10 +24,29 @@ struct WorkerOptions {
 // the time is used. Everything goes to standard output as protocol lines.
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
 
+// One worker process: `program` (empty: this program itself) with `arguments` and
+// "--worker N", its protocol lines into `gathered`, `onLine` called after each. false, with
+// `why`, when it fails or says something that is no protocol line.
+bool RunWorkerProcess(const std::string& program, std::vector<std::string> arguments, int worker,
+                      Gathered& gathered, const std::function<void()>& onLine, std::string& why);
+
 // The parent: starts the workers with `arguments` (the parent's own, so they make the same
-// plan) and "--worker N", gathers their rounds, shows a progress bar on a terminal. false, with
-// the message printed, when a worker fails.
+// plan) one after another, gathers their rounds, shows a progress bar on a terminal. false,
+// with the message printed, when a worker fails.
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
                 Gathered& gathered);
+
+// The bar on standard error when it is a terminal: the share of `seconds` gone since `start`.
+class Progress {
+  public:
+    explicit Progress(double seconds);
+    void Show() const;
+    void Done() const;
+
+  private:
+    double seconds_;
+    bool shown_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 } // namespace lab

@@ -148,9 +148,15 @@ def estimate(by_worker):
     return [centre, low, high]
 
 
+def quiet_rounds(rounds):
+    """The quieter half of each worker's rounds: canary at most that worker's median."""
+    cut = {w: median([r["canary"] for r in rounds if r["worker"] == w]) for w in range(3)}
+    return [r for r in rounds if r["canary"] <= cut[r["worker"]]]
+
+
 def figures():
     rounds = canned_rounds()
-    quiet = [r for r in rounds if r["canary"] <= median([x["canary"] for x in rounds])]
+    quiet = quiet_rounds(rounds)
     step = median([w["tick_step"] for w in WORKERS])
     tpc = median([r["ticks_per_cycle"] for r in quiet])
 
@@ -186,7 +192,7 @@ def figures():
             "counter_cycles": median([r["cycles"][c] for r in quiet]),
             "instructions": median([r["instructions"][c] for r in quiet]),
             "rounds": [(r["worker"], r["ticks"][c], r["ticks"][c] / r["ticks_per_cycle"],
-                        r in quiet) for r in rounds],
+                        r["canary"], r in quiet) for r in rounds],
         })
     context = dict(CONTEXT)
     context.update({"rounds": len(rounds), "quiet_rounds": len(quiet), "ticks_per_cycle": tpc,
@@ -304,13 +310,13 @@ def to_json(context, cells, warns):
                  "rate",
         "warnings": warns}, "benchmarks": [], "failures": [], "skipped": []}
     for cell in cells:
-        for i, (worker, ticks, cycles, quiet) in enumerate(cell["rounds"]):
+        for i, (worker, ticks, cycles, canary, quiet) in enumerate(cell["rounds"]):
             out["benchmarks"].append({
                 "name": cell["name"], "run_name": cell["name"], "run_type": "iteration",
                 "repetitions": c["rounds"], "repetition_index": i, "threads": 1,
                 "iterations": cell["calls"], "real_time": ns(ticks), "cpu_time": ns(ticks),
                 "time_unit": "ns", "ticks": ticks, "cycles": cycles, "worker": worker,
-                "quiet": quiet})
+                "canary": canary, "quiet": quiet})
         t, cy, r = cell["ticks"], cell["cycles"], cell["ratio"]
         out["benchmarks"].append({
             "name": cell["name"] + "_median", "run_name": cell["name"], "run_type": "aggregate",
@@ -483,51 +489,73 @@ def u_test(a, b):
     return math.erfc(z / math.sqrt(2))
 
 
-# Per cell, the old and new rounds' ticks. "A" is 20 % faster, "B" is 3 % slower with a p between
-# 0.01 and 0.05 (no verdict at p < 0.01), "C" moves 0.5 % (under 1 %: no change whatever p).
-COMPARE = {
-    "A/x": ([10.0, 10.1, 10.2, 10.3, 10.4, 10.0, 10.1, 10.2, 10.3, 10.4],
-            [8.0, 8.1, 8.2, 8.3, 8.4, 8.0, 8.1, 8.2, 8.3, 8.4]),
-    "B/x": ([20.0, 20.6, 21.2, 19.4, 20.9, 20.3, 19.7, 21.5, 20.1, 19.8],
-            [21.3, 20.4, 21.8, 20.9, 20.5, 22.1, 21.2, 21.0, 20.2, 21.6]),
-    "C/x": ([100.0, 100.1, 100.2, 100.3, 100.4, 100.0, 100.1, 100.2, 100.3, 100.4],
-            [100.5, 100.6, 100.7, 100.8, 100.9, 100.5, 100.6, 100.7, 100.8, 100.9]),
-}
+# Per cell, the ten workers' medians in the old and the new run. Between the runs the machine
+# moved every cell by about +2 %; beyond that, "A" is 20 % faster, "B" 6 % slower with a p
+# between 0.01 and 0.05 (no verdict at p < 0.01), "C" 1.5 % slower (under 3 %: no change
+# whatever p), "D" and "E" only moved with the machine.
+NOISE = [-0.011, 0.004, 0.009, -0.003, 0.0, 0.006, -0.007, 0.002, -0.001, 0.012]
+WIDE = [-0.06, 0.03, 0.05, -0.02, 0.0, 0.04, -0.05, 0.01, -0.03, 0.07]
+
+
+def compare_cells():
+    cells = {}
+    for name, base, beyond, noise in [("A/x", 10.0, -0.20, NOISE), ("B/x", 20.0, 0.06, WIDE),
+                                      ("C/x", 100.0, 0.015, NOISE), ("D/x", 51.0, 0.0, NOISE),
+                                      ("E/x", 33.0, 0.001, NOISE)]:
+        old = [base * (1 + n) for n in noise]
+        new = [base * 1.02 * (1 + beyond) * (1 + noise[(i + 3) % 10]) for i in range(10)]
+        cells[name] = (old, new)
+    return cells
 
 
 def saved_run(which):
+    """A saved run whose workers' medians are the cells' values: two rounds around each, and a
+    round the canary found busy, which is not among the figures."""
     runs = {"context": {"cpu": "Test CPU", "mhz_per_cpu": 2500}, "benchmarks": []}
-    for name, rounds in COMPARE.items():
-        for ticks in rounds[which]:
-            runs["benchmarks"].append({"name": name, "run_name": name, "run_type": "iteration",
-                                       "ticks": ticks, "quiet": True})
-        # A round the canary found busy: not one the figures come from.
-        runs["benchmarks"].append({"name": name, "run_name": name, "run_type": "iteration",
-                                   "ticks": 500.0, "quiet": False})
+    for name, sides in compare_cells().items():
+        for worker, m in enumerate(sides[which]):
+            for ticks, quiet in [(m * 0.998, True), (m * 1.002, True), (500.0, False)]:
+                runs["benchmarks"].append({"name": name, "run_name": name,
+                                           "run_type": "iteration", "ticks": ticks,
+                                           "worker": worker, "quiet": quiet})
     return runs
 
 
 def compare_text():
-    lines = ["cell".ljust(32) + "old".rjust(9) + "new".rjust(9) + "change".rjust(9) +
-             "95 % interval".rjust(20) + "p".rjust(10) + "  verdict"]
-    for name, (old, new) in sorted(COMPARE.items()):
-        change = median(new) / median(old) - 1
+    cells = compare_cells()
+    # What the files give back: each worker's median of its two quiet rounds.
+    medians = {name: ([median([m * 0.998, m * 1.002]) for m in old],
+                      [median([m * 0.998, m * 1.002]) for m in new])
+               for name, (old, new) in cells.items()}
+    changes = {name: median(new) / median(old) - 1 for name, (old, new) in medians.items()}
+    machine = median(list(changes.values()))
+    lines = [f"machine: the cells moved {fixed(machine * 100, 1)} % together (their median "
+             "change); each cell is judged beyond that",
+             "cell".ljust(32) + "old".rjust(9) + "new".rjust(9) + "change".rjust(9) +
+             "beyond".rjust(9) + "95 % interval".rjust(20) + "p".rjust(10) + "  verdict"]
+    for name in sorted(medians):
+        old, new = medians[name]
+        scaled = [v * (1 + machine) for v in old]
+        beyond = (1 + changes[name]) / (1 + machine) - 1
         random = SplitMix64(0xC0A1E5CE ^ fnv1a(name))
-        changes = []
+        draws = []
         for _ in range(2000):
-            a = [old[random.below(len(old))] for _ in old]
+            a = [scaled[random.below(len(scaled))] for _ in scaled]
             b = [new[random.below(len(new))] for _ in new]
-            changes.append(median(b) / median(a) - 1)
-        p = u_test(old, new)
+            draws.append(median(b) / median(a) - 1)
+        p = u_test(scaled, new)
         verdict = "no change"
-        if p < 0.01 and abs(change) >= 0.01:
-            verdict = "faster" if change < 0 else "slower"
-        shown_p = f"{p:.2g}"
+        if p < 0.01 and abs(beyond) >= 0.03:
+            verdict = "faster" if beyond < 0 else "slower"
         lines.append(name.ljust(32) + fixed(median(old), 1).rjust(9) +
-                     fixed(median(new), 1).rjust(9) + (fixed(change * 100, 1) + "%").rjust(9) +
-                     (f"[{fixed(quantile(changes, 0.025) * 100, 1)}, "
-                      f"{fixed(quantile(changes, 0.975) * 100, 1)}] %").rjust(20) +
-                     shown_p.rjust(10) + "  " + verdict)
+                     fixed(median(new), 1).rjust(9) +
+                     (fixed(changes[name] * 100, 1) + "%").rjust(9) +
+                     (fixed(beyond * 100, 1) + "%").rjust(9) +
+                     (f"[{fixed(quantile(draws, 0.025) * 100, 1)}, "
+                      f"{fixed(quantile(draws, 0.975) * 100, 1)}] %").rjust(20) +
+                     f"{p:.2g}".rjust(10) + "  " + verdict)
+        if len(sys.argv) > 2:
+            print(name, p, beyond)
     return "\n".join(lines) + "\n"
 
 
@@ -561,7 +589,7 @@ def goal_rounds():
 
 def goals_text():
     rounds = goal_rounds()
-    quiet = [r for r in rounds if r["canary"] <= median([x["canary"] for x in rounds])]
+    quiet = quiet_rounds(rounds)
     step = median([w["tick_step"] for w in WORKERS])
     lines = []
     for name, ours, peer, target in GOALS:

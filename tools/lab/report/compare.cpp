@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -18,28 +19,76 @@ namespace {
 struct SavedRun {
     std::string cpu;
     double mhz = 0;
-    std::map<std::string, std::vector<double>> ticks; // per cell, per round
+    // Per cell, per worker: the ticks of its quiet rounds.
+    std::map<std::string, std::map<int, std::vector<double>>> ticks;
 };
 
+// Reads a saved run; false with one line of why for anything that is not one.
 bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
-    std::ifstream file(path);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        why = path + " is a folder, not a saved run";
+        return false;
+    }
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
         why = "cannot read " + path;
         return false;
     }
     const nlohmann::json j = nlohmann::json::parse(file, nullptr, false);
-    if (j.is_discarded() || !j.contains("benchmarks")) {
-        why = path + " is not a valbench-lab JSON file";
+    if (j.is_discarded() || !j.is_object()) {
+        why = path + " is not JSON";
         return false;
     }
-    run.cpu = j["context"].value("cpu", "");
-    run.mhz = j["context"].value("mhz_per_cpu", 0.0);
+    if (!j.contains("context") || !j["context"].is_object()) {
+        why = path + " has no context object: not a valbench-lab JSON file";
+        return false;
+    }
+    if (!j.contains("benchmarks") || !j["benchmarks"].is_array()) {
+        why = path + " has no benchmarks list: not a valbench-lab JSON file";
+        return false;
+    }
+    const nlohmann::json& context = j["context"];
+    run.cpu = context.contains("cpu") && context["cpu"].is_string() ? context["cpu"] : "";
+    run.mhz = context.contains("mhz_per_cpu") && context["mhz_per_cpu"].is_number()
+                  ? context["mhz_per_cpu"].get<double>()
+                  : 0.0;
+    std::size_t index = 0;
     for (const nlohmann::json& b : j["benchmarks"]) {
-        if (b.value("run_type", "") != "iteration" || !b.contains("ticks")) continue;
-        if (!b.value("quiet", true)) continue; // the rounds the run's figures come from
-        run.ticks[b.value("run_name", "")].push_back(b["ticks"].get<double>());
+        ++index;
+        if (!b.is_object() || !b.contains("run_type") || b["run_type"] != "iteration") continue;
+        if (!b.contains("run_name") || !b["run_name"].is_string()) {
+            why = path + ": entry " + std::to_string(index) + " has no run_name";
+            return false;
+        }
+        if (!b.contains("ticks")) continue; // a Google Benchmark file: no rounds of ours
+        const std::string name = b["run_name"];
+        if (!b["ticks"].is_number()) {
+            why = path + ": a round of " + name + " has ticks that are no number";
+            return false;
+        }
+        if (b.contains("quiet") && b["quiet"] == false) continue; // not among the figures
+        const int worker =
+            b.contains("worker") && b["worker"].is_number_integer() ? b["worker"].get<int>() : 0;
+        run.ticks[name][worker].push_back(b["ticks"].get<double>());
+    }
+    if (run.ticks.empty()) {
+        why = path + " has no rounds with ticks: not a valbench-lab JSON file";
+        return false;
     }
     return true;
+}
+
+std::vector<double> WorkerMedians(const std::map<int, std::vector<double>>& byWorker) {
+    std::vector<double> medians;
+    for (const auto& [worker, ticks] : byWorker) medians.push_back(Median(ticks));
+    return medians;
+}
+
+std::string Names(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    return text;
 }
 
 // The seed of a cell's interval: fixed by its name, so the same files give the same interval
@@ -56,6 +105,17 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
         err << "valbench-lab: " << why << "\n";
         return 2;
     }
+    std::vector<std::string> common, onlyOld, onlyNew;
+    for (const auto& [name, rounds] : before.ticks) {
+        (after.ticks.count(name) ? common : onlyOld).push_back(name);
+    }
+    for (const auto& [name, rounds] : after.ticks) {
+        if (!before.ticks.count(name)) onlyNew.push_back(name);
+    }
+    if (common.empty()) {
+        err << "valbench-lab: " << oldJson << " and " << newJson << " have no cell in common\n";
+        return 2;
+    }
     if (before.cpu != after.cpu) {
         out << "warning: different CPUs (" << before.cpu << " / " << after.cpu
             << "): the change mixes machine and code\n";
@@ -64,31 +124,64 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
         out << "warning: different TSC rates (" << before.mhz << " / " << after.mhz
             << " MHz): compare ticks with care\n";
     }
+
+    // Each worker's median is one sample: rounds of one process share its state, and are not
+    // independent of each other.
+    struct Row {
+        std::string name;
+        std::vector<double> oldMedians, newMedians;
+        double change;
+    };
+    std::vector<Row> rows;
+    std::vector<double> changes;
+    for (const std::string& name : common) {
+        Row r{name, WorkerMedians(before.ticks[name]), WorkerMedians(after.ticks[name]), 0};
+        r.change = Median(r.newMedians) / Median(r.oldMedians) - 1;
+        changes.push_back(r.change);
+        rows.push_back(std::move(r));
+    }
+    // Between two runs the machine moves every cell together; that shared move, the median of
+    // the cells' changes, is the machine's, and each cell is judged on what lies beyond it.
+    const bool shared = rows.size() >= kCompareSharedCells;
+    const double machine = shared ? Median(changes) : 0;
+    if (shared) {
+        out << "machine: the cells moved " << Fixed(machine * 100, 1)
+            << " % together (their median change); each cell is judged beyond that\n";
+    }
     out << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
-        << PadLeft("95 % interval", 20) << PadLeft("p", 10) << "  verdict\n";
-    for (const auto& [name, oldTicks] : before.ticks) {
-        const auto found = after.ticks.find(name);
-        if (found == after.ticks.end()) continue;
-        const std::vector<double>& newTicks = found->second;
-        const double oldMedian = Median(oldTicks), newMedian = Median(newTicks);
-        const double change = newMedian / oldMedian - 1;
-        const Interval interval = BootstrapChange(oldTicks, newTicks, kCompareSeed ^ SeedOf(name));
-        const UTest u = MannWhitney(oldTicks, newTicks);
+        << PadLeft("beyond", 9) << PadLeft("95 % interval", 20) << PadLeft("p", 10)
+        << "  verdict\n";
+    for (Row& r : rows) {
+        std::vector<double> scaled = r.oldMedians;
+        for (double& v : scaled) v *= 1 + machine;
+        const double beyond = (1 + r.change) / (1 + machine) - 1;
+        const Interval interval =
+            BootstrapChange(scaled, r.newMedians, kCompareSeed ^ SeedOf(r.name));
+        const UTest u = MannWhitney(scaled, r.newMedians);
         std::string verdict = "no change";
-        if (u.pValue < kComparePValue && std::fabs(change) >= kCompareSmallestChange) {
-            verdict = change < 0 ? "faster" : "slower";
+        if (u.pValue < kComparePValue && std::fabs(beyond) >= kCompareSmallestChange) {
+            verdict = beyond < 0 ? "faster" : "slower";
         }
-        if (oldTicks.size() < kCompareWeakRounds || newTicks.size() < kCompareWeakRounds) {
-            verdict += " (under " + std::to_string(kCompareWeakRounds) + " rounds: weak)";
+        if (r.oldMedians.size() < kCompareWeakWorkers ||
+            r.newMedians.size() < kCompareWeakWorkers) {
+            verdict += " (under " + std::to_string(kCompareWeakWorkers) + " workers: weak)";
         }
         char p[32];
         std::snprintf(p, sizeof p, "%.2g", u.pValue);
-        out << Pad(name, 32) << PadLeft(Fixed(oldMedian, 1), 9) << PadLeft(Fixed(newMedian, 1), 9)
-            << PadLeft(Fixed(change * 100, 1) + "%", 9)
+        out << Pad(r.name, 32) << PadLeft(Fixed(Median(r.oldMedians), 1), 9)
+            << PadLeft(Fixed(Median(r.newMedians), 1), 9)
+            << PadLeft(Fixed(r.change * 100, 1) + "%", 9)
+            << PadLeft(Fixed(beyond * 100, 1) + "%", 9)
             << PadLeft("[" + Fixed(interval.low * 100, 1) + ", " + Fixed(interval.high * 100, 1) +
                            "] %",
                        20)
             << PadLeft(p, 10) << "  " << verdict << "\n";
+    }
+    if (!onlyOld.empty() || !onlyNew.empty()) {
+        err << "valbench-lab: cells in one file only, not compared:"
+            << (onlyOld.empty() ? "" : " " + oldJson + ": " + Names(onlyOld) + ";")
+            << (onlyNew.empty() ? "" : " " + newJson + ": " + Names(onlyNew) + ";") << "\n";
+        return 2;
     }
     return 0;
 }

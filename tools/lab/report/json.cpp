@@ -82,6 +82,7 @@ class JsonReporter final : public Reporter {
                                   {"ticks", round.ticks},
                                   {"cycles", round.cycles},
                                   {"worker", round.worker},
+                                  {"canary", round.canary},
                                   {"quiet", round.quiet}});
         }
         nlohmann::json aggregate = {{"name", cell.name + "_median"},

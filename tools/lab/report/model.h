@@ -65,6 +65,7 @@ struct CellResult {
         int worker;
         double ticks;
         double cycles;
+        double canary; // the canary's ticks in that round
         bool quiet;
     };
     std::vector<RoundValue> rounds; // every round, for the JSON

@@ -1,5 +1,7 @@
 #include "round.h"
 
+#include <map>
+
 #include "tools/lab/stats/stats.h"
 
 namespace lab {
@@ -10,19 +12,23 @@ double TickStep(const Gathered& g) {
     return steps.empty() ? 1 : Median(steps);
 }
 
-double QuietCut(const Gathered& g) {
-    std::vector<double> canaries;
-    for (const Round& r : g.rounds) canaries.push_back(r.canary);
-    return Median(canaries);
+std::vector<bool> QuietFlags(const Gathered& g) {
+    std::map<int, std::vector<double>> canaries;
+    for (const Round& r : g.rounds) canaries[r.worker].push_back(r.canary);
+    std::map<int, double> cut;
+    for (const auto& [worker, values] : canaries) cut[worker] = Median(values);
+    std::vector<bool> quiet;
+    for (const Round& r : g.rounds) quiet.push_back(r.canary <= cut[r.worker]);
+    return quiet;
 }
 
 Gathered QuietRounds(const Gathered& g) {
-    const double cut = QuietCut(g);
-    Gathered quiet{g.workers, {}};
-    for (const Round& r : g.rounds) {
-        if (r.canary <= cut) quiet.rounds.push_back(r);
+    const std::vector<bool> quiet = QuietFlags(g);
+    Gathered kept{g.workers, {}};
+    for (std::size_t i = 0; i < g.rounds.size(); ++i) {
+        if (quiet[i]) kept.rounds.push_back(g.rounds[i]);
     }
-    return quiet;
+    return kept;
 }
 
 } // namespace lab

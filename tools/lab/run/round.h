@@ -33,13 +33,13 @@ struct Gathered {
     std::vector<Round> rounds;
 };
 
-// The rounds the figures come from: the quieter half by the canary (its time at most the
-// median of the run's). A busy neighbour, a cache-hungry process or a throttled core slows the
-// canary with everything else; rounds it slowed are dropped for every cell alike, so a run in
-// a calm spell and one in a busy spell report the same figures.
+// The rounds the figures come from: the quieter half of each worker's rounds by the canary (its
+// time at most the median of that worker's). A busy neighbour, a cache-hungry process or a
+// throttled core slows the canary with everything else; rounds it slowed are dropped for every
+// cell alike. Cut within each worker, so that no worker is left with one or two rounds that
+// would weigh in its interval as much as another's ten.
+std::vector<bool> QuietFlags(const Gathered& gathered); // per round
 Gathered QuietRounds(const Gathered& gathered);
-// The canary time at or below which a round counts as quiet.
-double QuietCut(const Gathered& gathered);
 
 // The counter's step over the gathered workers (their median; 1 without workers).
 double TickStep(const Gathered& gathered);

@@ -123,6 +123,23 @@ double BetweenWorkersPercent(const WorkerSamples& samples) {
     return MedianAbsolutePercentDeviation(medians);
 }
 
+double SignTestP(const std::vector<double>& differences) {
+    int above = 0, below = 0;
+    for (double d : differences) {
+        above += d > 0;
+        below += d < 0;
+    }
+    const int n = above + below, fewer = std::min(above, below);
+    if (n == 0) return 1;
+    // 2 * P(X <= fewer) for X ~ Binomial(n, 1/2), from the binomial coefficients.
+    double coefficient = 1, tail = 0;
+    for (int k = 0; k <= fewer; ++k) {
+        tail += coefficient;
+        coefficient = coefficient * (n - k) / (k + 1);
+    }
+    return std::min(1.0, 2 * tail / std::pow(2.0, n));
+}
+
 UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b) {
     struct Ranked {
         double value;

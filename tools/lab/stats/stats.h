@@ -91,6 +91,10 @@ struct UTest {
     double pValue; // two-sided
 };
 
+// The sign test of paired differences (zeros left out): the two-sided p of as few of one sign
+// as were seen, under a fair coin. 1 without differences.
+double SignTestP(const std::vector<double>& differences);
+
 // Mann-Whitney U test of two independent samples.
 UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b);
 

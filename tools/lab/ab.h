@@ -1,0 +1,42 @@
+// `valbench-lab ab OLD NEW`: two builds of the lab on one plan, their workers run alternately
+// (A B, B A, A B ...) in one session, so that what the machine does over the minutes falls on
+// both alike; each cell's change comes from the pairs.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tools/lab/report/model.h"
+#include "tools/lab/run/plan.h"
+#include "workers.h"
+
+namespace lab {
+
+inline constexpr double kAbPValue = 0.01;         // the sign test over the pairs
+inline constexpr double kAbSmallestChange = 0.01; // and a change of at least this
+
+struct AbSides {
+    std::string oldLab, newLab;   // the two executables
+    std::string oldJson, newJson; // where to write each side's run, or ""
+};
+
+// The change of one cell over the pairs: each pair's ratio of the two workers' medians.
+struct AbCell {
+    std::string name;
+    double oldTicks, newTicks; // medians of the workers' medians
+    Estimate change;           // median of the pairs' ratios less 1, with its 95 % interval
+    double p;                  // sign test of the pairs' ratios against 1
+    std::string verdict;       // "faster", "slower", "no change"
+};
+std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,
+                              std::uint64_t seed);
+
+// Returns the exit code: 0, 2 with one line on `err` for executables that cannot be run or whose
+// plans differ, 3 when a worker fails, 74 when a JSON file cannot be written.
+int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
+          const std::vector<std::string>& arguments, const Context& context, std::ostream& out,
+          std::ostream& err);
+
+} // namespace lab
