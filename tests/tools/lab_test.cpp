@@ -47,7 +47,7 @@ std::vector<const Subject*> All() {
 }
 
 // Each row's check sees that row's own answer: broken one at a time, every subject is caught
-// on "27959" and no other is.
+// on "27959" and no other is. The empty calls give no answer to break.
 TEST(LabRegistry, EveryRowsCheckCatchesItsOwnWrongAnswer) {
     std::set<std::string> names;
     for (const Subject& s : Subjects<Real>()) {
@@ -55,6 +55,10 @@ TEST(LabRegistry, EveryRowsCheckCatchesItsOwnWrongAnswer) {
         BreakSubjectForTest(s.name);
         const Plan plan = MakePlan({TextSet("27959")}, All(), rows::kVal);
         BreakSubjectForTest("");
+        if (s.family == Family::kCall) {
+            EXPECT_TRUE(plan.failures.empty()) << s.name;
+            continue;
+        }
         ASSERT_EQ(plan.failures.size(), 1u) << s.name;
         EXPECT_EQ(plan.failures[0].subject, std::string(s.name) + "/27959");
     }
@@ -647,6 +651,33 @@ TEST(LabInputs, LabelsAreValidUtf8OnOneLine) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ShownText(c.bytes), c.shown);
+    }
+    // Names carry the first 16 bytes and the length.
+    EXPECT_EQ(ShownName("1234567890123456"), "1234567890123456");
+    EXPECT_EQ(ShownName(std::string(10000, '7')), std::string(16, '7') + "... (10000 bytes)");
+    EXPECT_EQ(ShownName("123456789012345\xc3\xa9"), "123456789012345\\xC3... (17 bytes)");
+    const Plan plan =
+        MakePlan({TextSet("0." + std::string(9998, '7'))}, Named({"VAL"}), rows::kVal);
+    ASSERT_EQ(plan.cells.size(), 1u);
+    EXPECT_EQ(plan.cells[0].name, "VAL/0." + std::string(14, '7') + "... (10000 bytes)");
+}
+
+TEST(LabInputs, WritersWriteTheTextsOwnValue) {
+    struct Case {
+        const char* text;
+        long double value; // NaN: the writers sit it out
+    };
+    const Case cases[] = {{"27959", 27959}, {"-12.5E-3", -0.0125L}, {"&HFF", 255},  {"-0", -0.0L},
+                          {"$5", NAN},      {"1E400", NAN},         {"1E-320", NAN}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const InputSet set = TextSet(c.text);
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(set.numbers.empty());
+            continue;
+        }
+        ASSERT_EQ(set.numbers.size(), kSingleTextCalls);
+        for (const Input& n : set.numbers) EXPECT_EQ(n.value, c.value);
     }
 }
 

@@ -60,7 +60,10 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
         const Estimate r = EstimateOf(ratios, seed ^ SeedOf(cell.name));
         cell.change = Estimate{r.median - 1, r.low - 1, r.high - 1};
         cell.p = SignTestP(differences);
-        if (cell.p < kAbPValue && std::fabs(cell.change.median) >= kAbSmallestChange) {
+        // A verdict needs the whole interval on one side of no change, and a change of a size
+        // worth telling.
+        const bool apart = cell.change.low > 0 || cell.change.high < 0;
+        if (apart && std::fabs(cell.change.median) >= kAbSmallestChange) {
             cell.verdict = cell.change.median < 0 ? "faster" : "slower";
         }
         cells.push_back(cell);
@@ -98,8 +101,9 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
         for (int side = 0; side < 2; ++side) {
             const bool isOld = (side == 0) == oldFirst;
             std::string why;
-            if (!RunWorkerProcess(isOld ? sides.oldLab : sides.newLab, arguments, w,
-                                  isOld ? old : now, [&] { progress.Show(); }, why)) {
+            if (!RunWorkerProcess(
+                    isOld ? sides.oldLab : sides.newLab, arguments, w, isOld ? old : now,
+                    [&] { progress.Show(); }, why)) {
                 progress.Done();
                 err << "valbench-lab: worker " << w << " of " << (isOld ? "OLD" : "NEW")
                     << " failed (" << why << ")\n";
@@ -109,8 +113,8 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
     }
     progress.Done();
 
-    out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new): "
-        << run.processes << " pairs of workers, run alternately; seed " << run.seed << "\n"
+    out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new): " << run.processes
+        << " pairs of workers, run alternately; seed " << run.seed << "\n"
         << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
         << PadLeft("95 % interval", 20) << PadLeft("p", 10) << "  verdict\n";
     for (const AbCell& c : AbChanges(plan, old, now, run.seed)) {

@@ -14,8 +14,8 @@
 
 namespace lab {
 
-inline constexpr double kAbPValue = 0.01;         // the sign test over the pairs
-inline constexpr double kAbSmallestChange = 0.01; // and a change of at least this
+// A verdict needs the change's 95 % interval on one side of zero, and a change of at least this.
+inline constexpr double kAbSmallestChange = 0.01;
 
 struct AbSides {
     std::string oldLab, newLab;   // the two executables
@@ -27,7 +27,7 @@ struct AbCell {
     std::string name;
     double oldTicks, newTicks; // medians of the workers' medians
     Estimate change;           // median of the pairs' ratios less 1, with its 95 % interval
-    double p;                  // sign test of the pairs' ratios against 1
+    double p;                  // sign test of the pairs' ratios against 1, for the reader
     std::string verdict;       // "faster", "slower", "no change"
 };
 std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,

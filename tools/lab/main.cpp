@@ -229,7 +229,7 @@ bool PlanRun(const Options& o, Plan& plan, std::string& label) {
         label = "the goals' inputs";
     } else if (o.corpus.empty()) {
         sets.push_back(TextSet(o.text));
-        label = "\"" + ShownText(o.text) + "\"";
+        label = "\"" + ShownName(o.text) + "\"";
     } else if (auto builtIn = CorpusByName(o.corpus)) {
         sets.push_back(
             CorpusSet(o.corpus, *builtIn,

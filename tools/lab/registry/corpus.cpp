@@ -142,6 +142,12 @@ Input ClassifyText(const std::string& text) {
     return in;
 }
 
+std::string ShownName(std::string_view bytes) {
+    if (bytes.size() <= kShownBytes) return ShownText(bytes);
+    return ShownText(bytes.substr(0, kShownBytes)) + "... (" + std::to_string(bytes.size()) +
+           " bytes)";
+}
+
 std::string ShownText(std::string_view bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) {

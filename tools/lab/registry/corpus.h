@@ -41,6 +41,9 @@ Input ClassifyText(const std::string& text);
 // The text as a label: printable ASCII and well-formed UTF-8 as they are, a backslash doubled,
 // every other byte as \xNN. What comes out is always valid UTF-8 and one line.
 std::string ShownText(std::string_view bytes);
+// The same for a name: at most the first kShownBytes bytes, then "... (N bytes)".
+inline constexpr std::size_t kShownBytes = 16;
+std::string ShownName(std::string_view bytes);
 
 // The built-in deterministic corpora.
 std::vector<Input> IntsCorpus();     // 1 to 10 digits, some negative

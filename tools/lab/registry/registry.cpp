@@ -22,6 +22,8 @@ const char* FamilyName(Family family) {
         return "decimal";
     case Family::kFormatting:
         return "formatting";
+    case Family::kCall:
+        return "call";
     }
     return "?";
 }
@@ -61,6 +63,10 @@ bool ValWholeText(const Input& in) {
 }
 
 bool AnyNumber(const Input&) {
+    return true;
+}
+
+bool AnyText(const Input&) {
     return true;
 }
 

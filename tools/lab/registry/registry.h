@@ -22,7 +22,7 @@
 namespace lab {
 using namespace ::valbench;
 
-enum class Family { kInteger, kDecimal, kFormatting };
+enum class Family { kInteger, kDecimal, kFormatting, kCall };
 enum class Direction { kReads, kWrites }; // texts to numbers, or numbers to texts
 
 const char* FamilyName(Family family);
@@ -118,6 +118,7 @@ bool Number(const Input& in);       // integers and decimals
 bool ValText(const Input& in);      // everything VAL reads: numbers and radix forms
 bool ValWholeText(const Input& in); // the same whose value is a whole number
 bool AnyNumber(const Input& in);    // writing subjects: every number
+bool AnyText(const Input& in);      // the empty reader: every text
 
 // ---- checks ----
 std::string Describe(long double value);
@@ -230,6 +231,14 @@ struct TextFrom {
     }
 };
 
+// The empty calls give no answer to check.
+struct NoAnswer {
+    template <const char* Name, auto>
+    static bool Check(const Input&, const LabText&, std::string&) {
+        return true;
+    }
+};
+
 // A row from its call: a reader's takes a LabText, a writer's a number and a 64-byte buffer.
 template <class S, const char* Name, auto Call, class Checked>
 Subject Reader(Family family, const char* platforms, bool ours, bool (*applies)(const Input&)) {
@@ -245,9 +254,9 @@ Subject Reader(Family family, const char* platforms, bool ours, bool (*applies)(
 }
 
 template <class S, const char* Name, auto Call, class Checked>
-Subject Writer(bool ours) {
+Subject Writer(bool ours, Family family = Family::kFormatting) {
     return Subject{Name,
-                   Family::kFormatting,
+                   family,
                    Direction::kWrites,
                    kEverywhere,
                    ours,
@@ -281,6 +290,8 @@ inline constexpr char kSnprintf[] = "snprintf(%.15Lg)";
 inline constexpr char kToChars[] = "to_chars<long double>";
 inline constexpr char kFmtLongDouble[] = "fmt<long double>";
 inline constexpr char kFmtDouble[] = "fmt<double>";
+inline constexpr char kEmptyReader[] = "empty-reader";
+inline constexpr char kEmptyWriter[] = "empty-writer";
 
 } // namespace rows
 
@@ -316,6 +327,9 @@ const std::vector<Subject>& Subjects() {
         Writer<S, kToChars, CallToChars, WrittenText>(kPeer),
         Writer<S, kFmtLongDouble, CallFmtLongDouble, WrittenText>(kPeer),
         Writer<S, kFmtDouble, CallFmtDouble, WrittenText>(kPeer),
+        // What the call itself costs, in every figure of its shape.
+        Reader<S, kEmptyReader, CallEmptyReader, NoAnswer>(F::kCall, kEverywhere, kPeer, AnyText),
+        Writer<S, kEmptyWriter, CallEmptyWriter, NoAnswer>(kPeer, F::kCall),
     };
     // clang-format on
     return subjects;

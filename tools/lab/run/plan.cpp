@@ -1,5 +1,8 @@
 #include "plan.h"
 
+#include <cmath>
+#include <limits>
+
 using namespace valbench;
 
 namespace lab {
@@ -36,11 +39,16 @@ std::string InputSet::Name() const {
 InputSet TextSet(const std::string& text) {
     const Input in = ClassifyText(text);
     InputSet set{.kind = SetKind::kText,
-                 .label = ShownText(text),
+                 .label = ShownName(text),
                  .inputs = std::vector<Input>(kSingleTextCalls, in)};
-    set.numbers = in.kind == InputKind::kInteger
-                      ? AsNumbers(std::vector<long double>(kSingleTextCalls, in.value))
-                      : AsNumbers(WholeNumbers());
+    // The writers write the text's own value, where every one of them can: within double's
+    // normal range (fmt<double> writes a double), or zero.
+    const long double size = std::fabs(in.value);
+    if (in.kind != InputKind::kOther &&
+        (size == 0 || (size >= std::numeric_limits<double>::min() &&
+                       size <= std::numeric_limits<double>::max()))) {
+        set.numbers = AsNumbers(std::vector<long double>(kSingleTextCalls, in.value));
+    }
     return set;
 }
 

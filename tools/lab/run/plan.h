@@ -66,9 +66,9 @@ struct Plan {
 Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& subjects,
               const char* baseline);
 
-// The input sets of an ordinary run: one text repeated (its number for the writers, or whole
-// numbers when it is no integer), or a corpus, whose writers write whole numbers or, beside a
-// corpus of decimals, whole numbers and decimals.
+// The input sets of an ordinary run: one text repeated (named by its first bytes; the writers
+// write its value, and sit it out when it has none they can write), or a corpus, whose writers
+// write whole numbers or, beside a corpus of decimals, whole numbers and decimals.
 InputSet TextSet(const std::string& text);
 enum class CorpusNumbers { kWhole, kMixed };
 InputSet CorpusSet(const std::string& name, std::vector<Input> inputs, CorpusNumbers numbers);
