@@ -1,20 +1,20 @@
 #!/bin/sh
 # The lab's libraries depend one way: stats on nothing of the lab, registry on nothing of the
-# lab, run on registry and stats, report on stats. A file that includes against the direction
-# is named here.
+# lab but the generator's header, run on registry and stats, report on stats. A file that
+# includes against the direction is named here.
 #   check_lab_layers.sh SOURCE_DIR
 set -u
 cd "$1/tools/lab" || exit 1
 status=0
-check() { # folder, then the lab folders it may include
+check() { # folder, then the lab folders (or single headers, folder/file.h) it may include
   folder=$1
   shift
   allowed="$folder $*"
   for file in "$folder"/*.h "$folder"/*.cpp; do
-    for used in $(sed -n 's|^#include "tools/lab/\([a-z_]*\)/.*|\1|p' "$file"); do
+    for used in $(sed -n 's|^#include "tools/lab/\([a-z_]*/[a-z_.]*\)"|\1|p' "$file"); do
       case " $allowed " in
-      *" $used "*) ;;
-      *) echo "$file includes tools/lab/$used/: $folder may use only: $allowed"; status=1 ;;
+      *" ${used%%/*} "* | *" $used "*) ;;
+      *) echo "$file includes tools/lab/$used: $folder may use only: $allowed"; status=1 ;;
       esac
     done
     # A bare include of a file of another folder (found beside this one) is just as wrong.
@@ -24,7 +24,7 @@ check() { # folder, then the lab folders it may include
   done
 }
 check stats
-check registry
+check registry stats/random.h
 check run registry stats
 check report stats
 exit $status

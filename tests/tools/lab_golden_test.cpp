@@ -101,6 +101,18 @@ const LabReport& CannedReport() {
             std::move(sets), Named({"VAL", "VALL", "NumToText", "snprintf(%.15Lg)"}), rows::kVal);
         EXPECT_EQ(CellNames(plan), Canned()["cells"].get<std::vector<std::string>>());
         EXPECT_TRUE(plan.failures.empty());
+        // The readers' texts are as long as the script takes them to be.
+        for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+            const nlohmann::json& due = Canned()["cell_bytes"][c];
+            if (!plan.cells[c].texts) {
+                EXPECT_TRUE(due.is_null());
+                continue;
+            }
+            const std::vector<LabText>& texts = plan.cells[c].texts->texts();
+            double bytes = 0;
+            for (const LabText& t : texts) bytes += static_cast<double>(t.end - t.begin);
+            EXPECT_EQ(bytes / static_cast<double>(texts.size()), due.get<double>());
+        }
         return Summarise(plan, GatheredFrom(Canned()["rounds"]), CannedContext());
     }();
     return report;

@@ -185,7 +185,8 @@ TEST(LabRun, WithoutCoreCountersTheWorkerSaysSoAndSendsNoCounts) {
     EXPECT_EQ(g.workers[0].worker, 4);
     EXPECT_FALSE(g.workers[0].counters);
     EXPECT_FALSE(g.workers[0].why.empty());
-    ASSERT_EQ(g.rounds.size(), 3u) << "at least three rounds, the warm-up not sent";
+    ASSERT_EQ(g.rounds.size(), static_cast<std::size_t>(kMinWorkerRounds))
+        << "the least rounds, the warm-up not sent";
     for (const Round& r : g.rounds) {
         EXPECT_EQ(r.worker, 4);
         EXPECT_EQ(r.ticks.size(), 1u);

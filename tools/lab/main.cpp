@@ -38,6 +38,7 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kWorkerError = 3;
 constexpr int kOutputError = 74; // EX_IOERR
+constexpr int kQuickProcesses = 4;
 
 // The outputs a run writes to files, one row each: the option, its help, its reporter.
 struct FileOutput {
@@ -145,7 +146,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     app.add_option("--baseline", o.baseline, "subject the ratios are taken to (default VAL)");
     app.add_option("--time", o.run.seconds, "seconds for the whole run (default 10)")
         ->check(CLI::Range(0.05, 3600.0));
-    app.add_flag("--quick", o.quick, "a run of about 1 second");
+    app.add_flag("--quick", o.quick, "a run of about 1 second (4 processes)");
     app.add_option("--processes", o.run.processes, "worker processes (default 10)")
         ->check(CLI::Range(1, 100));
     app.add_option("--seed", o.run.seed, "seed of the round orders and the intervals (default 1)");
@@ -177,7 +178,9 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
         code = Finish(0);
         return false;
     }
+    // A quick run: a second over four workers, unless told otherwise.
     if (o.quick && app.count("--time") == 0) o.run.seconds = 1;
+    if (o.quick && app.count("--processes") == 0) o.run.processes = kQuickProcesses;
     return true;
 }
 

@@ -163,6 +163,7 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
         r.axis = AxisOf(set);
         r.length = set.length;
         r.calls = cell.Data().Calls();
+        r.cold = cell.cold;
         const WorkerSamples ticks =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
@@ -190,6 +191,15 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
             r.ratio = PairedRatio(plan, g, processes, c, static_cast<std::size_t>(cell.baseline),
                                   cellSeed);
             r.baseline = plan.cells[static_cast<std::size_t>(cell.baseline)].name;
+        }
+        // Throughput of a reader, as file benchmarks give it: its texts' bytes over the time.
+        r.megabytesPerSecond = NAN;
+        if (cell.texts && context.tscHz > 0 && r.ticks.median > 0) {
+            double bytes = 0;
+            for (const LabText& t : cell.texts->texts())
+                bytes += static_cast<double>(t.end - t.begin);
+            const double perCall = bytes / static_cast<double>(cell.texts->texts().size());
+            r.megabytesPerSecond = perCall / (r.ticks.median / context.tscHz) / 1e6;
         }
         r.counterCycles = r.instructions = NAN;
         if (context.counters) {

@@ -27,6 +27,8 @@ double SecondsSince(Clock::time_point start) {
 } // namespace
 
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
+    // The share of the time counts from here: the probes and the warm-up are part of it.
+    const Clock::time_point start = Clock::now();
     WorkerInfo info{.worker = worker,
                     .tscHz = MeasureTscHz<RealServices>(20),
                     .tickStep = MeasureTickStep<RealServices>()};
@@ -34,14 +36,16 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     if (o.noCounters) info.why = "turned off (--no-counters)";
     std::cout << WorkerLine(info) << "\n" << std::flush;
     const double share = o.seconds / o.processes;
-    const Clock::time_point start = Clock::now();
     const Canary canary;
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
     for (int round = 1;; ++round) {
+        const Clock::time_point begun = Clock::now();
         const Round r =
             MeasureRound<RealServices>(plan, canary, o.seed, worker, round, info.counters);
         std::cout << RoundLine(r) << "\n" << std::flush;
-        if (round >= 3 && SecondsSince(start) >= share) break;
+        // Another round only if it would end within the share, as long as it is like this one.
+        const double roundSeconds = SecondsSince(begun);
+        if (round >= kMinWorkerRounds && SecondsSince(start) + roundSeconds > share) break;
     }
     if (info.counters) platform::CloseCoreCounters();
     return 0;

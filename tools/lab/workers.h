@@ -13,6 +13,8 @@
 
 namespace lab {
 
+inline constexpr int kMinWorkerRounds = 2;
+
 struct WorkerOptions {
     double seconds = 10; // the whole run's
     int processes = 10;
@@ -20,8 +22,9 @@ struct WorkerOptions {
     bool noCounters = false;
 };
 
-// A worker: the same plan as the parent, a round it throws away, then rounds until its share of
-// the time is used. Everything goes to standard output as protocol lines.
+// A worker: the same plan as the parent, a round it throws away, then rounds while the next
+// one would end within its share of the time, and at least kMinWorkerRounds. Everything goes to
+// standard output as protocol lines.
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
 
 // One worker process: `program` (empty: this program itself) with `arguments` and

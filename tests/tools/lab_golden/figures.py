@@ -65,6 +65,9 @@ CELLS = [
     ("VAL/dec-2", "VAL", "dec-2", 512, True, "decimal", 9, "dec", 2),
 ]
 INSTRUCTIONS = [61, 40, 150, 900, 20, 18, 22, 19, 30, 35]
+# The mean bytes of a reading cell's texts ("27959"; the lengths' texts as the lab makes them,
+# which the test checks), for its throughput; None for the writers.
+BYTES = [5, 5, None, None, 1, 1, 2, 2, 4.25, 6.25]
 COUNTER_CYCLES_PER_TICK = 0.8
 
 
@@ -75,7 +78,7 @@ def quiet_ticks(cell, worker, k):
         "VAL/27959": (14.0, 0.2, 0.05),
         "NumToText/27959": (45.0, 0.3, 0.4),
         "VAL/int-1": (5.0, 0.2, 0.1),
-        "VAL/int-2": (6.0, 0.4, 0.2),
+        "VAL/int-2": (6.1, 0.4, 0.2),
         "VAL/dec-1": (8.0, 0.1, 0.1),
         "VAL/dec-2": (10.0, 0.5, 0.3),
     }
@@ -191,6 +194,7 @@ def figures():
             "baseline": CELLS[base][0],
             "counter_cycles": median([r["cycles"][c] for r in quiet]),
             "instructions": median([r["instructions"][c] for r in quiet]),
+            "mbps": None if BYTES[c] is None else BYTES[c] / (ticks[0] / 2.5e9) / 1e6,
             "rounds": [(r["worker"], r["ticks"][c], r["ticks"][c] / r["ticks_per_cycle"],
                         r["canary"], r in quiet) for r in rounds],
         })
@@ -265,7 +269,8 @@ def table(context, cells, warns):
              f"{fixed(context['tick_step'], 1)} ticks (every interval includes a step)", ""]
     lines.append("cell".ljust(32) + "ticks".rjust(9) + "95 % interval".rjust(18) +
                  "cycles".rjust(9) + "within".rjust(8) + "between".rjust(9) + "ratio".rjust(9) +
-                 "95 % interval".rjust(19) + "hw cyc".rjust(9) + "instr".rjust(9))
+                 "95 % interval".rjust(19) + "hw cyc".rjust(9) + "instr".rjust(9) + "MB/s".rjust(8) +
+                 "order".rjust(7))
     for c in cells:
         if c["kind"]:
             continue
@@ -274,7 +279,8 @@ def table(context, cells, warns):
                      (fixed(c["within"], 1) + "%").rjust(8) +
                      (fixed(c["between"], 1) + "%").rjust(9) + fixed(c["ratio"][0], 3).rjust(9) +
                      interval(c["ratio"], 3).rjust(19) + fixed(c["counter_cycles"], 1).rjust(9) +
-                     fixed(c["instructions"], 1).rjust(9))
+                     fixed(c["instructions"], 1).rjust(9) + fixed(c["mbps"], 0).rjust(8) +
+                     "hot".rjust(7))
     lines += ["warning: " + w for w in warns]
     return "\n".join(lines) + "\n"
 
@@ -282,13 +288,14 @@ def table(context, cells, warns):
 def csv(cells):
     lines = ["cell,subject,inputs,calls,ticks,ticks_low,ticks_high,cycles,cycles_low,cycles_high,"
              "within_percent,between_percent,ratio,ratio_low,ratio_high,counter_cycles,"
-             "instructions"]
+             "instructions,megabytes_per_second,order"]
     for c in cells:
         fields = [f'"{c["name"]}"', f'"{c["subject"]}"', f'"{c["inputs"]}"', str(c["calls"])]
         fields += [fixed(v, 3) for v in c["ticks"] + c["cycles"]]
         fields += [fixed(c["within"], 3), fixed(c["between"], 3)]
         fields += [fixed(v, 4) for v in c["ratio"]]
-        fields += [fixed(c["counter_cycles"], 3), fixed(c["instructions"], 3)]
+        fields += [fixed(c["counter_cycles"], 3), fixed(c["instructions"], 3),
+                   fixed(c["mbps"], 1), "hot"]
         lines.append(",".join(fields))
     return "\n".join(lines) + "\n"
 
@@ -327,7 +334,8 @@ def to_json(context, cells, warns):
             "cycles": cy[0], "cycles_low": cy[1], "cycles_high": cy[2],
             "within_percent": cell["within"], "between_percent": cell["between"],
             "ratio": r[0], "ratio_low": r[1], "ratio_high": r[2], "baseline": cell["baseline"],
-            "counter_cycles": cell["counter_cycles"], "instructions": cell["instructions"]})
+            "counter_cycles": cell["counter_cycles"], "instructions": cell["instructions"],
+            "megabytes_per_second": cell["mbps"], "order": "hot"})
     return out
 
 
@@ -421,7 +429,8 @@ def page_text(context, cells, warns):
              f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds, seed 7. Core "
              "counters: hardware."]
     lines += warns
-    lines.append("cell ticks 95 % interval cycles within between ratio 95 % interval hw cyc instr")
+    lines.append("cell ticks 95 % interval cycles within between ratio 95 % interval hw cyc instr "
+                 "MB/s order")
     for cell in cells:
         if cell["kind"]:
             continue
@@ -430,7 +439,7 @@ def page_text(context, cells, warns):
                                fixed(cell["within"], 1) + " %", fixed(cell["between"], 1) + " %",
                                fixed(cell["ratio"][0], 3), interval(cell["ratio"], 3),
                                fixed(cell["counter_cycles"], 1),
-                               fixed(cell["instructions"], 1)]))
+                               fixed(cell["instructions"], 1), fixed(cell["mbps"], 0), "hot"]))
     lines += ["Cycles per call", "Cost against length"]
     return lines
 
@@ -613,7 +622,7 @@ def main():
     rounds, context, cells = figures()
     warns = warnings(context, cells)
     canned = {"context": CONTEXT, "workers": WORKERS, "rounds": rounds,
-              "cells": [c[0] for c in CELLS], "goal_rounds": goal_rounds(),
+              "cells": [c[0] for c in CELLS], "cell_bytes": BYTES, "goal_rounds": goal_rounds(),
               "goal_cells": [c[0] for c in GOAL_CELLS]}
     os.makedirs(EXPECTED, exist_ok=True)
 

@@ -9,7 +9,7 @@
 
 namespace lab {
 
-long double CallEmptyReader(const LabText& t);              // 0
+long double CallEmptyReader(const LabText& t);                  // 0
 std::int32_t CallEmptyWriter(long double number, char* buffer); // 0, nothing written
 
 } // namespace lab

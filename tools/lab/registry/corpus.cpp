@@ -1,5 +1,6 @@
 #include "corpus.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -191,7 +192,7 @@ std::string ShownText(std::string_view bytes) {
 std::vector<Input> IntsCorpus() {
     Generator g{0x1F2E3D4C5B6A7988};
     std::vector<Input> corpus;
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < kCorpusTexts; ++n) {
         const int digits = 1 + n % 10;
         std::int64_t v = 1 + static_cast<std::int64_t>(g.Below(9));
         for (int d = 1; d < digits; ++d) v = v * 10 + static_cast<std::int64_t>(g.Below(10));
@@ -207,7 +208,7 @@ std::vector<Input> DecimalsCorpus() {
     // point moved into an exponent: every correct reader gives the exact value.
     Generator g{0x0DDBA11CAFEF00D5};
     std::vector<Input> corpus;
-    for (int n = 0; n < 200; ++n) {
+    for (int n = 0; n < kCorpusTexts; ++n) {
         const int j = 1 + static_cast<int>(g.Below(10));
         const std::uint64_t a = 1 + g.Below(1u << 20);
         std::uint64_t scaled = a; // a * 5^j: the digits of a / 2^j = a * 5^j / 10^j
@@ -238,7 +239,7 @@ std::vector<Input> RadixCorpus() {
     std::vector<Input> corpus;
     const char* prefixes[] = {"&H", "&O", "&B"};
     const int bits[] = {4, 3, 1};
-    for (int n = 0; n < 150; ++n) {
+    for (int n = 0; n < kCorpusTexts; ++n) {
         const int p = n % 3;
         const std::uint64_t v = g.Below(1u << 15);
         std::string digits;
@@ -252,10 +253,48 @@ std::vector<Input> RadixCorpus() {
     return corpus;
 }
 
+std::vector<Input> CoordinatesCorpus() {
+    // Latitudes and longitudes to the micro-degree, as a double holds them, each written in the
+    // shortest form that reads back to that double ("-33.868819", "151.2093").
+    Generator g{0xC00D1A7E5C00D1A7};
+    std::vector<Input> corpus;
+    char text[64];
+    for (int n = 0; n < kCorpusTexts; ++n) {
+        const std::int64_t range = n % 2 ? 180'000'000 : 90'000'000;
+        const auto micro =
+            static_cast<std::int64_t>(g.Below(2 * static_cast<std::uint64_t>(range) + 1)) - range;
+        const double degrees = static_cast<double>(micro) / 1e6;
+        const auto r = std::to_chars(text, text + sizeof text, degrees);
+        corpus.push_back(ClassifyText(std::string(text, r.ptr)));
+    }
+    return corpus;
+}
+
+std::vector<Input> MoneyCorpus() {
+    // Amounts with two decimals, from cents to millions, some negative ("1234.56", "-0.99").
+    Generator g{0x5EC0DD011A25CE17};
+    std::vector<Input> corpus;
+    for (int n = 0; n < kCorpusTexts; ++n) {
+        const int digits = 1 + static_cast<int>(g.Below(8));
+        std::uint64_t whole = g.Below(9) + (digits > 1 ? 1 : 0);
+        for (int d = 1; d < digits; ++d) whole = whole * 10 + g.Below(10);
+        const std::uint64_t cents = g.Below(100);
+        std::string text = n % 6 == 5 ? "-" : "";
+        text += std::to_string(whole);
+        text += '.';
+        text += static_cast<char>('0' + cents / 10);
+        text += static_cast<char>('0' + cents % 10);
+        corpus.push_back(ClassifyText(text));
+    }
+    return corpus;
+}
+
 std::optional<std::vector<Input>> CorpusByName(const std::string& name) {
     if (name == "ints") return IntsCorpus();
     if (name == "decimals") return DecimalsCorpus();
     if (name == "radix") return RadixCorpus();
+    if (name == "coordinates") return CoordinatesCorpus();
+    if (name == "money") return MoneyCorpus();
     return std::nullopt;
 }
 
@@ -271,7 +310,7 @@ std::vector<long double> MixedNumbers() {
     Generator g{0xC0FFEE0DDF00D123};
     std::vector<long double> numbers = WholeNumbers();
     numbers.resize(numbers.size() / 2);
-    for (std::size_t n = numbers.size(); n < 200; ++n) {
+    for (std::size_t n = numbers.size(); n < static_cast<std::size_t>(kCorpusTexts); ++n) {
         const int digits = 1 + static_cast<int>(n % 15);
         long double v = 1 + static_cast<long double>(g.Below(9));
         for (int d = 1; d < digits; ++d) v = v * 10 + static_cast<long double>(g.Below(10));

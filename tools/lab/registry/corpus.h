@@ -45,12 +45,16 @@ std::string ShownText(std::string_view bytes);
 inline constexpr std::size_t kShownBytes = 16;
 std::string ShownName(std::string_view bytes);
 
-// The built-in deterministic corpora.
-std::vector<Input> IntsCorpus();     // 1 to 10 digits, some negative
-std::vector<Input> DecimalsCorpus(); // fractions and exponents, values exact in binary
-std::vector<Input> RadixCorpus();    // &H, &O, &B forms within 16 bits, or with a "&" suffix
+// The built-in deterministic corpora, kCorpusTexts texts each: more than a branch predictor
+// can learn when they are walked in a new order each trial.
+inline constexpr int kCorpusTexts = 16384;
+std::vector<Input> IntsCorpus();        // integers of 1 to 10 digits, some negative
+std::vector<Input> DecimalsCorpus();    // fractions and exponents, values exact in binary
+std::vector<Input> RadixCorpus();       // &H, &O, &B forms within 16 bits
+std::vector<Input> CoordinatesCorpus(); // latitudes and longitudes, shortest-form doubles
+std::vector<Input> MoneyCorpus();       // amounts with two decimals
 
-// A corpus by name ("ints", "decimals", "radix"), or none.
+// A corpus by name ("ints", "decimals", "radix", "coordinates", "money"), or none.
 std::optional<std::vector<Input>> CorpusByName(const std::string& name);
 
 // Whole numbers of the report's kind, for the formatting subjects.

@@ -1,8 +1,11 @@
 #include "registry.h"
 
+#include "tools/lab/stats/random.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
 
 using namespace valbench;
 
@@ -26,6 +29,22 @@ const char* FamilyName(Family family) {
         return "call";
     }
     return "?";
+}
+
+std::vector<Walk> Walks(std::size_t count, std::uint64_t seed, int trials) {
+    std::vector<Walk> walks;
+    SplitMix64 random{seed};
+    for (int t = 0; t < trials; ++t) {
+        Walk w{0, 1};
+        if (count > 1) {
+            w.start = random.Below(count);
+            do {
+                w.stride = 1 + random.Below(count - 1);
+            } while (std::gcd(w.stride, count) != 1);
+        }
+        walks.push_back(w);
+    }
+    return walks;
 }
 
 void BreakSubjectForTest(const std::string& name) {

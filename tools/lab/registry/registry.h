@@ -31,13 +31,32 @@ const char* FamilyName(Family family);
 // numbers (writing subjects).
 // A block runs the inputs `passes` times over: enough calls that one step of the counter is a
 // small part of the block's time.
+//
+// A hot cell runs its inputs in their order, pass after pass: one text a hundred times, or a
+// few of one length. A branch predictor learns such a block, which is what a program that reads
+// the same text in a loop gets. A cold cell (a corpus) instead walks its inputs in a new order
+// each trial, from a start and a stride drawn from `orderSeed`: over 16,384 texts no predictor
+// holds the sequence, which is what a program reading a file or a stream gets.
 struct CellData {
     const std::vector<LabText>* texts;
     const std::vector<long double>* numbers;
     std::size_t passes = 1;
+    bool cold = false;
+    std::uint64_t orderSeed = 0;
     std::size_t Inputs() const { return texts ? texts->size() : numbers->size(); }
     std::size_t Calls() const { return Inputs() * passes; }
 };
+
+// Trials of a cold block: each is thousands of calls long, so fewer trials find its minimum.
+inline constexpr std::int32_t kColdTrials = 10;
+
+// One trial's walk: every index below `count` once, from `start` by `stride` (coprime to
+// count) modulo count.
+struct Walk {
+    std::size_t start;
+    std::size_t stride;
+};
+std::vector<Walk> Walks(std::size_t count, std::uint64_t seed, int trials);
 
 // Calls per timed block at the least. A time-stamp counter that advances in coarse steps (under
 // some hypervisors, 10 ns at a time) would otherwise put a step of a few percent into every
@@ -73,9 +92,34 @@ bool SubjectBrokenForTest(const char* name);
 
 namespace rows {
 
+// Calls `call(input)` on every input once, in the walk's order.
+template <class T, class F>
+inline void WalkInputs(const std::vector<T>& inputs, Walk w, F call) {
+    const std::size_t n = inputs.size();
+    const T* first = inputs.data();
+    std::size_t i = w.start;
+    for (std::size_t k = 0; k < n; ++k) {
+        call(first[i]);
+        i += w.stride;
+        if (i >= n) i -= n;
+    }
+}
+
 template <class S, auto Call>
 CycleCount MeasureReading(const CellData& d) {
     const std::vector<LabText>& texts = *d.texts;
+    if (d.cold) {
+        const std::size_t passes = d.passes;
+        const std::vector<Walk> walks =
+            Walks(texts.size(), d.orderSeed, kColdTrials * static_cast<int>(passes));
+        std::size_t next = 0;
+        return MeasureMinCycles<S, kColdTrials>([&] {
+            for (std::size_t p = 0; p < passes; ++p) {
+                WalkInputs(texts, walks[next++ % walks.size()],
+                           [](const LabText& t) { KeepValue(Call(t)); });
+            }
+        });
+    }
     const std::size_t passes = d.passes;
     return MeasureMinCycles<S, kLabTrials>([&] {
         for (std::size_t p = 0; p < passes; ++p) {
@@ -95,6 +139,18 @@ template <class S, auto Call>
 CycleCount MeasureWriting(const CellData& d) {
     const std::vector<long double>& numbers = *d.numbers;
     char buffer[64];
+    if (d.cold) {
+        const std::size_t passes = d.passes;
+        const std::vector<Walk> walks =
+            Walks(numbers.size(), d.orderSeed, kColdTrials * static_cast<int>(passes));
+        std::size_t next = 0;
+        return MeasureMinCycles<S, kColdTrials>([&] {
+            for (std::size_t p = 0; p < passes; ++p) {
+                WalkInputs(numbers, walks[next++ % walks.size()],
+                           [&](long double n) { KeepValue(Call(n, buffer)); });
+            }
+        });
+    }
     const std::size_t passes = d.passes;
     return MeasureMinCycles<S, kLabTrials>([&] {
         for (std::size_t p = 0; p < passes; ++p) {

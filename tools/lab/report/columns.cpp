@@ -29,6 +29,8 @@ constexpr Column kColumns[] = {
     {"ratio",    "ratio",          "",  3, 4, 9, 19, true,  false, [](const CellResult& c) { return c.ratio; }},
     {"hw cyc",   "counter_cycles", "",  1, 3, 9, 0,  false, true,  [](const CellResult& c) { return Only(c.counterCycles); }},
     {"instr",    "instructions",   "",  1, 3, 9, 0,  false, true,  [](const CellResult& c) { return Only(c.instructions); }},
+    {"MB/s",     "megabytes_per_second", "", 0, 1, 8, 0, false, false, [](const CellResult& c) { return Only(c.megabytesPerSecond); }},
+    {"order",    "order",          "",  0, 0, 7, 0,  false, false, nullptr, [](const CellResult& c) { return c.cold ? "cold" : "hot"; }},
 };
 // clang-format on
 

@@ -17,7 +17,8 @@ struct Column {
     int intervalWidth;   // the table's interval column; 0: the interval is data only
     bool interval;       // low and high are figures too
     bool counters;       // from the core's counters: shown only when the run could read them
-    Estimate (*get)(const CellResult& cell); // a single figure has NaN low and high
+    Estimate (*get)(const CellResult& cell);                // a single figure has NaN low and high
+    const char* (*label)(const CellResult& cell) = nullptr; // a word instead of a figure
 };
 
 std::span<const Column> Columns();

@@ -24,6 +24,10 @@ class CsvReporter final : public Reporter {
         out_ << CsvField(c.name) << ',' << CsvField(c.subject) << ',' << CsvField(c.inputs) << ','
              << c.calls;
         for (const Column& col : Columns()) {
+            if (col.label) {
+                out_ << ',' << col.label(c);
+                continue;
+            }
             const Estimate e = col.get(c);
             out_ << ',' << Fixed(e.median, col.dataDecimals);
             if (col.interval) {

@@ -48,6 +48,10 @@ class HtmlReporter final : public Reporter {
              << "</td>";
         for (const Column& col : Columns()) {
             if (col.counters && !counters_) continue;
+            if (col.label) {
+                out_ << "<td>" << col.label(cell) << "</td>";
+                continue;
+            }
             const Estimate e = col.get(cell);
             out_ << "<td>" << Fixed(e.median, col.decimals)
                  << (*col.unit ? std::string(" ") + col.unit : "") << "</td>";

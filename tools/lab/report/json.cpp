@@ -100,6 +100,10 @@ class JsonReporter final : public Reporter {
                                     {"family", cell.family},
                                     {"baseline", cell.baseline}};
         for (const Column& col : Columns()) {
+            if (col.label) {
+                aggregate[col.key] = col.label(cell);
+                continue;
+            }
             const Estimate e = col.get(cell);
             aggregate[col.key] = Number(e.median);
             if (col.interval) {

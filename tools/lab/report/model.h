@@ -53,13 +53,15 @@ struct CellResult {
     bool ours = false;
     LengthAxis axis = LengthAxis::kNone;
     int length = 0;
-    std::size_t calls = 0;  // per block
-    Estimate ticks{};       // per call
-    Estimate cycles{};      // per call, estimated from the clock probe
-    Estimate ratio{};       // paired, to the baseline cell; NaN without one
-    std::string baseline;   // that cell's name
-    double counterCycles{}; // per call from the core's counters; NaN without them
-    double instructions{};  // per call; NaN without counters
+    std::size_t calls = 0;       // per block
+    bool cold = false;           // walked in a new order each trial (a corpus), or hot (repeated)
+    double megabytesPerSecond{}; // a reader's text bytes per second over 10^6; NaN for writers
+    Estimate ticks{};            // per call
+    Estimate cycles{};           // per call, estimated from the clock probe
+    Estimate ratio{};            // paired, to the baseline cell; NaN without one
+    std::string baseline;        // that cell's name
+    double counterCycles{};      // per call from the core's counters; NaN without them
+    double instructions{};       // per call; NaN without counters
     std::array<double, kStatisticCount> statistics{}; // kStatistics of the ticks
     struct RoundValue {
         int worker;

@@ -45,6 +45,10 @@ class TableReporter final : public Reporter {
         out_ << Pad(cell.name, kNameWidth);
         for (const Column& col : Columns()) {
             if (col.counters && !counters_) continue;
+            if (col.label) {
+                out_ << PadLeft(col.label(cell), col.width);
+                continue;
+            }
             const Estimate e = col.get(cell);
             out_ << PadLeft(Fixed(e.median, col.decimals) + col.unit, col.width);
             if (col.intervalWidth)

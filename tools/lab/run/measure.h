@@ -120,7 +120,10 @@ Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, i
     const double before = ProbeTicksPerCycle<S>();
     for (std::size_t c : RoundOrder(plan.cells.size(), seed, worker, round)) {
         const Cell& cell = plan.cells[c];
-        const CellData data = cell.Data();
+        CellData data = cell.Data();
+        // A cold cell's walks: new in every round of every worker.
+        data.orderSeed = seed ^ SeedOf(cell.name) ^ (static_cast<std::uint64_t>(worker) << 32) ^
+                         static_cast<std::uint64_t>(round);
         const double calls = static_cast<double>(data.Calls());
         r.ticks[c] = static_cast<double>(cell.subject->measure(data)) / calls;
         if (counters) {

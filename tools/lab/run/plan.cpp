@@ -101,6 +101,7 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
                 continue;
             }
             Cell cell{subject, s, std::string(subject->name) + "/" + set.Name(), -1, nullptr, {}};
+            cell.cold = set.kind == SetKind::kCorpus;
             if (writes) {
                 for (const Input& in : own) cell.numbers.push_back(in.value);
             } else {

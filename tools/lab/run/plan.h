@@ -40,9 +40,11 @@ struct Cell {
     int baseline;     // index of the cell its ratio is taken to, -1 for none
     std::unique_ptr<LabTexts> texts;
     std::vector<long double> numbers;
+    bool cold = false; // a corpus: walked in a new order each trial
     CellData Data() const {
         CellData d = texts ? CellData{&texts->texts(), nullptr} : CellData{nullptr, &numbers};
         d.passes = PassesFor(d.Inputs());
+        d.cold = cold;
         return d;
     }
 };
