@@ -4,13 +4,14 @@
 #               under TSan, a short run of each fuzz target, and the Windows suite under Wine
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
 #   make format rewrite every tracked C++ file as clang-format 14 writes it (make test checks it)
+#   make lab-docs  the README's lab table and docs/lab-*.svg again, from runs of this commit
 #   make dist   the packages: build/native/dist/valbench_1.0.0_amd64.deb and
 #               build/win32/dist/valbench-1.0.0-win32.zip
 
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
 
-.PHONY: run test fuzz dist format
+.PHONY: run test fuzz dist format lab-docs
 
 run:
 	tools/bootstrap.sh run
@@ -34,6 +35,12 @@ fuzz:
 	  build/fuzz/tests/fuzz/fuzz_$$t build/fuzz/tests/fuzz/corpus/$$t tests/fuzz/seeds/$$t \
 	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done
+
+lab-docs:
+	tools/bootstrap.sh test
+	cmake --preset native
+	cmake --build --preset native --target valbench-lab
+	tools/lab_docs.sh
 
 dist:
 	tools/bootstrap.sh test

@@ -80,7 +80,7 @@ Context CannedContext() {
     }
     context.inputs = c["inputs"];
     context.seed = c["seed"];
-    context.processes = c["processes"];
+    context.processes = context.plannedProcesses = c["processes"];
     return context;
 }
 

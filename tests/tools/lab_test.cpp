@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
@@ -134,6 +135,35 @@ TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
     EXPECT_GT(r.ticksPerCycle, 0);
     EXPECT_TRUE(r.cycles.empty()) << "no counters asked for";
     EXPECT_GT(r.canary, 0);
+}
+
+// A cold block's trials: each walks every input once, and no two trials of a round walk alike.
+TEST(LabRun, ColdWalksVisitEveryInputOnceInANewOrder) {
+    for (std::size_t count : {1u, 2u, 7u, 200u, 16384u}) {
+        SCOPED_TRACE(count);
+        const std::vector<Walk> walks = Walks(count, 42, kColdTrials);
+        ASSERT_EQ(walks.size(), static_cast<std::size_t>(kColdTrials));
+        std::set<std::pair<std::size_t, std::size_t>> distinct;
+        for (const Walk& w : walks) {
+            std::vector<std::size_t> order(count);
+            std::iota(order.begin(), order.end(), std::size_t{0});
+            std::vector<int> seen(count);
+            rows::WalkInputs(order, w, [&](std::size_t i) { ++seen[i]; });
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(count));
+            distinct.insert({w.start, w.stride});
+        }
+        if (count >= 200) {
+            EXPECT_EQ(distinct.size(), walks.size());
+        }
+    }
+    // Corpus cells are cold, single texts and lengths hot.
+    const Plan plan =
+        MakePlan({TextSet("27959"), CorpusSet("ints", IntsCorpus(), CorpusNumbers::kWhole)},
+                 Named({"VALL"}), rows::kVal);
+    ASSERT_EQ(plan.cells.size(), 2u);
+    EXPECT_FALSE(plan.cells[0].Data().cold);
+    EXPECT_TRUE(plan.cells[1].Data().cold);
+    EXPECT_EQ(plan.cells[1].Data().Calls(), static_cast<std::size_t>(kCorpusTexts));
 }
 
 // A counter whose readings advance by a pattern of differences, over and over.

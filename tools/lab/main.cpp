@@ -272,7 +272,7 @@ Context RunContext(const Options& o, const std::string& label) {
     }
     context.inputs = label;
     context.seed = o.run.seed;
-    context.processes = o.run.processes;
+    context.processes = context.plannedProcesses = o.run.processes;
     return context;
 }
 
@@ -287,7 +287,9 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
     Gathered gathered;
     // The workers get the same options, --quick included, and so make the same plan.
     if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kWorkerError;
-    const LabReport report = Summarise(plan, gathered, RunContext(o, label));
+    Context context = RunContext(o, label);
+    if (!plan.cells.empty()) context.processes = static_cast<int>(gathered.workers.size());
+    const LabReport report = Summarise(plan, gathered, context);
 
     if (o.goals) {
         for (const GoalResult& g : EvaluateGoals(plan, gathered, o.run.processes, o.run.seed)) {

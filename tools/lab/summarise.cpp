@@ -78,6 +78,11 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
         w.push_back("running under a hypervisor: other guests share the cores, and the TSC may "
                     "be the host's");
     }
+    if (context.plannedProcesses > context.processes) {
+        w.push_back("the time was used after " + std::to_string(context.processes) + " of " +
+                    std::to_string(context.plannedProcesses) +
+                    " worker processes: give the run more --time for all of them");
+    }
     if (context.movedRounds > 0) {
         w.push_back("the core clock moved within " + std::to_string(context.movedRounds) + " of " +
                     std::to_string(context.quietRounds) + " quiet rounds (probes more than " +

@@ -88,8 +88,11 @@ bool RunWorkerProcess(const std::string& program, std::vector<std::string> argum
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
                 Gathered& gathered) {
     const Progress progress(o.seconds);
+    const Clock::time_point start = Clock::now();
     // One after another: side by side they would disturb each other.
     for (int w = 0; w < o.processes; ++w) {
+        const double elapsed = SecondsSince(start);
+        if (w >= kMinWorkers && elapsed + elapsed / w > kTimeSlack * o.seconds) break;
         std::string why;
         if (!RunWorkerProcess(
                 "", arguments, w, gathered, [&] { progress.Show(); }, why)) {

@@ -34,8 +34,12 @@ bool RunWorkerProcess(const std::string& program, std::vector<std::string> argum
                       Gathered& gathered, const std::function<void()>& onLine, std::string& why);
 
 // The parent: starts the workers with `arguments` (the parent's own, so they make the same
-// plan) one after another, gathers their rounds, shows a progress bar on a terminal. false,
-// with the message printed, when a worker fails.
+// plan) one after another, gathers their rounds, shows a progress bar on a terminal. It starts
+// no further worker once another, as long as those before, would end the run beyond its time
+// (with kTimeSlack: each worker's share does not hold the start of its process);
+// but it runs kMinWorkers at least. false, with the message printed, when a worker fails.
+inline constexpr int kMinWorkers = 2;
+inline constexpr double kTimeSlack = 1.15; // how far beyond its time a run may go
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
                 Gathered& gathered);
 

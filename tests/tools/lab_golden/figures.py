@@ -310,7 +310,8 @@ def to_json(context, cells, warns):
         "library_build_type": "release", "json_schema_version": 1,
         "valbench_version": "VERSION", "cpu": c["cpu"], "hypervisor": c["hypervisor"],
         "invariant_tsc": c["invariant_tsc"], "inputs": c["inputs"], "seed": c["seed"],
-        "processes": c["processes"], "rounds": c["rounds"], "quiet_rounds": c["quiet_rounds"],
+        "processes": c["processes"], "planned_processes": c["processes"], "rounds": c["rounds"],
+        "quiet_rounds": c["quiet_rounds"],
         "ticks_per_cycle": c["ticks_per_cycle"], "tick_step": c["tick_step"],
         "clock_moved_rounds": 0, "counters": "hardware", "counters_why": "",
         "ticks": "time-stamp counter ticks per call; real_time is ticks over the measured TSC "
@@ -339,26 +340,45 @@ def to_json(context, cells, warns):
     return out
 
 
+def axis_step(largest, ticks):
+    raw = largest / ticks
+    magnitude = 10.0 ** math.floor(math.log10(raw))
+    for m in (1.0, 2.0, 5.0):
+        if m * magnitude >= raw:
+            return m * magnitude
+    return 10 * magnitude
+
+
+def axis_marks(largest):
+    step = axis_step(largest, 5)
+    marks, v = [], 0.0
+    while v <= largest * (1 + 1e-9):
+        marks.append((v, fixed(v, 1 if step < 1 else 0)))
+        v += step
+    return marks
+
+
 def bar_svg(context, cells):
     groups = [("reading text", [c for c in cells if not c["kind"] and c["family"] != "formatting"]),
               ("writing numbers", [c for c in cells if not c["kind"] and c["family"] == "formatting"])]
     rows = sum(len(g) + 1 for _, g in groups if g)
-    s = [f'<svg xmlns="http://www.w3.org/2000/svg" width="820" height="{50 + 22 * rows + 20}" '
+    axes = sum(1 for _, g in groups if g)
+    s = [f'<svg xmlns="http://www.w3.org/2000/svg" width="820" height="{50 + 22 * rows + 34 * axes + 20}" '
          'font-family="sans-serif" font-size="12">',
          '<rect width="100%" height="100%" fill="white"/>',
          f'<text x="10" y="20" font-size="14">{title(context)}</text>',
          '<text x="10" y="38" fill="#555">median core cycles per call, whiskers: 95 % interval; '
-         f'ours in blue; 3 processes, {context["quiet_rounds"]} quiet rounds</text>']
-    row = 0
+         f'ours in blue; each group on its own scale; 3 processes, {context["quiet_rounds"]} quiet '
+         'rounds</text>']
+    y = 50
     for name, group in groups:
         if not group:
             continue
-        s.append(f'<text x="10" y="{50 + 22 * row + 15}" font-weight="bold">{name}</text>')
-        row += 1
-        scale = 440 / max([1] + [c["cycles"][2] for c in group])
+        s.append(f'<text x="10" y="{y + 15}" font-weight="bold">{name}</text>')
+        y += 22
+        largest = max([1] + [c["cycles"][2] for c in group])
+        scale = 440 / largest
         for c in group:
-            y = 50 + 22 * row
-            row += 1
             mid = c["cycles"][0] * scale
             s.append(f'<text x="254" y="{y + 15}" text-anchor="end">{c["name"]}</text>')
             s.append(f'<rect x="260" y="{y + 4}" width="{fixed(mid, 1)}" height="14" '
@@ -368,11 +388,20 @@ def bar_svg(context, cells):
                      f'y2="{y + 11}" stroke="black"/>')
             s.append(f'<text x="{fixed(260 + c["cycles"][2] * scale + 6, 1)}" y="{y + 15}">'
                      f'{fixed(c["cycles"][0], 1)}</text>')
+            y += 22
+        s.append(f'<line x1="260" x2="700" y1="{y + 4}" y2="{y + 4}" stroke="#555"/>')
+        for v, label in axis_marks(largest):
+            x = fixed(260 + v * scale, 1)
+            s.append(f'<line x1="{x}" x2="{x}" y1="{y + 4}" y2="{y + 9}" stroke="#555"/><text '
+                     f'x="{x}" y="{y + 21}" text-anchor="middle" fill="#555">{label}</text>')
+        s.append(f'<text x="710" y="{y + 21}" fill="#555">cycles per call</text>')
+        y += 34
     s.append("</svg>")
     return "\n".join(s) + "\n"
 
 
 COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e"]
+DASHES = ["none", "7 3", "2 3", "9 3 2 3"]
 
 
 def scaling_svg(context, cells):
@@ -395,27 +424,38 @@ def scaling_svg(context, cells):
         label = "integers: digits" if p == 0 else "decimals: significant digits"
         s.append(f'<g><text x="{x0}" y="60">{label} (max {fixed(largest, 0)} cycles)</text>')
         s.append(f'<rect x="{x0}" y="64" width="460" height="300" fill="none" stroke="#ccc"/>')
+        for v, label in axis_marks(largest):
+            y = fixed(Y(v), 1)
+            s.append(f'<line x1="{x0 - 4}" x2="{x0}" y1="{y}" y2="{y}" stroke="#555"/><text '
+                     f'x="{x0 - 6}" y="{y}" text-anchor="end" dominant-baseline="middle" '
+                     f'fill="#555">{label}</text>')
         for subject in sorted(lines):
             points = lines[subject]
-            colour_of.setdefault(subject, COLOURS[len(colour_of)])
+            colour_of.setdefault(subject, (COLOURS[len(colour_of)], DASHES[len(colour_of)]))
             band = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][2]), 1)} "
                            for c in points)
             band += "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][1]), 1)} "
                             for c in reversed(points))
             line = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][0]), 1)} "
                            for c in points)
-            s.append(f'<polygon points="{band}" fill="{colour_of[subject]}" fill-opacity="0.2" '
+            colour, dash = colour_of[subject]
+            s.append(f'<polygon points="{band}" fill="{colour}" fill-opacity="0.2" '
                      'stroke="none"/>')
-            s.append(f'<polyline points="{line}" fill="none" stroke="{colour_of[subject]}" '
-                     f'stroke-width="2.5"><title>{subject}</title></polyline>')
+            s.append(f'<polyline points="{line}" fill="none" stroke="{colour}" '
+                     f'stroke-dasharray="{dash}" stroke-width="2.5"><title>{subject}</title>'
+                     '</polyline>')
         for n in range(1, most + 1, 1 if p == 0 else 3):
             s.append(f'<text x="{fixed(X(n), 1)}" y="378" text-anchor="middle" fill="#555">{n}'
                      '</text>')
+        s.append(f'<text x="{x0 + 230}" y="394" text-anchor="middle" fill="#555">'
+                 f'{"digits" if p == 0 else "significant digits"}</text>')
         s.append("</g>")
     for i, subject in enumerate(sorted(colour_of)):
-        s.append(f'<rect x="1040" y="{64 + 14 * i}" width="10" height="10" '
-                 f'fill="{colour_of[subject]}"/><text x="1054" y="{64 + 14 * i + 9}">{subject}'
-                 '</text>')
+        colour, dash = colour_of[subject]
+        y = 64 + 14 * i
+        s.append(f'<line x1="1040" x2="1064" y1="{y + 5}" y2="{y + 5}" stroke="{colour}" '
+                 f'stroke-dasharray="{dash}" stroke-width="2.5"/><text x="1070" y="{y + 9}">'
+                 f'{subject}</text>')
     s.append("</svg>")
     return "\n".join(s) + "\n"
 
@@ -426,11 +466,11 @@ def page_text(context, cells, warns):
     lines = [title(c), title(c),
              f"{c['host_name']}: {c['num_cpus']} CPUs, TSC {fixed(c['tsc_hz'] / 1e6, 0)} MHz, "
              f"{fixed(c['ticks_per_cycle'], 3)} ticks per core cycle; virtual machine; invariant "
-             f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds, seed 7. Core "
-             "counters: hardware."]
+             f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds run, figures "
+             f"from the {c['quiet_rounds']} quiet ones, seed 7. Core counters: hardware."]
     lines += warns
-    lines.append("cell ticks 95 % interval cycles within between ratio 95 % interval hw cyc instr "
-                 "MB/s order")
+    lines.append("cell ticks ticks: 95 % interval cycles within between ratio ratio: 95 % interval "
+                 "hw cyc instr MB/s order")
     for cell in cells:
         if cell["kind"]:
             continue

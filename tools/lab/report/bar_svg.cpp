@@ -1,5 +1,5 @@
-// A bar chart of median core cycles per call, the 95 % interval as whiskers, readers and
-// writers each on their own scale (they differ tenfold in cost).
+// A bar chart of median core cycles per call, the 95 % interval as whiskers. Readers and writers
+// differ tenfold in cost: each group has its own scale, and its own axis under it says so.
 #include <algorithm>
 #include <vector>
 
@@ -24,30 +24,32 @@ class BarSvgReporter final : public Reporter {
     }
 
     void Finish(const LabReport& r) override {
-        const int labelWidth = 260, barWidth = 440, rowHeight = 22, top = 50;
-        int rows = 0;
-        for (const Group& g : groups_)
-            rows += g.cells.empty() ? 0 : static_cast<int>(g.cells.size()) + 1;
-        const int height = top + rowHeight * rows + 20;
+        const int labelWidth = 260, barWidth = 440, rowHeight = 22, top = 50, axisHeight = 34;
+        int rows = 0, axes = 0;
+        for (const Group& g : groups_) {
+            if (g.cells.empty()) continue;
+            rows += static_cast<int>(g.cells.size()) + 1;
+            ++axes;
+        }
+        const int height = top + rowHeight * rows + axisHeight * axes + 20;
         std::ostream& s = out_;
         s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << labelWidth + barWidth + 120
           << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
           << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
           << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context)) << "</text>\n"
           << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
-             "interval; ours in blue; "
+             "interval; ours in blue; each group on its own scale; "
           << r.context.processes << " processes, " << r.context.quietRounds
           << " quiet rounds</text>\n";
-        int row = 0;
+        int y = top;
         for (const Group& g : groups_) {
             if (g.cells.empty()) continue;
-            s << "<text x=\"10\" y=\"" << top + rowHeight * row + 15 << "\" font-weight=\"bold\">"
-              << g.title << "</text>\n";
-            ++row;
+            s << "<text x=\"10\" y=\"" << y + 15 << "\" font-weight=\"bold\">" << g.title
+              << "</text>\n";
+            y += rowHeight;
             const double scale = barWidth / g.largest;
             for (const CellResult* cell : g.cells) {
                 const CellResult& c = *cell;
-                const int y = top + rowHeight * row++;
                 s << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 15
                   << "\" text-anchor=\"end\">" << Escape(c.name) << "</text>\n"
                   << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\""
@@ -58,7 +60,22 @@ class BarSvgReporter final : public Reporter {
                   << "\" y2=\"" << y + 11 << "\" stroke=\"black\"/>\n"
                   << "<text x=\"" << Fixed(labelWidth + c.cycles.high * scale + 6, 1) << "\" y=\""
                   << y + 15 << "\">" << Fixed(c.cycles.median, 1) << "</text>\n";
+                y += rowHeight;
             }
+            // The group's axis: its own scale, marked and named.
+            const double step = AxisStep(g.largest, 5);
+            s << "<line x1=\"" << labelWidth << "\" x2=\"" << labelWidth + barWidth << "\" y1=\""
+              << y + 4 << "\" y2=\"" << y + 4 << "\" stroke=\"#555\"/>\n";
+            for (double v = 0; v <= g.largest * (1 + 1e-9); v += step) {
+                const std::string x = Fixed(labelWidth + v * scale, 1);
+                s << "<line x1=\"" << x << "\" x2=\"" << x << "\" y1=\"" << y + 4 << "\" y2=\""
+                  << y + 9 << "\" stroke=\"#555\"/><text x=\"" << x << "\" y=\"" << y + 21
+                  << "\" text-anchor=\"middle\" fill=\"#555\">" << Fixed(v, step < 1 ? 1 : 0)
+                  << "</text>\n";
+            }
+            s << "<text x=\"" << labelWidth + barWidth + 10 << "\" y=\"" << y + 21
+              << "\" fill=\"#555\">cycles per call</text>\n";
+            y += axisHeight;
         }
         s << "</svg>\n";
     }

@@ -60,6 +60,16 @@ std::string CsvField(const std::string& s) {
     return out + "\"";
 }
 
+double AxisStep(double largest, int ticks) {
+    const double raw = largest / ticks;
+    if (!(raw > 0)) return 1;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0}) {
+        if (m * magnitude >= raw) return m * magnitude;
+    }
+    return 10 * magnitude;
+}
+
 std::string Title(const Context& c) {
     return "valbench-lab on " + c.cpuModel + ", " + c.date.substr(0, 10);
 }

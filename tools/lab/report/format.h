@@ -17,6 +17,10 @@ std::string IntervalText(const Estimate& e, int decimals);
 std::string Escape(const std::string& s);
 // A CSV field: quoted, with its quotes doubled.
 std::string CsvField(const std::string& s);
+// A step for an axis up to `largest` with at most about `ticks` marks: 1, 2 or 5 times a power
+// of ten.
+double AxisStep(double largest, int ticks);
+
 // "valbench-lab on CPU, DATE".
 std::string Title(const Context& context);
 

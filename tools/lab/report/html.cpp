@@ -28,7 +28,8 @@ class HtmlReporter final : public Reporter {
           << (c.hypervisor ? "virtual machine" : "bare metal")
           << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no")
           << ". Inputs: " << Escape(c.inputs) << "; " << c.processes << " processes, " << c.rounds
-          << " rounds, seed " << c.seed << ". Core counters: "
+          << " rounds run, figures from the " << c.quietRounds << " quiet ones, seed " << c.seed
+          << ". Core counters: "
           << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
           << ".</p>\n<ul id=\"warnings\">\n";
         for (const std::string& w : r.warnings)
@@ -37,7 +38,7 @@ class HtmlReporter final : public Reporter {
         for (const Column& col : Columns()) {
             if (col.counters && !counters_) continue;
             s << "<th>" << Escape(col.heading) << "</th>";
-            if (col.intervalWidth) s << "<th>95 % interval</th>";
+            if (col.intervalWidth) s << "<th>" << Escape(col.heading) << ": 95 % interval</th>";
         }
         s << "</tr></thead><tbody>\n";
     }

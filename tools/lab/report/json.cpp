@@ -51,6 +51,7 @@ class JsonReporter final : public Reporter {
             {"inputs", c.inputs},
             {"seed", c.seed},
             {"processes", c.processes},
+            {"planned_processes", c.plannedProcesses},
             {"rounds", c.rounds},
             {"quiet_rounds", c.quietRounds},
             {"ticks_per_cycle", c.ticksPerCycle},

@@ -31,9 +31,10 @@ struct Context {
     std::vector<CacheInfo> caches;
     std::string inputs; // what was read
     std::uint64_t seed = 0;
-    int processes = 0;
-    int rounds = 0;      // all rounds the workers ran
-    int quietRounds = 0; // those the figures come from
+    int processes = 0;        // the workers that ran
+    int plannedProcesses = 0; // those asked for; fewer ran when the time was used up
+    int rounds = 0;           // all rounds the workers ran
+    int quietRounds = 0;      // those the figures come from
     double ticksPerCycle = 0;
     double tickStep = 1; // the counter's step, median over the workers
     int movedRounds = 0;

@@ -17,6 +17,15 @@ constexpr const char* kColours[] = {"#1f77b4", "#d62728", "#2ca02c", "#ff7f0e", 
                                     "#393b79", "#637939", "#8c6d31", "#843c39", "#7b4173",
                                     "#3182bd", "#e6550d", "#31a354"};
 constexpr std::size_t kColourCount = sizeof kColours / sizeof kColours[0];
+// Lines are told apart by their dash as well as their colour: neighbours in the list differ in
+// both.
+constexpr const char* kDashes[] = {"none", "7 3", "2 3", "9 3 2 3"};
+constexpr std::size_t kDashCount = sizeof kDashes / sizeof kDashes[0];
+
+struct Look {
+    const char* colour;
+    const char* dash;
+};
 
 // The longest texts the axes reach; the plan's lengths go no further.
 constexpr int kAxisLength[] = {18, 40};
@@ -46,7 +55,7 @@ class ScalingSvgReporter final : public Reporter {
           << ": cost against length</text>\n"
           << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, band: 95 % "
              "interval; ours drawn thick</text>\n";
-        std::map<std::string, const char*> colourOf;
+        std::map<std::string, Look> lookOf;
         for (int p = 0; p < 2; ++p) {
             const int x0 = left + p * (panelWidth + left);
             const int maxLength = kAxisLength[p];
@@ -61,10 +70,21 @@ class ScalingSvgReporter final : public Reporter {
               << Fixed(largest, 0) << " cycles)</text>\n"
               << "<rect x=\"" << x0 << "\" y=\"" << top << "\" width=\"" << panelWidth
               << "\" height=\"" << panelHeight << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
+            // The panel's own scale of cycles, marked on its left.
+            const double step = AxisStep(largest, 5);
+            for (double v = 0; v <= largest * (1 + 1e-9); v += step) {
+                const std::string y = Fixed(Y(v), 1);
+                s << "<line x1=\"" << x0 - 4 << "\" x2=\"" << x0 << "\" y1=\"" << y << "\" y2=\""
+                  << y << "\" stroke=\"#555\"/><text x=\"" << x0 - 6 << "\" y=\"" << y
+                  << "\" text-anchor=\"end\" dominant-baseline=\"middle\" fill=\"#555\">"
+                  << Fixed(v, step < 1 ? 1 : 0) << "</text>\n";
+            }
             for (const auto& [name, points] : panels_[p]) {
-                if (!colourOf.count(name))
-                    colourOf[name] = kColours[colourOf.size() % kColourCount];
-                const char* colour = colourOf[name];
+                if (!lookOf.count(name)) {
+                    const std::size_t i = lookOf.size();
+                    lookOf[name] = Look{kColours[i % kColourCount], kDashes[i % kDashCount]};
+                }
+                const char* colour = lookOf[name].colour;
                 std::string band, line;
                 for (const Point& pt : points) {
                     band += Fixed(X(pt.length), 1) + "," + Fixed(Y(pt.cycles.high), 1) + " ";
@@ -78,22 +98,26 @@ class ScalingSvgReporter final : public Reporter {
                 s << "<polygon points=\"" << band << "\" fill=\"" << colour
                   << "\" fill-opacity=\"0.2\" stroke=\"none\"/>\n"
                   << "<polyline points=\"" << line << "\" fill=\"none\" stroke=\"" << colour
-                  << "\" stroke-width=\"" << (ours_[name] ? "2.5" : "1.2") << "\"><title>"
-                  << Escape(name) << "</title></polyline>\n";
+                  << "\" stroke-dasharray=\"" << lookOf[name].dash << "\" stroke-width=\""
+                  << (ours_[name] ? "2.5" : "1.2") << "\"><title>" << Escape(name)
+                  << "</title></polyline>\n";
             }
             for (int length = 1; length <= maxLength; length += (p == 0 ? 1 : 3)) {
                 s << "<text x=\"" << Fixed(X(length), 1) << "\" y=\"" << top + panelHeight + 14
                   << "\" text-anchor=\"middle\" fill=\"#555\">" << length << "</text>\n";
             }
-            s << "</g>\n";
+            s << "<text x=\"" << x0 + panelWidth / 2 << "\" y=\"" << top + panelHeight + 30
+              << "\" text-anchor=\"middle\" fill=\"#555\">"
+              << (p == 0 ? "digits" : "significant digits") << "</text>\n</g>\n";
         }
         int legend = 0;
-        for (const auto& [name, colour] : colourOf) {
+        for (const auto& [name, look] : lookOf) {
             const int y = top + 14 * legend++;
-            s << "<rect x=\"" << 2 * (panelWidth + left) + 20 << "\" y=\"" << y
-              << "\" width=\"10\" height=\"10\" fill=\"" << colour << "\"/><text x=\""
-              << 2 * (panelWidth + left) + 34 << "\" y=\"" << y + 9 << "\">" << Escape(name)
-              << "</text>\n";
+            const int x = 2 * (panelWidth + left) + 20;
+            s << "<line x1=\"" << x << "\" x2=\"" << x + 24 << "\" y1=\"" << y + 5 << "\" y2=\""
+              << y + 5 << "\" stroke=\"" << look.colour << "\" stroke-dasharray=\"" << look.dash
+              << "\" stroke-width=\"" << (ours_[name] ? "2.5" : "1.2") << "\"/><text x=\"" << x + 30
+              << "\" y=\"" << y + 9 << "\">" << Escape(name) << "</text>\n";
         }
         s << "</svg>\n";
     }
