@@ -541,7 +541,9 @@ def u_test(a, b):
 # Per cell, the ten workers' medians in the old and the new run. Between the runs the machine
 # moved every cell by about +2 %; beyond that, "A" is 20 % faster, "B" 6 % slower with a p
 # between 0.01 and 0.05 (no verdict at p < 0.01), "C" 1.5 % slower (under 3 %: no change
-# whatever p), "D" and "E" only moved with the machine.
+# whatever p), "D", "E" and "F" only moved with the machine. Six cells: the machine's move is the
+# mean of two, so that no cell's old values, moved by it, tie exactly with its new ones (a tie
+# that rounding could break either way).
 NOISE = [-0.011, 0.004, 0.009, -0.003, 0.0, 0.006, -0.007, 0.002, -0.001, 0.012]
 WIDE = [-0.06, 0.03, 0.05, -0.02, 0.0, 0.04, -0.05, 0.01, -0.03, 0.07]
 
@@ -550,7 +552,7 @@ def compare_cells():
     cells = {}
     for name, base, beyond, noise in [("A/x", 10.0, -0.20, NOISE), ("B/x", 20.0, 0.06, WIDE),
                                       ("C/x", 100.0, 0.015, NOISE), ("D/x", 51.0, 0.0, NOISE),
-                                      ("E/x", 33.0, 0.001, NOISE)]:
+                                      ("E/x", 33.0, 0.001, NOISE), ("F/x", 71.0, 0.004, WIDE)]:
         old = [base * (1 + n) for n in noise]
         new = [base * 1.02 * (1 + beyond) * (1 + noise[(i + 3) % 10]) for i in range(10)]
         cells[name] = (old, new)
