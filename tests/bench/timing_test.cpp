@@ -32,6 +32,12 @@ TEST_F(Careful, ResultIsTheBlockMinimumLessTheCalibrationMinimum) {
          {30, 31, 32},
          {2000000000, 2000000001, 3000000000},
          2000000000 - 30},
+        // Nothing is strictly shorter than the initial 2,000,000,000: the block minimum stays at
+        // it (from the largest 64-bit value it would be 3,000,000,000).
+        {"every block trial above the initial minimum",
+         {10, 10, 10},
+         {3000000000, 3000000000, 3000000000},
+         2000000000 - 10},
         {"every trial at or above the initial minimum",
          {2000000000, 2000000000, 2000000000},
          {2000000000, 2000000000, 2000000000},

@@ -233,6 +233,21 @@ TEST_F(TextValues, TextToZBufCopiesAtMostTheBoundAndLeavesTheRest) {
     }
 }
 
+// Size 0 is no bound at all only up to 16,777,216 bytes: a text of exactly that many is copied
+// whole, its last byte too, and the zero follows it.
+TEST_F(TextValues, TextToZBufWithSizeZeroCopiesUpTo16MiB) {
+    constexpr std::int32_t kBytes = 16777216;
+    const std::string text(kBytes, 'x');
+    std::vector<char> buffer(kBytes + 2, '.');
+    TempStack s{};
+    PushOwnedCopy(s, text.data(), kBytes);
+    TextToZBuf(s, buffer.data(), 0);
+    EXPECT_EQ(buffer[kBytes - 1], 'x');
+    EXPECT_EQ(buffer[kBytes], '\0');
+    EXPECT_EQ(buffer[kBytes + 1], '.');
+    EXPECT_EQ(s.depth, 0);
+}
+
 TEST_F(TextValues, TextToZBufReleasesAnOwnedText) {
     TempStack s{};
     ZBuf16 buffer{};

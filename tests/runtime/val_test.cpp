@@ -124,6 +124,10 @@ const Case kDecimalCases[] = {
     {"1:34", kOne},
     {"12:4", {0x4002, 0xC000000000000000}},
     {"123:", {0x4005, 0xF600000000000000}},
+    // And in a group of eight, with the byte just below "0" ("/") as well.
+    {"1234:678", {0x4009, 0x9A40000000000000}},
+    {"1234/678", {0x4009, 0x9A40000000000000}},
+    {"1/34", kOne},
     // The short path reads at most four exponent digits; past them the general scan
     // saturates, where a 32-bit wrap would read 2^32 as 0 and 2^32 + 1 as 1.
     {"1E4294967296", kOverflow},

@@ -259,6 +259,19 @@ TEST(ValconvBatch, ReadAndWriteFailuresExit74) {
         EXPECT_EQ(err2.str().find('\n'), err2.str().size() - 1) << "said once: " << err2.str();
         std::fclose(in);
         std::fclose(readOnly);
+
+        // A malformed line whose answer cannot be written either: the write failure wins (74,
+        // not 1), said once.
+        std::ostringstream err3;
+        std::FILE* bogus = std::tmpfile();
+        std::fputs("bogus\n", bogus);
+        std::rewind(bogus);
+        std::FILE* readOnly3 = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(RunBatch(bogus, readOnly3, byLine, err3), 74);
+        EXPECT_EQ(err3.str().rfind("valconv: cannot write the answers", 0), 0u) << err3.str();
+        EXPECT_EQ(err3.str().find('\n'), err3.str().size() - 1) << "said once: " << err3.str();
+        std::fclose(bogus);
+        std::fclose(readOnly3);
     }
     std::remove(path.c_str());
 }
