@@ -303,29 +303,33 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
               std::string::npos);
 }
 
-TEST(LabSummary, FiguresComeFromTheQuieterHalfOfTheRounds) {
-    // Six rounds; in the three the canary found slow, everything ran 50 % slower and the
-    // second cell, a heavier one, twice as slow.
+// Every round counts, the ones the canary found slow too (cutting them made the intervals wider
+// and the runs agree no better), and each round's canary goes into the JSON.
+TEST(LabSummary, EveryRoundCountsAndCarriesItsCanary) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     Gathered g;
     g.workers = {{.worker = 0, .tscHz = 2e9}};
     for (int i = 0; i < 6; ++i) {
-        const bool busy = i % 2 == 1;
+        const bool busy = i % 2 == 1; // everything 50 % slower, the heavier cell twice as slow
         g.rounds.push_back({.worker = 0,
                             .round = i,
                             .ticks = {busy ? 15.0 : 10.0, busy ? 40.0 : 20.0},
                             .canary = busy ? 3000.0 + i : 2000.0 + i});
     }
-    const Gathered quiet = QuietRounds(g);
-    ASSERT_EQ(quiet.rounds.size(), 3u);
-    for (const Round& r : quiet.rounds) EXPECT_EQ(r.round % 2, 0);
     Context context = QuietContext();
     context.processes = 1;
     const LabReport r = Summarise(plan, g, context);
     EXPECT_EQ(r.context.rounds, 6);
-    EXPECT_EQ(r.context.quietRounds, 3);
-    EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 10);
-    EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 2) << "the busy rounds' 2.67 is left out";
+    EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 12.5);
+    EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, (2 + 40.0 / 15) / 2);
+    const nlohmann::json j = nlohmann::json::parse(Rendered(MakeJsonReporter, r));
+    std::vector<double> canaries;
+    for (const nlohmann::json& b : j["benchmarks"]) {
+        if (b["run_type"] == "iteration" && b["run_name"] == "VAL/27959") {
+            canaries.push_back(b["canary"]);
+        }
+    }
+    EXPECT_EQ(canaries, (std::vector<double>{2000, 3001, 2002, 3003, 2004, 3005}));
 }
 
 TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
@@ -337,7 +341,7 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     const Case cases[] = {
         {"virtual machine", true, true, false, "hypervisor"},
         {"variable TSC", false, false, false, "no invariant TSC"},
-        {"clock moved", false, true, true, "the core clock moved within 2 of 6 quiet rounds"},
+        {"clock moved", false, true, true, "the core clock moved within 2 of 6 rounds"},
         // The two workers differ by 10 %, each steady within 1 %.
         {"workers apart", false, true, false, "much larger than within them"},
         {"wide interval", false, true, false, "wider than +-5 %"},
@@ -417,7 +421,6 @@ TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
         EXPECT_EQ(b["time_unit"], "ns");
         if (b["run_type"] == "iteration") {
             ++iterations;
-            EXPECT_TRUE(b["quiet"].get<bool>()) << "no canary slowed a made-up round";
         }
         if (b["run_type"] == "aggregate") {
             ++aggregates;

@@ -26,10 +26,10 @@ bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
     return false;
 }
 
-// Each worker's median ticks of a cell over its quiet rounds, by worker.
+// Each worker's median ticks of a cell over its rounds, by worker.
 std::map<int, double> WorkerMedians(const Gathered& g, std::size_t cell) {
     std::map<int, std::vector<double>> ticks;
-    for (const Round& r : QuietRounds(g).rounds) ticks[r.worker].push_back(r.ticks.at(cell));
+    for (const Round& r : g.rounds) ticks[r.worker].push_back(r.ticks.at(cell));
     std::map<int, double> medians;
     for (const auto& [worker, values] : ticks) medians[worker] = Median(values);
     return medians;

@@ -48,9 +48,8 @@ LengthAxis AxisOf(const InputSet& set) {
     }
 }
 
-void AddContextFromRounds(Context& context, const Gathered& all, const Gathered& g) {
-    context.rounds = static_cast<int>(all.rounds.size());
-    context.quietRounds = static_cast<int>(g.rounds.size());
+void AddContextFromRounds(Context& context, const Gathered& g) {
+    context.rounds = static_cast<int>(g.rounds.size());
     std::vector<double> factors, rates;
     for (const Round& r : g.rounds) {
         factors.push_back(r.ticksPerCycle);
@@ -85,7 +84,7 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
     }
     if (context.movedRounds > 0) {
         w.push_back("the core clock moved within " + std::to_string(context.movedRounds) + " of " +
-                    std::to_string(context.quietRounds) + " quiet rounds (probes more than " +
+                    std::to_string(context.rounds) + " rounds (probes more than " +
                     Threshold(kClockMovedPercent) +
                     " apart): ticks of those rounds mix two speeds");
     }
@@ -147,13 +146,12 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
 }
 
 LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
-    const Gathered g = QuietRounds(all);
-    const std::vector<bool> quiet = QuietFlags(all);
+    const Gathered& g = all;
     LabReport report;
     for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
     report.skipped = plan.skipped;
     const int processes = context.processes;
-    AddContextFromRounds(context, all, g);
+    AddContextFromRounds(context, g);
 
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
         const Cell& cell = plan.cells[c];
@@ -176,7 +174,7 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
         for (std::size_t i = 0; i < all.rounds.size(); ++i) {
             const Round& x = all.rounds[i];
             r.rounds.push_back(
-                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary, quiet[i]});
+                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary});
         }
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = context.seed ^ (0xA5A5A5A5ull * (c + 1));

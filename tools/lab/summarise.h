@@ -22,7 +22,7 @@ inline constexpr double kBetweenWithinFactor = 3.0;    // and this many times th
 Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed);
 
-// The report of a run: the figures from its quiet rounds, every round for the JSON.
+// The report of a run: the figures from its rounds, and every round for the JSON.
 LabReport Summarise(const Plan& plan, const Gathered& gathered, Context context);
 
 } // namespace lab

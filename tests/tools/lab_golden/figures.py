@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The lab's golden outputs, worked out here and not by the lab.
 
-A canned run (three workers, four rounds each, one of them slowed by a busy neighbour; fixed
-machine description; no timing) is written to canned_run.json, which the golden test feeds to
+A canned run (three workers, three rounds each, each with its canary; fixed machine
+description; no timing) is written to canned_run.json, which the golden test feeds to
 the lab. Every figure the lab must report from it is computed below from the method the lab
 documents (medians, the workers' t interval, one step of the counter, paired ratios, spreads,
-the quiet rounds by the canary), and every output format is laid out from those figures. The
+every round counting alike), and every output format is laid out from those figures. The
 test compares the lab's outputs with the files written here; nothing here runs the lab.
 
 The rounds are chosen so that each interval is the workers' t interval: it holds every round's
@@ -48,7 +48,6 @@ WORKERS = [
     for w, step in enumerate([1.0, 2.0, 3.0])
 ]
 TICKS_PER_CYCLE = 1.25
-QUIET_CANARY, BUSY_CANARY = 100.0, 200.0
 
 # Cells in the order the lab's plan makes them: by input set, then by subject.
 # (name, subject, set, calls, ours, family, baseline index or None, kind, length)
@@ -71,8 +70,8 @@ BYTES = [5, 5, None, None, 1, 1, 2, 2, 4.25, 6.25]
 COUNTER_CYCLES_PER_TICK = 0.8
 
 
-def quiet_ticks(cell, worker, k):
-    """Ticks per call of a cell in a worker's k-th quiet round (k = 0, 1, 2)."""
+def round_ticks(cell, worker, k):
+    """Ticks per call of a cell in a worker's k-th round (k = 0, 1, 2)."""
     # A reading cell: worker medians m + w*step, rounds at -d, 0, +d around them.
     plain = {
         "VAL/27959": (14.0, 0.2, 0.05),
@@ -93,25 +92,23 @@ def quiet_ticks(cell, worker, k):
         m, step, d = plain[cell]
         return m + step * worker + d * (k - 1)
     other, ratio = paired[cell]
-    return quiet_ticks(other, worker, k) * ratio(worker, k)
+    return round_ticks(other, worker, k) * ratio(worker, k)
 
 
 def canned_rounds():
     rounds = []
     for w in range(3):
-        for number in range(1, 5):
-            busy = number == 3  # the canary found the machine busy in each worker's third round
-            k = [0, 1, None, 2][number - 1]
-            ticks = [99.0 if busy else quiet_ticks(c[0], w, k) for c in CELLS]
+        for k in range(3):
+            ticks = [round_ticks(c[0], w, k) for c in CELLS]
             rounds.append({
                 "worker": w,
-                "round": number,
+                "round": k + 1,
                 "ticks_per_cycle": TICKS_PER_CYCLE,
                 "clock_moved": False,
-                "canary": BUSY_CANARY if busy else QUIET_CANARY,
+                "canary": 20000.0 + 100 * w + 7 * k,
                 "ticks": ticks,
-                "cycles": [999.0 if busy else t * COUNTER_CYCLES_PER_TICK for t in ticks],
-                "instructions": [999.0 if busy else float(i) for i in INSTRUCTIONS],
+                "cycles": [t * COUNTER_CYCLES_PER_TICK for t in ticks],
+                "instructions": [float(i) for i in INSTRUCTIONS],
             })
     return rounds
 
@@ -151,21 +148,15 @@ def estimate(by_worker):
     return [centre, low, high]
 
 
-def quiet_rounds(rounds):
-    """The quieter half of each worker's rounds: canary at most that worker's median."""
-    cut = {w: median([r["canary"] for r in rounds if r["worker"] == w]) for w in range(3)}
-    return [r for r in rounds if r["canary"] <= cut[r["worker"]]]
-
-
 def figures():
     rounds = canned_rounds()
-    quiet = quiet_rounds(rounds)
+    counted = rounds  # every round counts
     step = median([w["tick_step"] for w in WORKERS])
-    tpc = median([r["ticks_per_cycle"] for r in quiet])
+    tpc = median([r["ticks_per_cycle"] for r in counted])
 
     def by_worker(value):
         out = [[] for _ in range(3)]
-        for r in quiet:
+        for r in counted:
             out[r["worker"]].append(value(r))
         return out
 
@@ -183,7 +174,7 @@ def figures():
         ratio = estimate(by_worker(lambda r: r["ticks"][c] / r["ticks"][base]))
         if base != c:
             def block(i):
-                return median([r["ticks"][i] for r in quiet]) * CELLS[i][3]
+                return median([r["ticks"][i] for r in counted]) * CELLS[i][3]
             relative = step / block(c) + step / block(base)
             ratio[1] -= ratio[0] * relative
             ratio[2] += ratio[0] * relative
@@ -192,14 +183,14 @@ def figures():
             "family": family, "kind": kind, "length": length, "ticks": ticks, "cycles": cycles,
             "within": within, "between": between, "ratio": ratio,
             "baseline": CELLS[base][0],
-            "counter_cycles": median([r["cycles"][c] for r in quiet]),
-            "instructions": median([r["instructions"][c] for r in quiet]),
+            "counter_cycles": median([r["cycles"][c] for r in counted]),
+            "instructions": median([r["instructions"][c] for r in counted]),
             "mbps": None if BYTES[c] is None else BYTES[c] / (ticks[0] / 2.5e9) / 1e6,
             "rounds": [(r["worker"], r["ticks"][c], r["ticks"][c] / r["ticks_per_cycle"],
-                        r["canary"], r in quiet) for r in rounds],
+                        r["canary"]) for r in rounds],
         })
     context = dict(CONTEXT)
-    context.update({"rounds": len(rounds), "quiet_rounds": len(quiet), "ticks_per_cycle": tpc,
+    context.update({"rounds": len(rounds), "ticks_per_cycle": tpc,
                     "tick_step": step, "tsc_hz": median([w["tsc_hz"] for w in WORKERS]),
                     "clock_moved_rounds": 0, "counters": True, "counters_why": ""})
     return rounds, context, cells
@@ -262,8 +253,7 @@ def title(context):
 
 def table(context, cells, warns):
     lines = [title(context),
-             f"inputs: {context['inputs']}; 3 processes, {context['rounds']} rounds (figures "
-             f"from the {context['quiet_rounds']} quiet ones), seed 7; "
+             f"inputs: {context['inputs']}; 3 processes, {context['rounds']} rounds, seed 7; "
              f"{fixed(context['ticks_per_cycle'], 3)} ticks per core cycle; TSC "
              f"{fixed(context['tsc_hz'] / 1e6, 0)} MHz, reading in steps of "
              f"{fixed(context['tick_step'], 1)} ticks (every interval includes a step)", ""]
@@ -311,24 +301,23 @@ def to_json(context, cells, warns):
         "valbench_version": "VERSION", "cpu": c["cpu"], "hypervisor": c["hypervisor"],
         "invariant_tsc": c["invariant_tsc"], "inputs": c["inputs"], "seed": c["seed"],
         "processes": c["processes"], "planned_processes": c["processes"], "rounds": c["rounds"],
-        "quiet_rounds": c["quiet_rounds"],
         "ticks_per_cycle": c["ticks_per_cycle"], "tick_step": c["tick_step"],
         "clock_moved_rounds": 0, "counters": "hardware", "counters_why": "",
         "ticks": "time-stamp counter ticks per call; real_time is ticks over the measured TSC "
                  "rate",
         "warnings": warns}, "benchmarks": [], "failures": [], "skipped": []}
     for cell in cells:
-        for i, (worker, ticks, cycles, canary, quiet) in enumerate(cell["rounds"]):
+        for i, (worker, ticks, cycles, canary) in enumerate(cell["rounds"]):
             out["benchmarks"].append({
                 "name": cell["name"], "run_name": cell["name"], "run_type": "iteration",
                 "repetitions": c["rounds"], "repetition_index": i, "threads": 1,
                 "iterations": cell["calls"], "real_time": ns(ticks), "cpu_time": ns(ticks),
                 "time_unit": "ns", "ticks": ticks, "cycles": cycles, "worker": worker,
-                "canary": canary, "quiet": quiet})
+                "canary": canary})
         t, cy, r = cell["ticks"], cell["cycles"], cell["ratio"]
         out["benchmarks"].append({
             "name": cell["name"] + "_median", "run_name": cell["name"], "run_type": "aggregate",
-            "aggregate_name": "median", "repetitions": c["quiet_rounds"], "threads": 1,
+            "aggregate_name": "median", "repetitions": c["rounds"], "threads": 1,
             "iterations": cell["calls"], "real_time": ns(t[0]), "cpu_time": ns(t[0]),
             "time_unit": "ns", "subject": cell["subject"], "inputs": cell["inputs"],
             "family": cell["family"], "ticks": t[0], "ticks_low": t[1], "ticks_high": t[2],
@@ -368,8 +357,8 @@ def bar_svg(context, cells):
          '<rect width="100%" height="100%" fill="white"/>',
          f'<text x="10" y="20" font-size="14">{title(context)}</text>',
          '<text x="10" y="38" fill="#555">median core cycles per call, whiskers: 95 % interval; '
-         f'ours in blue; each group on its own scale; 3 processes, {context["quiet_rounds"]} quiet '
-         'rounds</text>']
+         f'ours in blue; each group on its own scale; 3 processes, {context["rounds"]} rounds'
+         '</text>']
     y = 50
     for name, group in groups:
         if not group:
@@ -466,8 +455,8 @@ def page_text(context, cells, warns):
     lines = [title(c), title(c),
              f"{c['host_name']}: {c['num_cpus']} CPUs, TSC {fixed(c['tsc_hz'] / 1e6, 0)} MHz, "
              f"{fixed(c['ticks_per_cycle'], 3)} ticks per core cycle; virtual machine; invariant "
-             f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds run, figures "
-             f"from the {c['quiet_rounds']} quiet ones, seed 7. Core counters: hardware."]
+             f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds, seed 7. Core "
+             "counters: hardware."]
     lines += warns
     lines.append("cell ticks ticks: 95 % interval cycles within between ratio ratio: 95 % interval "
                  "hw cyc instr MB/s order")
@@ -628,29 +617,27 @@ GOALS = [("VALL/from_chars<int32>", None, None, 0.8), ("Vorn/from_chars<int32>",
 def goal_rounds():
     rounds = []
     for w in range(3):
-        for number in range(1, 5):
-            busy = number == 2
-            k = [0, None, 1, 2][number - 1]
-            ticks = [99.0 if busy else m + step * w + d * (k - 1) for _, _, (m, step, d) in GOAL_CELLS]
-            rounds.append({"worker": w, "round": number, "ticks_per_cycle": TICKS_PER_CYCLE,
-                           "clock_moved": False, "canary": BUSY_CANARY if busy else QUIET_CANARY,
+        for k in range(3):
+            ticks = [m + step * w + d * (k - 1) for _, _, (m, step, d) in GOAL_CELLS]
+            rounds.append({"worker": w, "round": k + 1, "ticks_per_cycle": TICKS_PER_CYCLE,
+                           "clock_moved": False, "canary": 20000.0 + 50 * w + 3 * k,
                            "ticks": ticks, "cycles": [], "instructions": []})
     return rounds
 
 
 def goals_text():
     rounds = goal_rounds()
-    quiet = quiet_rounds(rounds)
+    counted = rounds  # every round counts
     step = median([w["tick_step"] for w in WORKERS])
     lines = []
     for name, ours, peer, target in GOALS:
         if ours is None:
             lines.append(f"goal {name} ratio nan [nan, nan] target {target:.2f} missed")
             continue
-        by_worker = [[r["ticks"][ours] / r["ticks"][peer] for r in quiet if r["worker"] == w]
+        by_worker = [[r["ticks"][ours] / r["ticks"][peer] for r in counted if r["worker"] == w]
                      for w in range(3)]
         ratio = estimate(by_worker)
-        block = lambda i: median([r["ticks"][i] for r in quiet]) * GOAL_CELLS[i][1]
+        block = lambda i: median([r["ticks"][i] for r in counted]) * GOAL_CELLS[i][1]
         relative = step / block(ours) + step / block(peer)
         ratio[1] -= ratio[0] * relative
         ratio[2] += ratio[0] * relative

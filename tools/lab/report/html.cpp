@@ -28,8 +28,7 @@ class HtmlReporter final : public Reporter {
           << (c.hypervisor ? "virtual machine" : "bare metal")
           << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no")
           << ". Inputs: " << Escape(c.inputs) << "; " << c.processes << " processes, " << c.rounds
-          << " rounds run, figures from the " << c.quietRounds << " quiet ones, seed " << c.seed
-          << ". Core counters: "
+          << " rounds, seed " << c.seed << ". Core counters: "
           << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
           << ".</p>\n<ul id=\"warnings\">\n";
         for (const std::string& w : r.warnings)

@@ -53,7 +53,6 @@ class JsonReporter final : public Reporter {
             {"processes", c.processes},
             {"planned_processes", c.plannedProcesses},
             {"rounds", c.rounds},
-            {"quiet_rounds", c.quietRounds},
             {"ticks_per_cycle", c.ticksPerCycle},
             {"tick_step", c.tickStep},
             {"clock_moved_rounds", c.movedRounds},
@@ -67,7 +66,7 @@ class JsonReporter final : public Reporter {
 
     void ReportCell(const CellResult& cell) override {
         nlohmann::json& benchmarks = json_["benchmarks"];
-        // Every round is there; "quiet" marks those the figures come from.
+        // Every round, with the canary's ticks of that round.
         int index = 0;
         for (const CellResult::RoundValue& round : cell.rounds) {
             benchmarks.push_back({{"name", cell.name},
@@ -83,14 +82,13 @@ class JsonReporter final : public Reporter {
                                   {"ticks", round.ticks},
                                   {"cycles", round.cycles},
                                   {"worker", round.worker},
-                                  {"canary", round.canary},
-                                  {"quiet", round.quiet}});
+                                  {"canary", round.canary}});
         }
         nlohmann::json aggregate = {{"name", cell.name + "_median"},
                                     {"run_name", cell.name},
                                     {"run_type", "aggregate"},
                                     {"aggregate_name", "median"},
-                                    {"repetitions", context_.quietRounds},
+                                    {"repetitions", context_.rounds},
                                     {"threads", 1},
                                     {"iterations", cell.calls},
                                     {"real_time", Number(Nanoseconds(cell.ticks.median))},

@@ -34,7 +34,6 @@ struct Context {
     int processes = 0;        // the workers that ran
     int plannedProcesses = 0; // those asked for; fewer ran when the time was used up
     int rounds = 0;           // all rounds the workers ran
-    int quietRounds = 0;      // those the figures come from
     double ticksPerCycle = 0;
     double tickStep = 1; // the counter's step, median over the workers
     int movedRounds = 0;
@@ -69,7 +68,6 @@ struct CellResult {
         double ticks;
         double cycles;
         double canary; // the canary's ticks in that round
-        bool quiet;
     };
     std::vector<RoundValue> rounds; // every round, for the JSON
 

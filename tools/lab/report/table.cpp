@@ -19,9 +19,8 @@ class TableReporter final : public Reporter {
         counters_ = c.counters;
         out_ << Title(c) << "\n"
              << "inputs: " << c.inputs << "; " << c.processes << " processes, " << c.rounds
-             << " rounds (figures from the " << c.quietRounds << " quiet ones), seed " << c.seed
-             << "; " << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; TSC "
-             << Fixed(c.tscHz / 1e6, 0) << " MHz";
+             << " rounds, seed " << c.seed << "; " << Fixed(c.ticksPerCycle, 3)
+             << " ticks per core cycle; TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz";
         if (c.tickStep > 1.5) {
             out_ << ", reading in steps of " << Fixed(c.tickStep, 1)
                  << " ticks (every interval includes a step)";

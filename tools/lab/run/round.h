@@ -23,7 +23,11 @@ struct Round {
     std::vector<double> ticks{};  // per cell: ticks per call
     std::vector<double> cycles{}; // per cell: core cycles per call from the counters, if any
     std::vector<double> instructions{}; // per cell: instructions per call, if any
-    double canary = 0;                  // ticks of the canary's block in this round
+    // Ticks of the canary's block in this round: a fixed piece of work that tells how busy the
+    // machine was. Reported with every round; the figures use every round alike (cutting the
+    // rounds it found slow, within workers or over the run, made the intervals wider and the
+    // runs agree no better).
+    double canary = 0;
 };
 
 inline constexpr double kClockMovedPercent = 3.0;
@@ -32,14 +36,6 @@ struct Gathered {
     std::vector<WorkerInfo> workers;
     std::vector<Round> rounds;
 };
-
-// The rounds the figures come from: the quieter half of each worker's rounds by the canary (its
-// time at most the median of that worker's). A busy neighbour, a cache-hungry process or a
-// throttled core slows the canary with everything else; rounds it slowed are dropped for every
-// cell alike. Cut within each worker, so that no worker is left with one or two rounds that
-// would weigh in its interval as much as another's ten.
-std::vector<bool> QuietFlags(const Gathered& gathered); // per round
-Gathered QuietRounds(const Gathered& gathered);
 
 // The counter's step over the gathered workers (their median; 1 without workers).
 double TickStep(const Gathered& gathered);
