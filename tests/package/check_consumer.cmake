@@ -4,7 +4,9 @@
 # must print VAL's bits for "1E33" and exit 0. Natively it also checks what the archive defines
 # (nothing outside namespace valbench) and, from a second build of the project with
 # BUILD_SHARED_LIBS=ON, that libvalbench.so has a SONAME and exports the public API alone.
-#   cmake -DBUILD=... -DSOURCE=... -DWORK=... [-DTOOLCHAIN=... -DEMULATOR=wine]
+# It also builds the README's own example, its CMake lines and its program exactly as the README
+# prints them, and checks that the program prints what the README's comment says.
+#   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DREADME=... [-DTOOLCHAIN=... -DEMULATOR=wine]
 #         [-DCXX=g++ -DPROJECT=<source tree>] -P check_consumer.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
@@ -45,6 +47,34 @@ endfunction()
 
 run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component library)
 build_consumer("${prefix}" "${WORK}/cmake")
+
+# The README's example as it stands: the first ```cmake and ```cpp blocks of "Use it as a
+# library", around nothing but the lines any project has.
+file(READ "${README}" readme)
+string(FIND "${readme}" "## Use it as a library" at)
+string(SUBSTRING "${readme}" ${at} -1 readme)
+foreach(language cmake cpp)
+  string(REGEX MATCH "```${language}\n([^`]*)```" block "${readme}")
+  if(NOT block)
+    message(FATAL_ERROR "the README's library section has no ${language} block")
+  endif()
+  set(${language}_block "${CMAKE_MATCH_1}")
+endforeach()
+set(example "${WORK}/readme-example")
+file(WRITE "${example}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
+  "project(readme_example LANGUAGES CXX)\nadd_executable(your_program main.cpp)\n${cmake_block}")
+file(WRITE "${example}/main.cpp" "${cpp_block}")
+string(REGEX MATCH "// ([0-9A-F]+ [0-9A-F]+)" comment "${cpp_block}")
+set(toolchain "")
+if(TOOLCHAIN)
+  set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
+endif()
+run(${CMAKE_COMMAND} -S "${example}" -B "${example}/build" -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_BUILD_TYPE=Release ${toolchain})
+run(${CMAKE_COMMAND} --build "${example}/build")
+file(GLOB program "${example}/build/your_program" "${example}/build/your_program.exe")
+run(${EMULATOR} ${program})
+expect("${CMAKE_MATCH_1}" "the README's example")
 
 if(CXX)
   set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")

@@ -36,10 +36,14 @@ valid_xml='import sys, xml.etree.ElementTree as E; [E.parse(p) for p in sys.argv
 
 # Output that cannot be written is a failure.
 case_ "table to a full disk" 74 "cannot write to standard output" '$L $Q >/dev/full'
-case_ "CSV to a full disk" 74 "cannot write to standard output" '$L $Q --csv >/dev/full'
+# (The CSV's warnings go to standard error beside it: left out here.)
+case_ "CSV to a full disk" 74 "cannot write to standard output" \
+  '$L $Q --csv >/dev/full 2>"$W/csv.err"; code=$?; grep -v "^valbench-lab: warning: " "$W/csv.err" >&2; exit $code'
 case_ "list to a full disk" 74 "cannot write to standard output" '$L --list >/dev/full'
 case_ "version to a full disk" 74 "cannot write to standard output" '$L --version >/dev/full'
-case_ "JSON into a missing folder" 74 "cannot write missing/r.json" '$L $Q --json missing/r.json'
+# A result file in a folder that is not there: found before the run, a usage error.
+case_ "JSON into a missing folder" 2 "cannot write missing/r.json: there is no folder missing" \
+  '$L $Q --json missing/r.json'
 if [ "$platform" = native ]; then # a Windows program sees no devices at these paths
   case_ "JSON to a full disk" 74 "cannot write /dev/full" '$L $Q --json /dev/full'
   case_ "SVG to a full disk" 74 "cannot write /dev/full" '$L $Q --svg /dev/full'
@@ -49,7 +53,7 @@ fi
 # Windows program its arguments through the code page, so there the byte arrives as another.)
 export VALID_JSON="$valid_json" VALID_XML="$valid_xml"
 case_ "a byte that is no UTF-8" 0 "" \
-  '$L $Q --text $(printf "\377") --json u.json --svg u.svg --html u.html --csv >u.csv &&
+  '$L $Q --text $(printf "\377") --json u.json --svg u.svg --html u.html --csv >u.csv 2>u.err &&
    python3 -c "$VALID_JSON" u.json && python3 -c "$VALID_XML" u.svg'
 if [ "$platform" = native ]; then
   case_ "the byte shown escaped" 0 "" \

@@ -284,6 +284,17 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
         std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
         return kUsageError;
     }
+    // A result file's folder must be there before the run, not found missing after it.
+    for (const std::string& path : o.paths) {
+        if (path.empty()) continue;
+        const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code ignored;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
+            std::cerr << "valbench-lab: cannot write " << path << ": there is no folder "
+                      << folder.string() << "\n";
+            return kUsageError;
+        }
+    }
     Gathered gathered;
     // The workers get the same options, --quick included, and so make the same plan.
     if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kWorkerError;
@@ -301,6 +312,11 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
         for (const std::string& w : report.warnings) std::cout << "warning: " << w << "\n";
     } else {
         Render(*(o.csv ? MakeCsvReporter : MakeTableReporter)(std::cout), report);
+        // The CSV is data: its warnings go beside it, not into it.
+        if (o.csv) {
+            for (const std::string& w : report.warnings)
+                std::cerr << "valbench-lab: warning: " << w << "\n";
+        }
     }
     int code = report.failures.empty() ? 0 : 1;
     for (std::size_t i = 0; i < kFileOutputCount; ++i) {

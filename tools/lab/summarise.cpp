@@ -89,6 +89,8 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                     " apart): ticks of those rounds mix two speeds");
     }
     int lengthCells = 0, wideLengthCells = 0;
+    std::string wideCells, wideRatios;
+    int wideCellCount = 0, wideRatioCount = 0;
     for (const CellResult& r : cells) {
         const double half = HalfWidthPercent(r.ticks);
         // The cost against length has hundreds of cells: one line for all of them.
@@ -97,13 +99,13 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
             if (half > kIntervalWarningPercent) ++wideLengthCells;
             continue;
         }
+        // The cells with wide intervals, each with its width, in one line of each kind.
         if (half > kIntervalWarningPercent) {
-            w.push_back(r.name + ": the 95 % interval is +-" + Percent(half) + ", " + wide +
-                        ": too few rounds, or a busy machine");
+            wideCells += (wideCellCount++ ? ", " : "") + r.name + " +-" + Percent(half);
         }
         if (std::isfinite(r.ratio.median) && HalfWidthPercent(r.ratio) > kIntervalWarningPercent) {
-            w.push_back(r.name + ": the ratio's 95 % interval is +-" +
-                        Percent(HalfWidthPercent(r.ratio)) + ", " + wide);
+            wideRatios += (wideRatioCount++ ? ", " : "") + r.name + " +-" +
+                          Percent(HalfWidthPercent(r.ratio));
         }
         const double within = r.Statistic("within_percent");
         const double between = r.Statistic("between_percent");
@@ -113,6 +115,17 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                         " is much larger than within them (" + Percent(within) +
                         "): the machine's state moved between processes");
         }
+    }
+    if (wideCellCount > 0) {
+        w.push_back(std::to_string(wideCellCount) +
+                    (wideCellCount == 1 ? " cell has" : " cells have") + " a 95 % interval " +
+                    wide + " (" + wideCells +
+                    "): too few rounds, or a busy machine; give the run more --time");
+    }
+    if (wideRatioCount > 0) {
+        w.push_back(std::to_string(wideRatioCount) +
+                    (wideRatioCount == 1 ? " ratio has" : " ratios have") + " a 95 % interval " +
+                    wide + " (" + wideRatios + ")");
     }
     if (wideLengthCells > 0) {
         w.push_back(std::to_string(wideLengthCells) + " of " + std::to_string(lengthCells) +

@@ -29,7 +29,7 @@ constexpr const char* kDescription =
     "                           18 or more mean 18) and the blank kept (default) or dropped\n"
     "\n"
     "Options come before the operation. Every argument after it is a TEXT (or a field of str),\n"
-    "whatever it begins with: valconv val -.5 -&HFF -- reads three texts.\n"
+    "whatever it begins with: valconv val -.5 '-&HFF' -- reads three texts.\n"
     "\n"
     "  --hex                    each TEXT is its bytes as hex digits, for zero bytes, CR and\n"
     "                           bytes from 128 up: valconv --hex val 0D35\n"

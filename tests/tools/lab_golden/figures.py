@@ -208,6 +208,7 @@ def warnings(context, cells):
         w.append("running under a hypervisor: other guests share the cores, and the TSC may be "
                  "the host's")
     lengths = wide = 0
+    wide_cells, wide_ratios = [], []
     for c in cells:
         half = half_percent(c["ticks"])
         if c["kind"]:
@@ -215,15 +216,22 @@ def warnings(context, cells):
             wide += half > 5
             continue
         if half > 5:
-            w.append(f"{c['name']}: the 95 % interval is +-{half:.1f} %, wider than +-5 %: too "
-                     "few rounds, or a busy machine")
+            wide_cells.append(f"{c['name']} +-{half:.1f} %")
         if half_percent(c["ratio"]) > 5:
-            w.append(f"{c['name']}: the ratio's 95 % interval is +-{half_percent(c['ratio']):.1f} "
-                     "%, wider than +-5 %")
+            wide_ratios.append(f"{c['name']} +-{half_percent(c['ratio']):.1f} %")
         if c["between"] > 1 and c["between"] > 3 * c["within"]:
             w.append(f"{c['name']}: spread between workers {c['between']:.1f} % is much larger "
                      f"than within them ({c['within']:.1f} %): the machine's state moved between "
                      "processes")
+    if wide_cells:
+        have = "cell has" if len(wide_cells) == 1 else "cells have"
+        w.append(f"{len(wide_cells)} {have} a 95 % interval wider than +-5 % ("
+                 f"{', '.join(wide_cells)}): too few rounds, or a busy machine; give the run more "
+                 "--time")
+    if wide_ratios:
+        have = "ratio has" if len(wide_ratios) == 1 else "ratios have"
+        w.append(f"{len(wide_ratios)} {have} a 95 % interval wider than +-5 % ("
+                 f"{', '.join(wide_ratios)})")
     if wide:
         w.append(f"{wide} of {lengths} cells of the cost against length have a 95 % interval "
                  "wider than +-5 %: give the run more --time")

@@ -39,7 +39,8 @@ class BarSvgReporter final : public Reporter {
           << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context)) << "</text>\n"
           << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
              "interval; ours in blue; each group on its own scale; "
-          << r.context.processes << " processes, " << r.context.rounds << " rounds</text>\n";
+          << Count(r.context.processes, "process", "processes") << ", "
+          << Count(r.context.rounds, "round", "rounds") << "</text>\n";
         int y = top;
         for (const Group& g : groups_) {
             if (g.cells.empty()) continue;

@@ -70,6 +70,10 @@ double AxisStep(double largest, int ticks) {
     return 10 * magnitude;
 }
 
+std::string Count(long long n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Title(const Context& c) {
     return "valbench-lab on " + c.cpuModel + ", " + c.date.substr(0, 10);
 }

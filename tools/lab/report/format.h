@@ -21,6 +21,9 @@ std::string CsvField(const std::string& s);
 // of ten.
 double AxisStep(double largest, int ticks);
 
+// "1 process", "10 processes"; "1 round", "94 rounds".
+std::string Count(long long n, const char* one, const char* many);
+
 // "valbench-lab on CPU, DATE".
 std::string Title(const Context& context);
 

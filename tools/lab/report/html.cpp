@@ -27,8 +27,9 @@ class HtmlReporter final : public Reporter {
           << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; "
           << (c.hypervisor ? "virtual machine" : "bare metal")
           << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no")
-          << ". Inputs: " << Escape(c.inputs) << "; " << c.processes << " processes, " << c.rounds
-          << " rounds, seed " << c.seed << ". Core counters: "
+          << ". Inputs: " << Escape(c.inputs) << "; " << Count(c.processes, "process", "processes")
+          << ", " << Count(c.rounds, "round", "rounds") << ", seed " << c.seed
+          << ". Core counters: "
           << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
           << ".</p>\n<ul id=\"warnings\">\n";
         for (const std::string& w : r.warnings)

@@ -18,9 +18,10 @@ class TableReporter final : public Reporter {
         const Context& c = r.context;
         counters_ = c.counters;
         out_ << Title(c) << "\n"
-             << "inputs: " << c.inputs << "; " << c.processes << " processes, " << c.rounds
-             << " rounds, seed " << c.seed << "; " << Fixed(c.ticksPerCycle, 3)
-             << " ticks per core cycle; TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz";
+             << "inputs: " << c.inputs << "; " << Count(c.processes, "process", "processes") << ", "
+             << Count(c.rounds, "round", "rounds") << ", seed " << c.seed << "; "
+             << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; TSC "
+             << Fixed(c.tscHz / 1e6, 0) << " MHz";
         if (c.tickStep > 1.5) {
             out_ << ", reading in steps of " << Fixed(c.tickStep, 1)
                  << " ticks (every interval includes a step)";
