@@ -34,12 +34,15 @@ case_ "batch to a full disk" 74 "cannot write the answers" \
   'yes "val 31" | head -100000 | $V --batch >/dev/full'
 case_ "val to a closed descriptor" 74 "cannot write the output" '$V val 1 >&-'
 # Two failures at once: the usage error (no TEXT, said first) and the output that cannot be
-# written. The exit code is the output's.
-${valconv[@]} val >&- 2>"$work/err"
-got=$?
-if [ "$got" != 74 ] || ! grep -q "^valconv: cannot write the output" "$work/err"; then
-  echo "usage error to a closed descriptor: exit code $got, expected 74 and the write failure said"
-  cat "$work/err"; status=1
+# written. The exit code is the output's. (Natively only: with nothing to write, a Windows
+# program under Wine closes the missing handle without an error, so there is one failure.)
+if [[ " ${valconv[*]} " != *" wine "* ]]; then
+  ${valconv[*]} val >&- 2>"$work/err"
+  got=$?
+  if [ "$got" != 74 ] || ! grep -q "^valconv: cannot write the output" "$work/err"; then
+    echo "usage error to a closed descriptor: exit code $got, expected 74 and the write failure said"
+    cat "$work/err"; status=1
+  fi
 fi
 case_ "batch from a directory" 74 "cannot read the input" '$V --batch </'
 case_ "batch from a closed descriptor" 74 "cannot read the input" '$V --batch <&-'
