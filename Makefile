@@ -8,6 +8,9 @@
 #   make dist   the packages: build/native/dist/valbench_1.0.0_amd64.deb and
 #               build/win32/dist/valbench-1.0.0-win32.zip
 
+# A build that succeeds says little: no "Entering directory" for every make CMake starts.
+MAKEFLAGS += --no-print-directory
+
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
 

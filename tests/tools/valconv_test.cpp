@@ -126,10 +126,16 @@ TEST(ValconvCommand, HelpExplainsEveryOperation) {
     EXPECT_EQ(r.code, 0);
     for (const char* op : {"val", "vall", "valf", "val64", "vorn", "str"}) {
         EXPECT_NE(r.out.find("\n  valconv " + std::string(op) + " "), std::string::npos) << op;
-        EXPECT_NE(r.out.find("\n  " + std::string(op) + "  "), std::string::npos) << op;
     }
-    for (const char* option : {"--hex", "--batch", "--version"}) {
-        EXPECT_NE(r.out.find("\n  " + std::string(option) + "  "), std::string::npos) << option;
+    // Each option once: one block, not a hand-written one and a generated one.
+    for (const char* option : {"--hex ", "--batch ", "--version ", "-h, --help "}) {
+        const std::size_t at = r.out.find("\n  " + std::string(option));
+        EXPECT_NE(at, std::string::npos) << option;
+        EXPECT_EQ(r.out.find("  " + std::string(option), at + 2), std::string::npos) << option;
+    }
+    // The rules that look like faults, each on its line.
+    for (const char* rule : {"\n  val 1E4933 ", "\n  valf 0.1 ", "\n  val abc "}) {
+        EXPECT_NE(r.out.find(rule), std::string::npos) << rule;
     }
 }
 
@@ -157,8 +163,10 @@ TEST(ValconvBatch, EachLineGivesItsAnswerOrAnError) {
         {"str 400D DA6E000000000000 15 keep", " 27959", true},
         {"str 400D DA6E000000000000 15 drop", "27959", true},
         {"str 3FFD AAAAAAAAAAAAAAAB -7 keep", " .333333333333333333", true},
-        {"str 400D DA6E000000000000 15", "error: blank setting is keep or drop", false},
-        {"str 400D DA6E000000000000 15 keep x", "error: str takes four fields", false},
+        {"str 400D DA6E000000000000 15 keep x", "error: str takes at most four fields", false},
+        // As on the command line, the digit count and the blank setting have their defaults.
+        {"str 400D DA6E000000000000", " 27959", true},
+        {"str 400D DA6E000000000000 15", " 27959", true},
         {"str 400D DA6E0000000000 15 keep", "error: bad pattern (4 and 16 hex digits)", false},
         {"str 400D DA6E000000000000 99999999999 keep", "error: bad digit count", false},
         {"VAL 35", "error: unknown operation", false},

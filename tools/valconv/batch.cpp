@@ -32,9 +32,13 @@ bool BatchLine(std::string_view line, BatchState& state, std::string& out) {
     if (operation->readsText) {
         if (!ParseHexBytes(rest, a.bytes)) return Error(out, "bad hex bytes");
     } else {
-        const std::string_view se = NextField(rest), m = NextField(rest), n = NextField(rest);
-        const std::string_view blank = NextField(rest);
-        if (!rest.empty()) return Error(out, "str takes four fields");
+        // As on the command line: the digit count and the blank setting may be left out.
+        const std::string_view se = NextField(rest), m = NextField(rest);
+        std::string_view n = NextField(rest), blank = NextField(rest);
+        if (!rest.empty()) return Error(out, "str takes at most four fields");
+        const std::string reportDigits = std::to_string(valbench::report_digits);
+        if (n.empty()) n = reportDigits;
+        if (blank.empty()) blank = "keep";
         switch (ParseStrFields(se, m, n, blank, a)) {
         case StrError::kPattern:
             return Error(out, "bad pattern (4 and 16 hex digits)");

@@ -33,9 +33,16 @@ constexpr const char* kDescription =
     "\n"
     "  --hex                    each TEXT is its bytes as hex digits, for zero bytes, CR and\n"
     "                           bytes from 128 up: valconv --hex val 0D35\n"
-    "  --batch                  the line protocol on standard input (see README); its lines\n"
-    "                           always give the bytes in hex, so it takes no --hex\n"
-    "  --version                the version\n";
+    "  --batch                  the line protocol on standard input (valconv --batch < FILE;\n"
+    "                           see valconv(1)); its lines always give the bytes in hex, so it\n"
+    "                           takes no --hex\n"
+    "  --version                the version\n"
+    "  -h, --help               this text\n"
+    "\n"
+    "Results that look like faults and are the run-time's rules:\n"
+    "  val 1E4933   2^127 (407E 8000000000000000): what VAL gives for a value beyond its range\n"
+    "  valf 0.1     1: VALF counts a digit after the point only once the value is not zero\n"
+    "  val abc      0: a text that holds no number reads as zero\n";
 
 constexpr int kUsageError = 2;
 constexpr int kOutputError = 74; // EX_IOERR
@@ -107,9 +114,18 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
     try {
         app.parse(parsed, argv);
     } catch (const CLI::CallForHelp&) {
-        out << app.help();
+        out << kDescription;
         return Finish(out, err, 0);
     } catch (const CLI::ParseError& e) {
+        // The operation's name is the one thing CLI11 would call an unexpected argument.
+        if (operation < argc && FindOperation(argv[operation]) == nullptr) {
+            if (batch) {
+                return Usage(err, "--batch reads standard input, not a file: valconv --batch < " +
+                                      std::string(argv[operation]));
+            }
+            return Usage(err, "unknown operation '" + std::string(argv[operation]) +
+                                  "' (val, vall, valf, val64, vorn or str; valconv --help)");
+        }
         return Usage(err, e.what());
     }
 
@@ -124,7 +140,7 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
         return RunBatch(stdin, stdout, platform::StandardInputIsTerminal(), err);
     }
     if (operation == argc) {
-        out << app.help();
+        out << kDescription;
         return Finish(out, err, 0);
     }
 
