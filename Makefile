@@ -18,7 +18,7 @@ FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
 
 run:
 	tools/bootstrap.sh run
-	cmake --preset native -DBUILD_TESTING=OFF -DVALBENCH_TOOLS=OFF
+	cmake --preset native -DBUILD_TESTING=OFF -DVALBENCH_TOOLS=OFF --log-level=WARNING
 	cmake --build --preset native --target valbench100 valbench1000
 	build/native/bench/valbench100
 
