@@ -47,14 +47,58 @@ install(FILES ${PROJECT_BINARY_DIR}/valbench.pc DESTINATION ${CMAKE_INSTALL_LIBD
   COMPONENT library)
 
 install(TARGETS valbench100 valbench1000 RUNTIME DESTINATION ${program_dir} COMPONENT programs)
+
+# The man pages carry the one version, from project(); Debian's are compressed.
+function(valbench_man_page page section component)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.in ${PROJECT_BINARY_DIR}/man/${page} @ONLY)
+  if(WIN32)
+    return() # the ZIP has no man pages
+  endif()
+  set(compressed ${PROJECT_BINARY_DIR}/man/${page}.gz)
+  add_custom_command(OUTPUT ${compressed}
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/man/${page} > ${compressed}
+    DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.in VERBATIM)
+  add_custom_target(man_${page} ALL DEPENDS ${compressed})
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
+    COMPONENT ${component})
+endfunction()
+valbench_man_page(valbench100.1 1 programs)
+valbench_man_page(valbench1000.1 1 programs)
 if(TARGET valconv)
   install(TARGETS valconv RUNTIME DESTINATION ${program_dir} COMPONENT valconv)
   install(TARGETS valbench-lab RUNTIME DESTINATION ${program_dir} COMPONENT lab)
-  install(FILES ${PROJECT_SOURCE_DIR}/man/valconv.1 ${PROJECT_SOURCE_DIR}/man/valbench-lab.1
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT man)
+  # The batch goal's C loop: a helper the lab starts, which no user runs.
+  install(TARGETS valbench-batch-peer RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/valbench
+    COMPONENT lab)
+  valbench_man_page(valconv.1 1 man)
+  valbench_man_page(valbench-lab.1 1 man)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${doc_dir} COMPONENT docs)
+if(NOT WIN32)
+  # What a Debian package must say in its doc folder: the license in the machine-readable
+  # copyright format (the LICENSE text, each line indented, blank lines as " ."), and a
+  # changelog, compressed.
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE license)
+  string(REGEX REPLACE "\n+$" "" license "${license}")
+  string(REGEX REPLACE "\n\n" "\n.\n" license "${license}")
+  string(REPLACE "\n" "\n " license "${license}")
+  file(WRITE ${PROJECT_BINARY_DIR}/debian/copyright
+    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+    "Upstream-Name: valbench\n\nFiles: *\nCopyright: 2026 the valbench developers\n"
+    "License: MIT\n ${license}\n")
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog
+    @ONLY)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/changelog.in VERBATIM)
+  add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
+  install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+    DESTINATION ${doc_dir} COMPONENT docs)
+  # The two tags lintian reports that are so by design, each with its reason in the file.
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME valbench COMPONENT docs)
+endif()
 
 # ---- packages ----
 set(CPACK_PACKAGE_NAME valbench)
@@ -62,6 +106,17 @@ set(CPACK_PACKAGE_VENDOR "the valbench developers")
 set(CPACK_PACKAGE_CONTACT "valbench developers <valbench@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "cycle-count micro-benchmark of text-to-number conversion, and its exact run-time")
+# Lines of at most 80 characters, as Debian's control file wants them.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "valbench times three conversions of the text 27959 (the run-time's general"
+  "conversion VAL and two hand-written integer converters) with the time-stamp"
+  "counter, in a quick and a careful phase. The package holds the two programs,"
+  "valconv (the run-time's conversions on the command line and in batches),"
+  "valbench-lab (the conversions timed against their peers, with intervals a"
+  "second run reproduces), and the library libvalbench with its C++17 header,"
+  "CMake package and pkg-config file.")
+# Installed programs are stripped; their symbols are of no use to a user.
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/dist)

@@ -13,7 +13,7 @@ tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
 # The lab's peers, and a real browser for its HTML page.
 lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chromium-headless-shell"
 # Installing and packaging: pkg-config for the consumer test, dpkg-dev for the .deb's dependencies.
-package_packages="pkg-config dpkg-dev binutils"
+package_packages="pkg-config dpkg-dev binutils lintian"
 test_packages="$run_packages $tool_packages $lab_packages $package_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
 valgrind clang-14 libclang-rt-14-dev clang-format-14 python3"
 

@@ -280,7 +280,7 @@ TEST(PublicApi, TheCallersFloatingPointFlagsAreItsOwnAlsoThroughCfenv) {
 
 TEST(PublicApi, VersionIsTheProjectVersion) {
     EXPECT_STREQ(valbench::version(), VALBENCH_VERSION_STRING);
-    EXPECT_STREQ(valbench::version(), "1.0.0");
+    EXPECT_STREQ(valbench::version(), VALBENCH_PROJECT_VERSION); // the one in CMakeLists.txt
 }
 
 } // namespace

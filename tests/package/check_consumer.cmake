@@ -6,7 +6,8 @@
 # BUILD_SHARED_LIBS=ON, that libvalbench.so has a SONAME and exports the public API alone.
 # It also builds the README's own example, its CMake lines and its program exactly as the README
 # prints them, and checks that the program prints what the README's comment says.
-#   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DREADME=... [-DTOOLCHAIN=... -DEMULATOR=wine]
+#   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DREADME=... -DVERSION=... [-DTOOLCHAIN=...
+#         -DEMULATOR=wine]
 #         [-DCXX=g++ -DPROJECT=<source tree>] -P check_consumer.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
@@ -36,7 +37,7 @@ function(build_consumer lib_prefix dir)
   run(${CMAKE_COMMAND} --build "${dir}")
   file(GLOB program "${dir}/consumer" "${dir}/consumer.exe")
   run(${EMULATOR} ${program})
-  expect("valbench 1.0.0: 1E33 is 406C C5371912364CE306" "find_package consumer")
+  expect("valbench ${VERSION}: 1E33 is 406C C5371912364CE306" "find_package consumer")
   expect("1.5 reads as 1.5, the user's names give 7" "find_package consumer")
   if(NOT TOOLCHAIN)
     run("${dir}/consumer_of_shared")
@@ -107,9 +108,9 @@ if(PROJECT)
   run(${CMAKE_COMMAND} --build "${shared}/build" --target valbench)
   run(${CMAKE_COMMAND} --install "${shared}/build" --prefix "${shared}/prefix"
       --component library)
-  file(GLOB so "${shared}/prefix/lib/libvalbench.so.1.0.0")
+  file(GLOB so "${shared}/prefix/lib/libvalbench.so.${VERSION}")
   if(NOT so)
-    message(FATAL_ERROR "no libvalbench.so.1.0.0 in ${shared}/prefix/lib")
+    message(FATAL_ERROR "no libvalbench.so.${VERSION} in ${shared}/prefix/lib")
   endif()
   run(objdump -p "${so}")
   expect("SONAME               libvalbench.so.1" "objdump -p")

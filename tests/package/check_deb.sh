@@ -2,28 +2,41 @@
 # Makes the Debian package, unpacks it into a scratch folder and runs valconv from there: the
 # package holds the tools, the library with its header, CMake and pkg-config files, the man
 # pages and the license, and declares what it depends on.
-#   check_deb.sh BUILD_DIR WORK_DIR
+#   check_deb.sh BUILD_DIR WORK_DIR VERSION
 set -eu
 build=$1
 work=$2
+version_due=$3
 rm -rf "$work"
 mkdir -p "$work"
 (cd "$build" && cpack --config CPackConfig.cmake >"$work/cpack.log" 2>&1) || {
   cat "$work/cpack.log"
   exit 1
 }
-deb="$build/dist/valbench_1.0.0_amd64.deb"
+deb="$build/dist/valbench_${version_due}_amd64.deb"
 dpkg-deb -x "$deb" "$work/root"
 status=0
 for file in usr/bin/valconv usr/bin/valbench-lab usr/include/valbench/valbench.h \
   usr/include/valbench/version.h usr/lib/libvalbench.a usr/lib/pkgconfig/valbench.pc \
   usr/lib/cmake/valbench/valbench-config.cmake usr/lib/cmake/valbench/valbench-config-version.cmake \
-  usr/share/man/man1/valconv.1 usr/share/man/man1/valbench-lab.1 usr/share/doc/valbench/LICENSE; do
+  usr/share/man/man1/valconv.1.gz usr/share/man/man1/valbench-lab.1.gz \
+  usr/share/man/man1/valbench100.1.gz usr/share/man/man1/valbench1000.1.gz \
+  usr/share/doc/valbench/LICENSE usr/share/doc/valbench/copyright \
+  usr/share/doc/valbench/changelog.gz usr/lib/valbench/valbench-batch-peer; do
   if [ ! -e "$work/root/$file" ]; then
     echo "the package has no $file"
     status=1
   fi
 done
+# What a distribution checks: lintian, with no error or warning but the overridden ones (each
+# with its reason in cmake/lintian-overrides).
+if ! command -v lintian >/dev/null; then
+  echo "no lintian: run tools/bootstrap.sh test"
+  status=1
+elif ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.err"; then
+  echo "lintian found fault with the package"
+  status=1
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libstdc++6 libdouble-conversion3; do
   case "$depends" in
@@ -37,5 +50,10 @@ if [ "$out" != 'val "1E33": 406C C5371912364CE306  NumToText " 1E+33"' ]; then
   status=1
 fi
 version=$("$work/root/usr/bin/valconv" --version)
-[ "$version" = "valconv 1.0.0" ] || { echo "valconv --version: $version"; status=1; }
+[ "$version" = "valconv $version_due" ] || { echo "valconv --version: $version"; status=1; }
+# The installed lab finds the batch goal's helper in the package's own folder.
+batch=$("$work/root/usr/bin/valbench-lab" --goals --quick | grep "^goal valconv --batch")
+case "$batch" in
+  *"cannot start"* | *nan*) echo "the installed lab's batch goal: $batch"; status=1 ;;
+esac
 exit $status

@@ -65,7 +65,15 @@ GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why) {
     GoalResult r{"valconv --batch/C loop", Estimate{NAN, NAN, NAN}, kBatchGoalTarget, false};
     const std::string dir = platform::SelfDirectory();
     const std::string valconv = dir + "/valconv" + platform::kExecutableSuffix;
-    const std::string peer = dir + "/valbench-batch-peer" + platform::kExecutableSuffix;
+    // Beside the lab in a build folder; installed, in the package's own folder for helpers no
+    // user runs (/usr/lib/valbench beside /usr/bin).
+    std::string peer = dir + "/valbench-batch-peer" + platform::kExecutableSuffix;
+    const std::string installed =
+        dir + "/" VALBENCH_LAB_HELPER_DIR "/valbench-batch-peer" + platform::kExecutableSuffix;
+    std::error_code ignored;
+    if (!std::filesystem::exists(peer, ignored) && std::filesystem::exists(installed, ignored)) {
+        peer = installed;
+    }
     const std::filesystem::path input = std::filesystem::temp_directory_path() /
                                         ("valbench-lab-batch-" + std::to_string(seed) + ".in");
     {
