@@ -5,8 +5,9 @@
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
 #   make format rewrite every tracked C++ file as clang-format 14 writes it (make test checks it)
 #   make lab-docs  the README's lab table and docs/lab-*.svg again, from runs of this commit
-#   make dist   the packages: build/native/dist/valbench_1.0.0_amd64.deb and
-#               build/win32/dist/valbench-1.0.0-win32.zip
+#   make dist   the packages: build/native/dist/valbench_VERSION_amd64.deb,
+#               build/win32/dist/valbench-VERSION-win32.zip, and the source tarball
+#               build/native/dist/valbench-VERSION.tar.gz (VERSION: the one in CMakeLists.txt)
 
 # A build that succeeds says little: no "Entering directory" for every make CMake starts.
 MAKEFLAGS += --no-print-directory
@@ -53,6 +54,7 @@ dist:
 	cmake --preset win32
 	cmake --build --preset win32
 	cd build/win32 && cpack --config CPackConfig.cmake
+	tools/make_tarball.sh . build/native/dist/valbench-$$(sed -n 's/^project(valbench VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt).tar.gz
 
 format:
 	clang-format-14 -i $$(git ls-files '*.cpp' '*.h')
