@@ -75,6 +75,10 @@ if(TARGET valconv)
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
   DESTINATION ${doc_dir} COMPONENT docs)
+if(WIN32)
+  # The developer ZIP carries the license with the library.
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT library)
+endif()
 if(NOT WIN32)
   # What a Debian package must say in its doc folder: the license in the machine-readable
   # copyright format (the LICENSE text, each line indented, blank lines as " ."), and a
@@ -121,13 +125,19 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/dist)
 if(WIN32)
-  # The two programs, valconv.exe, the README and the license, in one folder.
+  # Two ZIPs: the two programs, valconv.exe, the README and the license in one folder; and for
+  # a developer, the header, the archive, the CMake package and valbench.pc (-dev).
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME valbench-${PROJECT_VERSION}-win32)
-  set(CPACK_COMPONENTS_ALL programs valconv docs)
+  set(CPACK_COMPONENTS_ALL programs valconv docs library)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-  set(CPACK_ARCHIVE_FILE_NAME valbench-${PROJECT_VERSION}-win32)
+  set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+  set(CPACK_COMPONENT_PROGRAMS_GROUP programs)
+  set(CPACK_COMPONENT_VALCONV_GROUP programs)
+  set(CPACK_COMPONENT_DOCS_GROUP programs)
+  set(CPACK_COMPONENT_LIBRARY_GROUP dev)
+  set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME valbench-${PROJECT_VERSION}-win32)
+  set(CPACK_ARCHIVE_DEV_FILE_NAME valbench-${PROJECT_VERSION}-win32-dev)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)

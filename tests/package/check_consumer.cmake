@@ -7,7 +7,7 @@
 # It also builds the README's own example, its CMake lines and its program exactly as the README
 # prints them, and checks that the program prints what the README's comment says.
 #   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DREADME=... -DVERSION=... [-DTOOLCHAIN=...
-#         -DEMULATOR=wine]
+#         -DEMULATOR=wine] [-DPACKAGE=<an unpacked developer package>]
 #         [-DCXX=g++ -DPROJECT=<source tree>] -P check_consumer.cmake
 file(REMOVE_RECURSE "${WORK}")
 set(prefix "${WORK}/prefix")
@@ -46,7 +46,12 @@ function(build_consumer lib_prefix dir)
   set(last_output "${last_output}" PARENT_SCOPE)
 endfunction()
 
-run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component library)
+# The library from an unpacked package (PACKAGE: its folder), or installed from the build.
+if(PACKAGE)
+  set(prefix "${PACKAGE}")
+else()
+  run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component library)
+endif()
 build_consumer("${prefix}" "${WORK}/cmake")
 
 # The README's example as it stands: the first ```cmake and ```cpp blocks of "Use it as a

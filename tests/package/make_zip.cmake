@@ -7,12 +7,25 @@ execute_process(COMMAND cpack --config CPackConfig.cmake WORKING_DIRECTORY "${BU
 if(NOT rc STREQUAL "0")
   message(FATAL_ERROR "cpack failed:\n${out}\n${err}")
 endif()
-set(zip "${BUILD}/dist/valbench-${VERSION}-win32.zip")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}" WORKING_DIRECTORY "${WORK}"
-  RESULT_VARIABLE rc)
-if(NOT rc STREQUAL "0")
-  message(FATAL_ERROR "cannot unpack ${zip}")
-endif()
+foreach(name valbench-${VERSION}-win32 valbench-${VERSION}-win32-dev)
+  set(zip "${BUILD}/dist/${name}.zip")
+  file(MAKE_DIRECTORY "${WORK}/${name}-unpacked")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}"
+    WORKING_DIRECTORY "${WORK}/${name}-unpacked" RESULT_VARIABLE rc)
+  if(NOT rc STREQUAL "0")
+    message(FATAL_ERROR "cannot unpack ${zip}")
+  endif()
+endforeach()
+# Both hold one folder of that name: the programs' ZIP where the tests run them from, the
+# developer's where the consumer is built against it.
+file(RENAME "${WORK}/valbench-${VERSION}-win32-unpacked/valbench-${VERSION}-win32"
+  "${WORK}/valbench-${VERSION}-win32")
+foreach(file include/valbench/valbench.h include/valbench/version.h lib/libvalbench.a
+    lib/cmake/valbench/valbench-config.cmake lib/pkgconfig/valbench.pc LICENSE)
+  if(NOT EXISTS "${WORK}/valbench-${VERSION}-win32-dev-unpacked/valbench-${VERSION}-win32/${file}")
+    message(FATAL_ERROR "the developer ZIP has no ${file}")
+  endif()
+endforeach()
 foreach(file valbench100.exe valbench1000.exe valconv.exe README.md LICENSE)
   if(NOT EXISTS "${WORK}/valbench-${VERSION}-win32/${file}")
     message(FATAL_ERROR "the ZIP has no ${file}")
