@@ -64,6 +64,7 @@ function(valbench_man_page page section component)
 endfunction()
 valbench_man_page(valbench100.1 1 programs)
 valbench_man_page(valbench1000.1 1 programs)
+valbench_man_page(valbench.3 3 man) # with the other pages: a library-only install needs no build step
 if(TARGET valconv)
   install(TARGETS valconv RUNTIME DESTINATION ${program_dir} COMPONENT valconv)
   install(TARGETS valbench-lab RUNTIME DESTINATION ${program_dir} COMPONENT lab)

@@ -82,6 +82,20 @@ file(GLOB program "${example}/build/your_program" "${example}/build/your_program
 run(${EMULATOR} ${program})
 expect("${CMAKE_MATCH_1}" "the README's example")
 
+# The example of valbench(3), as the page prints it (roff's "\e" is a backslash): it builds
+# against the package and prints what its comments say.
+file(READ "${BUILD}/man/valbench.3" page)
+string(REGEX MATCH "\\.SH EXAMPLE\n\\.nf\n(.*)\n\\.fi" block "${page}")
+if(NOT block)
+  message(FATAL_ERROR "valbench(3) has no example")
+endif()
+string(REPLACE "\\e" "\\" program_text "${CMAKE_MATCH_1}")
+file(WRITE "${example}/main.cpp" "${program_text}\n")
+run(${CMAKE_COMMAND} --build "${example}/build")
+run(${EMULATOR} ${program})
+expect("406C C5371912364CE306" "valbench(3)'s example")
+expect(" 27959" "valbench(3)'s example")
+
 if(CXX)
   set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
   run(pkg-config --cflags --libs valbench)

@@ -21,6 +21,7 @@ for file in usr/bin/valconv usr/bin/valbench-lab usr/include/valbench/valbench.h
   usr/lib/cmake/valbench/valbench-config.cmake usr/lib/cmake/valbench/valbench-config-version.cmake \
   usr/share/man/man1/valconv.1.gz usr/share/man/man1/valbench-lab.1.gz \
   usr/share/man/man1/valbench100.1.gz usr/share/man/man1/valbench1000.1.gz \
+  usr/share/man/man3/valbench.3.gz \
   usr/share/doc/valbench/LICENSE usr/share/doc/valbench/copyright \
   usr/share/doc/valbench/changelog.gz usr/lib/valbench/valbench-batch-peer; do
   if [ ! -e "$work/root/$file" ]; then
