@@ -1,5 +1,6 @@
 # The user's two entry points. Each first installs what it needs (tools/bootstrap.sh).
-#   make run    build and run valbench100 natively; its report goes to standard output
+#   make run    build and run valbench100 natively (in build/run, so that it and make test
+#               never reconfigure each other's folder); its report goes to standard output
 #   make test   every test: the native suite, the same under ASan and UBSan, the threads test
 #               under TSan, a short run of each fuzz target, and the Windows suite under Wine
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
@@ -13,15 +14,14 @@
 MAKEFLAGS += --no-print-directory
 
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = val num_to_text converters text_ops valconv_batch
 
 .PHONY: run test fuzz dist format lab-docs
 
 run:
 	tools/bootstrap.sh run
-	cmake --preset native -DBUILD_TESTING=OFF -DVALBENCH_TOOLS=OFF --log-level=WARNING
-	cmake --build --preset native --target valbench100 valbench1000
-	build/native/bench/valbench100
+	cmake --preset native -B build/run -DBUILD_TESTING=OFF -DVALBENCH_TOOLS=OFF --log-level=WARNING
+	cmake --build build/run --target valbench100 valbench1000
+	build/run/bench/valbench100
 
 test:
 	tools/bootstrap.sh test
@@ -35,7 +35,7 @@ fuzz:
 	tools/bootstrap.sh test
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	for t in $(FUZZ_TARGETS); do \
+	for t in $$(tr ';' ' ' <build/fuzz/fuzz-targets.txt); do \
 	  build/fuzz/tests/fuzz/fuzz_$$t build/fuzz/tests/fuzz/corpus/$$t tests/fuzz/seeds/$$t \
 	    -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 || exit 1; \
 	done
