@@ -26,15 +26,21 @@ function(expect text what)
   message(STATUS "${what}: ${last_output}")
 endfunction()
 
-# Builds the consumer against the library installed in `lib_prefix` and runs its programs.
-function(build_consumer lib_prefix dir)
+# Configures and builds the project in `source` into `dir` against the library in `lib_prefix`,
+# with the cross tool chain when there is one.
+function(build_against lib_prefix source dir)
   set(toolchain "")
   if(TOOLCHAIN)
     set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
   endif()
-  run(${CMAKE_COMMAND} -S "${SOURCE}" -B "${dir}" -DCMAKE_PREFIX_PATH=${lib_prefix}
+  run(${CMAKE_COMMAND} -S "${source}" -B "${dir}" -DCMAKE_PREFIX_PATH=${lib_prefix}
       -DCMAKE_BUILD_TYPE=Release ${toolchain})
   run(${CMAKE_COMMAND} --build "${dir}")
+endfunction()
+
+# Builds the consumer against the library installed in `lib_prefix` and runs its programs.
+function(build_consumer lib_prefix dir)
+  build_against("${lib_prefix}" "${SOURCE}" "${dir}")
   file(GLOB program "${dir}/consumer" "${dir}/consumer.exe")
   run(${EMULATOR} ${program})
   expect("valbench ${VERSION}: 1E33 is 406C C5371912364CE306" "find_package consumer")
@@ -71,13 +77,7 @@ file(WRITE "${example}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)\n"
   "project(readme_example LANGUAGES CXX)\nadd_executable(your_program main.cpp)\n${cmake_block}")
 file(WRITE "${example}/main.cpp" "${cpp_block}")
 string(REGEX MATCH "// ([0-9A-F]+ [0-9A-F]+)" comment "${cpp_block}")
-set(toolchain "")
-if(TOOLCHAIN)
-  set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
-endif()
-run(${CMAKE_COMMAND} -S "${example}" -B "${example}/build" -DCMAKE_PREFIX_PATH=${prefix}
-    -DCMAKE_BUILD_TYPE=Release ${toolchain})
-run(${CMAKE_COMMAND} --build "${example}/build")
+build_against("${prefix}" "${example}" "${example}/build")
 file(GLOB program "${example}/build/your_program" "${example}/build/your_program.exe")
 run(${EMULATOR} ${program})
 expect("${CMAKE_MATCH_1}" "the README's example")

@@ -105,27 +105,32 @@ inline void WalkInputs(const std::vector<T>& inputs, Walk w, F call) {
     }
 }
 
-template <class S, auto Call>
-CycleCount MeasureReading(const CellData& d) {
-    const std::vector<LabText>& texts = *d.texts;
+// One careful measurement of a cell's block, `call` on each input: a hot block runs the inputs
+// in their order `passes` times over, the smallest of kLabTrials trials; a cold block walks them
+// in a new order each pass of each trial, the smallest of kColdTrials.
+template <class S, class T, class F>
+CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call) {
+    const std::size_t passes = d.passes;
     if (d.cold) {
-        const std::size_t passes = d.passes;
         const std::vector<Walk> walks =
-            Walks(texts.size(), d.orderSeed, kColdTrials * static_cast<int>(passes));
+            Walks(inputs.size(), d.orderSeed, kColdTrials * static_cast<int>(passes));
         std::size_t next = 0;
         return MeasureMinCycles<S, kColdTrials>([&] {
             for (std::size_t p = 0; p < passes; ++p) {
-                WalkInputs(texts, walks[next++ % walks.size()],
-                           [](const LabText& t) { KeepValue(Call(t)); });
+                WalkInputs(inputs, walks[next++ % walks.size()], call);
             }
         });
     }
-    const std::size_t passes = d.passes;
     return MeasureMinCycles<S, kLabTrials>([&] {
         for (std::size_t p = 0; p < passes; ++p) {
-            for (const LabText& t : texts) KeepValue(Call(t));
+            for (const T& in : inputs) call(in);
         }
     });
+}
+
+template <class S, auto Call>
+CycleCount MeasureReading(const CellData& d) {
+    return MeasureBlock<S>(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
 }
 
 template <auto Call>
@@ -137,26 +142,8 @@ void RunReading(const CellData& d) {
 
 template <class S, auto Call>
 CycleCount MeasureWriting(const CellData& d) {
-    const std::vector<long double>& numbers = *d.numbers;
     char buffer[64];
-    if (d.cold) {
-        const std::size_t passes = d.passes;
-        const std::vector<Walk> walks =
-            Walks(numbers.size(), d.orderSeed, kColdTrials * static_cast<int>(passes));
-        std::size_t next = 0;
-        return MeasureMinCycles<S, kColdTrials>([&] {
-            for (std::size_t p = 0; p < passes; ++p) {
-                WalkInputs(numbers, walks[next++ % walks.size()],
-                           [&](long double n) { KeepValue(Call(n, buffer)); });
-            }
-        });
-    }
-    const std::size_t passes = d.passes;
-    return MeasureMinCycles<S, kLabTrials>([&] {
-        for (std::size_t p = 0; p < passes; ++p) {
-            for (long double n : numbers) KeepValue(Call(n, buffer));
-        }
-    });
+    return MeasureBlock<S>(*d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); });
 }
 
 template <auto Call>
