@@ -15,6 +15,7 @@
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
 #include "tests/support/bits.h"
+#include "tools/lab/ab.h"
 #include "tools/lab/goals.h"
 #include "tools/lab/registry/exact.h"
 #include "tools/lab/report/compare.h"
@@ -530,6 +531,53 @@ TEST(LabCompare, BadInputGetsOneLineAndExitTwo) {
     std::ofstream(dir + "one_only.json") << SavedRun({"A/x"}, 10);
     EXPECT_EQ(CompareRuns(out2, err2, good, dir + "one_only.json"), 2);
     EXPECT_NE(err2.str().find("B/x"), std::string::npos) << "names the cell: " << err2.str();
+}
+
+// ab: each cell's change from the pairs of workers, called only when its whole interval lies on
+// one side of no change and it is at least 1 %.
+TEST(LabAb, ChangesFromThePairsOfWorkers) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "Vorn"}), rows::kVal);
+    ASSERT_EQ(plan.cells.size(), 3u);
+    // Worker w's machine state moves both sides alike (1 + 0.03 w); the new build's VALL is 5 %
+    // slower in every pair, its Vorn 0.5 % faster, its VAL the same.
+    Gathered old, now;
+    for (int w = 0; w < 6; ++w) {
+        const double state = 1 + 0.03 * w;
+        for (int r = 0; r < 2; ++r) {
+            const double wobble = 1 + 0.001 * r;
+            old.rounds.push_back(
+                {.worker = w,
+                 .round = r,
+                 .ticks = {15 * state * wobble, 13 * state * wobble, 12 * state * wobble}});
+            now.rounds.push_back({.worker = w,
+                                  .round = r,
+                                  .ticks = {15 * state * wobble, 13 * 1.05 * state * wobble,
+                                            12 * 0.995 * state * wobble}});
+        }
+    }
+    const std::vector<AbCell> cells = AbChanges(plan, old, now, 1);
+    ASSERT_EQ(cells.size(), 3u);
+    struct Due {
+        const char* name;
+        double change;
+        const char* verdict;
+    };
+    const Due due[] = {{"VAL/27959", 0, "no change"},
+                       {"VALL/27959", 0.05, "slower"},
+                       {"Vorn/27959", -0.005, "no change"}}; // under 1 %, however steady
+    for (std::size_t c = 0; c < 3; ++c) {
+        SCOPED_TRACE(due[c].name);
+        EXPECT_EQ(cells[c].name, due[c].name);
+        EXPECT_NEAR(cells[c].change.median, due[c].change, 1e-9);
+        EXPECT_EQ(cells[c].verdict, due[c].verdict);
+    }
+    // The median of the workers' medians: states 1.06 and 1.09 in the middle, rounds 1 and 1.001.
+    EXPECT_NEAR(cells[1].oldTicks, 13 * 1.0005 * 1.075, 1e-9);
+    // The same 5 % in half of the pairs only: the interval reaches no change, so no verdict.
+    for (std::size_t i = 0; i < now.rounds.size(); ++i) {
+        if (now.rounds[i].worker % 2 == 1) now.rounds[i].ticks[1] = old.rounds[i].ticks[1];
+    }
+    EXPECT_EQ(AbChanges(plan, old, now, 1)[1].verdict, "no change");
 }
 
 TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {

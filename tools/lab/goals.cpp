@@ -32,9 +32,8 @@ std::vector<std::string> GoalSubjects() {
     return names;
 }
 
-std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& all, int processes,
+std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered, int processes,
                                       std::uint64_t seed) {
-    const Gathered& gathered = all;
     // The cell of a subject on a goal's input set: by the registry row's name object and the set's
     // place in the plan.
     auto find = [&](const char* subject, GoalInputs inputs) {

@@ -158,8 +158,7 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
     return e;
 }
 
-LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
-    const Gathered& g = all;
+LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     LabReport report;
     for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
     report.skipped = plan.skipped;
@@ -184,8 +183,7 @@ LabReport Summarise(const Plan& plan, const Gathered& all, Context context) {
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
-        for (std::size_t i = 0; i < all.rounds.size(); ++i) {
-            const Round& x = all.rounds[i];
+        for (const Round& x : g.rounds) {
             r.rounds.push_back(
                 {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary});
         }

@@ -150,13 +150,12 @@ def estimate(by_worker):
 
 def figures():
     rounds = canned_rounds()
-    counted = rounds  # every round counts
     step = median([w["tick_step"] for w in WORKERS])
-    tpc = median([r["ticks_per_cycle"] for r in counted])
+    tpc = median([r["ticks_per_cycle"] for r in rounds])
 
     def by_worker(value):
         out = [[] for _ in range(3)]
-        for r in counted:
+        for r in rounds:
             out[r["worker"]].append(value(r))
         return out
 
@@ -174,7 +173,7 @@ def figures():
         ratio = estimate(by_worker(lambda r: r["ticks"][c] / r["ticks"][base]))
         if base != c:
             def block(i):
-                return median([r["ticks"][i] for r in counted]) * CELLS[i][3]
+                return median([r["ticks"][i] for r in rounds]) * CELLS[i][3]
             relative = step / block(c) + step / block(base)
             ratio[1] -= ratio[0] * relative
             ratio[2] += ratio[0] * relative
@@ -183,8 +182,8 @@ def figures():
             "family": family, "kind": kind, "length": length, "ticks": ticks, "cycles": cycles,
             "within": within, "between": between, "ratio": ratio,
             "baseline": CELLS[base][0],
-            "counter_cycles": median([r["cycles"][c] for r in counted]),
-            "instructions": median([r["instructions"][c] for r in counted]),
+            "counter_cycles": median([r["cycles"][c] for r in rounds]),
+            "instructions": median([r["instructions"][c] for r in rounds]),
             "mbps": None if BYTES[c] is None else BYTES[c] / (ticks[0] / 2.5e9) / 1e6,
             "rounds": [(r["worker"], r["ticks"][c], r["ticks"][c] / r["ticks_per_cycle"],
                         r["canary"]) for r in rounds],
@@ -635,17 +634,16 @@ def goal_rounds():
 
 def goals_text():
     rounds = goal_rounds()
-    counted = rounds  # every round counts
     step = median([w["tick_step"] for w in WORKERS])
     lines = []
     for name, ours, peer, target in GOALS:
         if ours is None:
             lines.append(f"goal {name} ratio nan [nan, nan] target {target:.2f} missed")
             continue
-        by_worker = [[r["ticks"][ours] / r["ticks"][peer] for r in counted if r["worker"] == w]
+        by_worker = [[r["ticks"][ours] / r["ticks"][peer] for r in rounds if r["worker"] == w]
                      for w in range(3)]
         ratio = estimate(by_worker)
-        block = lambda i: median([r["ticks"][i] for r in counted]) * GOAL_CELLS[i][1]
+        block = lambda i: median([r["ticks"][i] for r in rounds]) * GOAL_CELLS[i][1]
         relative = step / block(ours) + step / block(peer)
         ratio[1] -= ratio[0] * relative
         ratio[2] += ratio[0] * relative
