@@ -48,12 +48,8 @@ lab-docs:
 
 dist:
 	tools/bootstrap.sh test
-	cmake --preset native
-	cmake --build --preset native
-	cd build/native && cpack --config CPackConfig.cmake
-	cmake --preset win32
-	cmake --build --preset win32
-	cd build/win32 && cpack --config CPackConfig.cmake
+	cmake --workflow --preset dist-native
+	cmake --workflow --preset dist-win32
 	tools/make_tarball.sh . build/native/dist/valbench-$$(sed -n 's/^project(valbench VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt).tar.gz
 
 format:

@@ -14,7 +14,8 @@ if(WIN32)
   set(program_dir .)
   set(doc_dir .)
 endif()
-# libvalbench holds the objects of the internal libraries, so it is the one library installed.
+# libvalbench holds the objects of the internal libraries (the platform layer without the tests'
+# hooks), so it is the one library installed, and valbench::valbench the one target exported.
 install(TARGETS valbench
   EXPORT valbench-targets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT library

@@ -8,6 +8,8 @@
 
 namespace valbench::platform::internal {
 
+#if VALBENCH_FAULT_HOOKS
+
 // Every text request and release goes through these, so they are inline: the run-time makes and
 // frees a short text for every number it writes. The counts are the calling thread's own, so
 // threads that make and free texts at once neither race on them nor lose counts.
@@ -54,5 +56,23 @@ inline void CountTextStorageRelease() {
 bool TakeTlsFailure();
 bool TakeGlobalAllocFailure();
 bool TakeCounterOpenFailure();
+
+#else
+// The build inside the installed library: nothing is ever armed or counted.
+constexpr bool TextStorageRequestMustFail() {
+    return false;
+}
+constexpr void CountTextStorageResult(bool) {}
+constexpr void CountTextStorageRelease() {}
+constexpr bool TakeTlsFailure() {
+    return false;
+}
+constexpr bool TakeGlobalAllocFailure() {
+    return false;
+}
+constexpr bool TakeCounterOpenFailure() {
+    return false;
+}
+#endif
 
 } // namespace valbench::platform::internal

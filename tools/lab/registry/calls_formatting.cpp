@@ -3,8 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#define FMT_HEADER_ONLY
-#include <fmt/format.h>
+#include <fmt/format.h> // header-only: the target fmt::fmt-header-only says so
 
 #include "runtime/kept_call.h"
 #include "runtime/num_to_text.h"
