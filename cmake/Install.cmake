@@ -101,16 +101,24 @@ if(NOT WIN32)
   add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
     DESTINATION ${doc_dir} COMPONENT docs)
-  # The two tags lintian reports that are so by design, each with its reason in the file.
+  # The tags lintian reports that are so by design, each with its reason in the file.
   install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
     DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME valbench COMPONENT docs)
+  if(VALBENCH_PYTHON)
+    # The Python module's own package says the same in its own folders.
+    install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-valbench COMPONENT python)
+    install(FILES ${PROJECT_SOURCE_DIR}/cmake/python3-valbench.lintian-overrides
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME python3-valbench
+      COMPONENT python)
+  endif()
 endif()
 
 # ---- packages ----
 set(CPACK_PACKAGE_NAME valbench)
 set(CPACK_PACKAGE_VENDOR "the valbench developers")
 set(CPACK_PACKAGE_CONTACT "valbench developers <valbench@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+set(valbench_summary
   "cycle-count micro-benchmark of text-to-number conversion, and its exact run-time")
 # Lines of at most 80 characters, as Debian's control file wants them.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -127,6 +135,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/dist)
 if(WIN32)
+  set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${valbench_summary}")
   # Two ZIPs: the two programs, valconv.exe, the README and the license in one folder; and for
   # a developer, the header, the archive, the CMake package and valbench.pc (-dev).
   set(CPACK_GENERATOR ZIP)
@@ -143,9 +152,37 @@ if(WIN32)
   set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
   set(CPACK_GENERATOR DEB)
-  set(CPACK_DEBIAN_FILE_NAME valbench_${PROJECT_VERSION}_amd64.deb)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  # Two packages: valbench (the programs, the tools, the library), and python3-valbench, the
+  # Python module, which alone needs python3 and numpy.
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+  foreach(component programs valconv lab library man docs)
+    string(TOUPPER ${component} upper)
+    set(CPACK_COMPONENT_${upper}_GROUP main)
+  endforeach()
+  set(CPACK_DEBIAN_MAIN_PACKAGE_NAME valbench)
+  set(CPACK_DEBIAN_MAIN_FILE_NAME valbench_${PROJECT_VERSION}_amd64.deb)
+  # Each package's description begins with its own synopsis: CPack puts a common summary before
+  # every one unless none is set.
+  set(CPACK_DEBIAN_MAIN_DESCRIPTION "${valbench_summary}\n${CPACK_PACKAGE_DESCRIPTION}")
+  if(VALBENCH_PYTHON)
+    # The module is built for this one interpreter version (its file name says so).
+    math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
+    set(CPACK_COMPONENT_PYTHON_GROUP python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-valbench)
+    set(CPACK_DEBIAN_PYTHON_FILE_NAME python3-valbench_${PROJECT_VERSION}_amd64.deb)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+    set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), python3-numpy")
+    string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
+      "valbench's exact text-to-number conversions for Python"
+      "The run-time's conversions VAL, VALL, VALF, VAL64, Vorn and NumToText as the"
+      "Python module valbench, bit for bit as the valbench library gives them: one"
+      "text at a time or a whole column (a numpy array) with the GIL released."
+      "80-bit results are numpy.longdouble.")
+  endif()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   # The shared libraries the tools need, found by dpkg-shlibdeps from the built files.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -23,6 +23,18 @@ long double val(std::string_view text) {
     return ValOfBytes(text.data(), text.size());
 }
 
+void val_many(const std::string_view* texts, std::size_t count, long double* values) {
+    const x87::CallerState state;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view text = texts[i];
+        long double whole;
+        values[i] = ShortWholeNumber(reinterpret_cast<const unsigned char*>(text.data()),
+                                     text.size(), whole)
+                        ? whole
+                        : ValOfBytes(text.data(), text.size());
+    }
+}
+
 std::int32_t vall(std::string_view text) {
     // Integer arithmetic only: nothing of the x87 state is read or changed.
     return VallOfBytes(text.data(), text.size());

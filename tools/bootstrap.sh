@@ -14,8 +14,10 @@ tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
 lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chromium-headless-shell"
 # Installing and packaging: pkg-config for the consumer test, dpkg-dev for the .deb's dependencies.
 package_packages="pkg-config dpkg-dev binutils lintian"
+# The Python module: pybind11, and Debian's interpreter with its numpy and pytest.
+python_packages="python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest"
 test_packages="$run_packages $tool_packages $lab_packages $package_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
-valgrind clang-14 libclang-rt-14-dev clang-format-14 python3"
+valgrind clang-14 libclang-rt-14-dev clang-format-14 python3 $python_packages"
 
 case "$mode" in
   run) wanted=$run_packages ;;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cfloat>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -60,6 +61,11 @@ inline bool operator!=(const extended_bits& a, const extended_bits& b) {
 // the rest is ignored. Never fails: a text that begins with no number gives 0. Significant
 // digits after the 18th are truncated, a too large number gives 2^127 and a too small one zero.
 VALBENCH_API long double val(std::string_view text);
+
+// val of each of `count` texts into `values[0..count)`, exactly as val gives each: for a column
+// of numbers. The x87 setting is made once for them all and the caller's state given back once,
+// which costs more than the conversion of a short text does.
+VALBENCH_API void val_many(const std::string_view* texts, std::size_t count, long double* values);
 
 // Decimal digits of `text` as a 32-bit integer, wrapping on overflow; a minus sign counts while
 // the value is still 0, a point ends the number, every other byte is skipped. Never fails.

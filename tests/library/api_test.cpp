@@ -1,6 +1,7 @@
 // The public API gives exactly what the run-time routines give, on both builds, whatever x87
 // setting the calling program has.
 #include <cfenv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -15,6 +16,7 @@
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
+#include "tests/support/data_table.h"
 #include "tests/support/owned_text.h"
 #include "valbench/valbench.h"
 
@@ -60,54 +62,56 @@ Routines ThroughTheRunTime(std::string_view bytes) {
                     Vorn(zeroTerminated.c_str())};
 }
 
-const std::string kTexts[] = {
-    "27959",
-    "$-2,279.59",
-    "07-01766566",
-    "",
-    " 12.5E3",
-    "&HFFFF",
-    "&HFFFFFFFF&&",
-    "-.5",
-    "1E33",
-    "1E-30",
-    "0.1",
-    "1.0E-4932",
-    "-1E5000",
-    "9999999999999999999",
-    "2147483648",
-    "4294967296",
-    "12.34.5",
-    "0-5",
-    "1e3",
-    std::string("12\0"
-                "34",
-                5),
-    "&B101",
-    "\t5",
-    std::string(300, '7'), // a long text
-    "1:34",
-    "12:4",
-    "1E4294967296",
-};
+std::uint64_t Hex(const std::string& field) {
+    return std::stoull(field, nullptr, 16);
+}
 
+// As the tables write a pattern: "400D DA6E000000000000".
+std::string BitsText(valbench::extended_bits bits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04X %016llX", bits.sign_exponent,
+                  static_cast<unsigned long long>(bits.significand));
+    return text;
+}
+
+// The known answers of tests/data/texts.tsv, and the routines themselves, for every text there.
 TEST(PublicApi, TextConversionsGiveWhatTheRoutinesGive) {
-    for (const std::string& text : kTexts) {
+    const auto rows = test::ReadDataTable("texts.tsv");
+    ASSERT_GT(rows.size(), 20u) << "tests/data/texts.tsv unread";
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 6u);
+        const std::string& text = row[0];
         SCOPED_TRACE("text \"" + text + "\"");
         const Routines r = ThroughTheRunTime(text);
         const valbench::extended_bits v = valbench::to_bits(valbench::val(text));
+        EXPECT_EQ(BitsText(v), row[1]);
         EXPECT_EQ(v.sign_exponent, r.val.signExponent);
         EXPECT_EQ(v.significand, r.val.significand);
-        EXPECT_EQ(valbench::vall(text), r.vall);
         const float f = valbench::valf(text);
         std::uint32_t fbits;
         std::memcpy(&fbits, &f, 4);
+        EXPECT_EQ(fbits, Hex(row[2]));
         EXPECT_EQ(fbits, r.valfBits);
+        EXPECT_EQ(valbench::vall(text), std::stol(row[3]));
+        EXPECT_EQ(valbench::vall(text), r.vall);
+        EXPECT_EQ(valbench::val64(text), std::stoll(row[4]));
         EXPECT_EQ(valbench::val64(text), r.val64);
+        EXPECT_EQ(valbench::vorn(text.c_str()), std::stol(row[5]));
         EXPECT_EQ(valbench::vorn(text.c_str()), r.vorn);
     }
-    EXPECT_EQ(valbench::to_bits(valbench::val("1E33")),
-              (valbench::extended_bits{0x406C, 0xC5371912364CE306}));
+}
+
+TEST(PublicApi, ValManyGivesWhatValGivesForEachText) {
+    const auto rows = test::ReadDataTable("texts.tsv");
+    std::vector<std::string_view> texts;
+    for (const auto& row : rows) texts.push_back(row[0]);
+    std::vector<long double> values(texts.size() + 1, 99.0L);
+    valbench::val_many(texts.data(), texts.size(), values.data());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(BitsText(valbench::to_bits(values[i])), rows[i][1]) << texts[i];
+    }
+    EXPECT_EQ(values.back(), 99.0L) << "nothing past the count is written";
+    valbench::val_many(nullptr, 0, nullptr);
 }
 
 TEST(PublicApi, TextConversionsAllocateNothingWhateverTheLength) {
@@ -130,30 +134,19 @@ TEST(PublicApi, TextConversionsAllocateNothingWhateverTheLength) {
 }
 
 TEST(PublicApi, NumToTextGivesWhatTheRoutineGives) {
-    struct Case {
-        valbench::extended_bits value;
-        int digits;
-        bool keepBlank;
-        const char* text;
-    };
-    const Case cases[] = {
-        {{0x400D, 0xDA6E000000000000}, 15, true, " 27959"},
-        {{0x400D, 0xDA6E000000000000}, 15, false, "27959"},
-        {{0x400D, 0xDA6E000000000000}, 2, true, " 2.8E+4"},
-        {{0xBFFE, 0x8000000000000000}, 15, true, "-.5"},
-        {{0x3FFD, 0xAAAAAAAAAAAAAAAB}, 0, true, " .333333333333333333"},
-        {{0x3FFD, 0xAAAAAAAAAAAAAAAB}, -1, false, ".333333333333333333"},
-        {{0x7FFF, 0x8000000000000000}, 15, true, " 9.99999999999999E+998"},
-        {{0x7FFF, 0xC000000000000000}, 15, true, " 0"},
-        {{0x7FFE, 0xFFFFFFFFFFFFFFFF}, 18, true, " 1.18973149535723176E+4932"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        const long double v = valbench::from_bits(c.value);
-        const std::string text = valbench::num_to_text(v, c.digits, c.keepBlank);
-        EXPECT_EQ(text, c.text);
+    const auto rows = test::ReadDataTable("num_to_text.tsv");
+    ASSERT_GT(rows.size(), 10u) << "tests/data/num_to_text.tsv unread";
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 4u);
+        SCOPED_TRACE(row[0] + " " + row[1] + " digits");
+        const long double v = valbench::from_bits(
+            {static_cast<std::uint16_t>(Hex(row[0].substr(0, 4))), Hex(row[0].substr(5))});
+        const int digits = std::stoi(row[1]);
+        const bool keepBlank = row[2] == "1";
+        const std::string text = valbench::num_to_text(v, digits, keepBlank);
+        EXPECT_EQ(text, row[3]);
         TempStack s{};
-        NumToText(s, v, c.digits, c.keepBlank ? kKeepBlank : 0);
+        NumToText(s, v, digits, keepBlank ? kKeepBlank : 0);
         EXPECT_EQ(text, TextBytes(TopWord(s)));
         PopRelease(s);
     }
@@ -206,6 +199,19 @@ const RaisingCall kRaisingCalls[] = {
      [] { KeepValue(Val64OfBytes(kVal64OutOfRange, sizeof kVal64OutOfRange - 1)); }, 0x21},
     {"val 0.1, inexact", [] { KeepValue(valbench::val("0.1")); },
      [] { KeepValue(ValOfBytes("0.1", 3)); }, 0x20},
+    {"val_many of 0.1 and 1E5000, inexact and overflowing",
+     [] {
+         const std::string_view texts[] = {"0.1", "1E5000"};
+         long double values[2];
+         valbench::val_many(texts, 2, values);
+         KeepValue(values[0]);
+         KeepValue(values[1]);
+     },
+     [] {
+         KeepValue(ValOfBytes("0.1", 3));
+         KeepValue(ValOfBytes("1E5000", 6));
+     },
+     0x20},
     {"num_to_text of 1/3, inexact", [] { KeepValue(valbench::num_to_text(kOneThird).size()); },
      [] {
          char buffer[kNumTextRoom];

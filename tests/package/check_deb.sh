@@ -1,12 +1,14 @@
 #!/bin/sh
-# Makes the Debian package, unpacks it into a scratch folder and runs valconv from there: the
-# package holds the tools, the library with its header, CMake and pkg-config files, the man
-# pages and the license, and declares what it depends on.
-#   check_deb.sh BUILD_DIR WORK_DIR VERSION
+# Makes the Debian packages, unpacks them into a scratch folder and runs valconv and the Python
+# module from there: valbench holds the tools, the library with its header, CMake and pkg-config
+# files, the man pages and the license; python3-valbench the module. Both declare what they
+# depend on, and lintian finds no fault with either.
+#   check_deb.sh BUILD_DIR WORK_DIR VERSION [PYTHON]
 set -eu
 build=$1
 work=$2
 version_due=$3
+python=${4:-}
 rm -rf "$work"
 mkdir -p "$work"
 (cd "$build" && cpack --config CPackConfig.cmake >"$work/cpack.log" 2>&1) || {
@@ -34,9 +36,13 @@ done
 if ! command -v lintian >/dev/null; then
   echo "no lintian: run tools/bootstrap.sh test"
   status=1
-elif ! lintian --fail-on error,warning --tag-display-limit 0 "$deb" 2>"$work/lintian.err"; then
-  echo "lintian found fault with the package"
-  status=1
+else
+  for package in "$deb" ${python:+"$build/dist/python3-valbench_${version_due}_amd64.deb"}; do
+    if ! lintian --fail-on error,warning --tag-display-limit 0 "$package" 2>"$work/lintian.err"; then
+      echo "lintian found fault with $package"
+      status=1
+    fi
+  done
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libstdc++6 libdouble-conversion3; do
@@ -57,4 +63,15 @@ batch=$("$work/root/usr/bin/valbench-lab" --goals --quick | grep "^goal valconv 
 case "$batch" in
   *"cannot start"* | *nan*) echo "the installed lab's batch goal: $batch"; status=1 ;;
 esac
+if [ -n "$python" ]; then
+  pydeb="$build/dist/python3-valbench_${version_due}_amd64.deb"
+  dpkg-deb -x "$pydeb" "$work/python-root"
+  case "$(dpkg-deb -f "$pydeb" Depends)" in
+    *python3-numpy*) ;;
+    *) echo "python3-valbench does not depend on python3-numpy"; status=1 ;;
+  esac
+  out=$(cd "$work" && PYTHONPATH="$work/python-root/usr/lib/python3/dist-packages" "$python" -c \
+    "import valbench; print(valbench.num_to_text(valbench.val(b'1E33')))")
+  [ "$out" = " 1E+33" ] || { echo "the packaged module printed: $out"; status=1; }
+fi
 exit $status
