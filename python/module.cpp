@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -136,85 +137,103 @@ int DigitsOf(int digits, const char* function) {
     return digits;
 }
 
-// The texts of an array call, viewed where they lie. A numpy "S" array's elements are read in its
-// buffer (numpy pads an element with zero bytes, which are not part of the text); any other
-// sequence is first copied into a list of our own, so that no other thread can drop a text while
-// the GIL is released.
-struct Texts {
-    std::vector<std::string_view> views;
-    py::object owner;                // the array, or our list
-    std::vector<py::object> encoded; // str items encoded
-};
+// The array forms convert a column a chunk at a time: the texts of a chunk are viewed where they
+// lie (with the GIL held), then converted with the GIL released, while those bytes are still in
+// the cache. Other threads run between and during chunks; a column is read once.
+constexpr std::size_t kChunk = 512;
 
-Texts TextsOf(py::handle texts, const char* encoding, const char* function) {
-    Texts result;
+// `convert(views, n, results)` converts n texts into n results.
+template <class Result, class ConvertChunk>
+py::array_t<Result> ConvertColumn(py::handle texts, const char* encoding, const char* function,
+                                  ConvertChunk convert) {
+    std::string_view views[kChunk];
     if (py::isinstance<py::array>(texts)) {
         const auto array = py::reinterpret_borrow<py::array>(texts);
+        if (array.ndim() != 1) {
+            throw py::type_error(std::string(function) + " takes a 1-dimensional array of texts");
+        }
         if (array.dtype().kind() == 'S') {
+            // Read in the array's own buffer, which the reference we hold keeps alive and
+            // unresized. numpy pads an element with zero bytes, which are not part of the text.
             const auto contiguous = py::array::ensure(array, py::array::c_style);
             const std::size_t width = static_cast<std::size_t>(contiguous.itemsize());
             const std::size_t count = static_cast<std::size_t>(contiguous.size());
             const char* base = static_cast<const char*>(contiguous.data());
-            result.views.reserve(count);
-            for (std::size_t i = 0; i < count; ++i) {
-                const char* item = base + i * width;
-                std::size_t length = width;
-                while (length > 0 && item[length - 1] == '\0') --length;
-                result.views.emplace_back(item, length);
+            py::array_t<Result> out(static_cast<py::ssize_t>(count));
+            Result* results = out.mutable_data();
+            py::gil_scoped_release released;
+            for (std::size_t start = 0; start < count; start += kChunk) {
+                const std::size_t n = std::min(kChunk, count - start);
+                for (std::size_t i = 0; i < n; ++i) {
+                    const char* item = base + (start + i) * width;
+                    std::size_t length = width;
+                    while (length > 0 && item[length - 1] == '\0') --length;
+                    views[i] = std::string_view(item, length);
+                }
+                convert(views, n, results + start);
             }
-            result.owner = contiguous;
-            return result;
-        }
-        if (array.ndim() != 1) {
-            throw py::type_error(std::string(function) + " takes a 1-dimensional array of texts");
+            return out;
         }
     }
     if (PyBytes_Check(texts.ptr()) || PyUnicode_Check(texts.ptr())) {
         throw py::type_error(std::string(function) +
                              " takes a sequence of texts; for one text use the single form");
     }
-    PyObject* list = PySequence_List(texts.ptr());
-    if (list == nullptr) {
+    // A list or tuple as it is, anything else iterable as a list of its items.
+    PyObject* fast = PySequence_Fast(texts.ptr(), "");
+    if (fast == nullptr) {
         PyErr_Clear();
         throw py::type_error(std::string(function) +
                              " takes a sequence of bytes or str, or a numpy "
                              "\"S\" array");
     }
-    result.owner = py::reinterpret_steal<py::object>(list);
-    const Py_ssize_t count = PyList_GET_SIZE(list);
-    result.views.reserve(static_cast<std::size_t>(count));
-    for (Py_ssize_t i = 0; i < count; ++i) {
-        py::object held;
-        result.views.push_back(TextOf(PyList_GET_ITEM(list, i), encoding, held, function));
-        if (held) result.encoded.push_back(std::move(held));
-    }
-    return result;
-}
-
-template <class Result, class Convert>
-py::array_t<Result> ConvertAll(py::handle texts, const char* encoding, const char* function,
-                               Convert convert) {
-    const Texts all = TextsOf(texts, encoding, function);
-    py::array_t<Result> out(static_cast<py::ssize_t>(all.views.size()));
-    Result* values = out.mutable_data();
-    {
+    const py::object sequence = py::reinterpret_steal<py::object>(fast);
+    const std::size_t count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(fast));
+    py::array_t<Result> out(static_cast<py::ssize_t>(count));
+    Result* results = out.mutable_data();
+    // The chunk's texts and encodings, held while the GIL is released: another thread may take
+    // them out of the list meanwhile, but cannot free them.
+    py::object held[kChunk];
+    py::object encoded[kChunk];
+    for (std::size_t start = 0; start < count; start += kChunk) {
+        // The list may have changed while the GIL was released.
+        if (static_cast<std::size_t>(PySequence_Fast_GET_SIZE(fast)) != count) {
+            throw py::value_error(std::string(function) +
+                                  ": the sequence changed size during the call");
+        }
+        const std::size_t n = std::min(kChunk, count - start);
+        for (std::size_t i = 0; i < n; ++i) {
+            held[i] = py::reinterpret_borrow<py::object>(
+                PySequence_Fast_GET_ITEM(fast, static_cast<Py_ssize_t>(start + i)));
+            encoded[i] = py::object();
+            views[i] = TextOf(held[i], encoding, encoded[i], function);
+        }
         py::gil_scoped_release released;
-        for (std::size_t i = 0; i < all.views.size(); ++i) values[i] = convert(all.views[i]);
+        convert(views, n, results + start);
     }
     return out;
 }
 
-// vorn reads a zero-terminated text: a view from bytes or our encoding ends in a zero byte, a
-// view into a numpy "S" element may not.
+// One text at a time, for the converters without a column form of their own.
+template <class Result, Result (*kConvert)(std::string_view)>
+void EachOf(const std::string_view* texts, std::size_t n, Result* results) {
+    for (std::size_t i = 0; i < n; ++i) results[i] = kConvert(texts[i]);
+}
+
+// vorn reads a zero-terminated text; a view into a numpy "S" element or a list's bytes may not
+// be one where the view ends (an element padded with zeros is, one as wide as the array is not).
 std::int32_t VornOf(std::string_view text) {
-    if (text.data()[text.size()] == '\0') return valbench::vorn(text.data());
     const std::string terminated(text);
     return valbench::vorn(terminated.c_str());
 }
-
-std::int32_t VornOfPadded(std::string_view text) {
-    const std::string terminated(text);
-    return valbench::vorn(terminated.c_str());
+std::int32_t VallOf(std::string_view text) {
+    return valbench::vall(text);
+}
+float ValfOf(std::string_view text) {
+    return valbench::valf(text);
+}
+std::int64_t Val64Of(std::string_view text) {
+    return valbench::val64(text);
 }
 
 } // namespace
@@ -264,7 +283,7 @@ PYBIND11_MODULE(valbench, m) {
         [](py::handle text, const char* encoding) {
             py::object held;
             const std::string_view bytes = TextOf(text, encoding, held, "vorn");
-            return VornOf(bytes); // bytes and encoded str end in a zero byte
+            return valbench::vorn(bytes.data()); // bytes, and an encoded str, end in a zero byte
         },
         py::arg("text"), py::arg("encoding") = "ascii",
         "Vorn: like vall up to the first zero byte, a minus sign anywhere before the point "
@@ -302,14 +321,7 @@ PYBIND11_MODULE(valbench, m) {
     m.def(
         "val_array",
         [](py::handle texts, const char* encoding) {
-            const Texts all = TextsOf(texts, encoding, "val_array");
-            py::array_t<long double> out(static_cast<py::ssize_t>(all.views.size()));
-            long double* values = out.mutable_data();
-            {
-                py::gil_scoped_release released;
-                valbench::val_many(all.views.data(), all.views.size(), values);
-            }
-            return out;
+            return ConvertColumn<long double>(texts, encoding, "val_array", valbench::val_many);
         },
         py::arg("texts"), py::arg("encoding") = "ascii",
         "val of every text of a sequence of bytes or str, or of a numpy \"S\" array, as a "
@@ -317,31 +329,28 @@ PYBIND11_MODULE(valbench, m) {
     m.def(
         "vall_array",
         [](py::handle texts, const char* encoding) {
-            return ConvertAll<std::int32_t>(texts, encoding, "vall_array",
-                                            [](std::string_view t) { return valbench::vall(t); });
+            return ConvertColumn<std::int32_t>(texts, encoding, "vall_array",
+                                               EachOf<std::int32_t, VallOf>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "vall of every text, as an int32 array.");
     m.def(
         "valf_array",
         [](py::handle texts, const char* encoding) {
-            return ConvertAll<float>(texts, encoding, "valf_array",
-                                     [](std::string_view t) { return valbench::valf(t); });
+            return ConvertColumn<float>(texts, encoding, "valf_array", EachOf<float, ValfOf>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "valf of every text, as a float32 array.");
     m.def(
         "val64_array",
         [](py::handle texts, const char* encoding) {
-            return ConvertAll<std::int64_t>(texts, encoding, "val64_array",
-                                            [](std::string_view t) { return valbench::val64(t); });
+            return ConvertColumn<std::int64_t>(texts, encoding, "val64_array",
+                                               EachOf<std::int64_t, Val64Of>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "val64 of every text, as an int64 array.");
     m.def(
         "vorn_array",
         [](py::handle texts, const char* encoding) {
-            if (py::isinstance<py::array>(texts)) {
-                return ConvertAll<std::int32_t>(texts, encoding, "vorn_array", VornOfPadded);
-            }
-            return ConvertAll<std::int32_t>(texts, encoding, "vorn_array", VornOf);
+            return ConvertColumn<std::int32_t>(texts, encoding, "vorn_array",
+                                               EachOf<std::int32_t, VornOf>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "vorn of every text, as an int32 array.");
     m.def(
