@@ -111,17 +111,21 @@ long double ValueOf(py::handle value, const char* function) {
         if (n < py::int_(0)) return -static_cast<long double>((-n).cast<std::uint64_t>());
         return static_cast<long double>(n.cast<std::uint64_t>());
     }
-    const auto box = py::array_t<long double, py::array::forcecast>::ensure(value);
-    if (!box) {
+    // numpy scalars and 0-d arrays: numbers only, or numpy would parse a text or take a bool.
+    const auto raw = py::array::ensure(value);
+    const char kind = raw ? raw.dtype().kind() : '?';
+    if (!raw || (kind != 'f' && kind != 'i' && kind != 'u')) {
         PyErr_Clear();
         throw py::type_error(std::string(function) +
                              " takes a number or a bit pattern tuple, not " +
                              std::string(py::str(py::type::handle_of(value).attr("__name__"))));
     }
-    if (box.ndim() != 0) {
-        throw py::type_error(std::string(function) + " takes one value; for many use " + function +
-                             "_array");
+    if (raw.ndim() != 0) {
+        throw py::type_error(
+            std::string(function) + " takes one value" +
+            (std::strcmp(function, "num_to_text") == 0 ? "; for many use num_to_text_array" : ""));
     }
+    const auto box = py::array_t<long double, py::array::forcecast>::ensure(raw);
     return *box.data();
 }
 
