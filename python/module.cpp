@@ -58,14 +58,11 @@ std::string_view TextOf(py::handle text, const char* encoding, py::object& held,
                          std::string(py::str(py::type::handle_of(text).attr("__name__"))));
 }
 
-py::object LongDoubleScalar(long double value) {
-    py::array_t<long double> box(std::vector<py::ssize_t>{});
-    *box.mutable_data() = value;
-    return box[py::tuple()];
-}
-
-py::object Float32Scalar(float value) {
-    py::array_t<float> box(std::vector<py::ssize_t>{});
+// A numpy scalar of the value's own type (numpy.longdouble, numpy.float32), through a 0-d array:
+// no Python float in between to round it.
+template <class T>
+py::object NumpyScalar(T value) {
+    py::array_t<T> box(std::vector<py::ssize_t>{});
     *box.mutable_data() = value;
     return box[py::tuple()];
 }
@@ -230,15 +227,6 @@ std::int32_t VornOf(std::string_view text) {
     const std::string terminated(text);
     return valbench::vorn(terminated.c_str());
 }
-std::int32_t VallOf(std::string_view text) {
-    return valbench::vall(text);
-}
-float ValfOf(std::string_view text) {
-    return valbench::valf(text);
-}
-std::int64_t Val64Of(std::string_view text) {
-    return valbench::val64(text);
-}
 
 } // namespace
 
@@ -252,7 +240,7 @@ PYBIND11_MODULE(valbench, m) {
         [](py::handle text, const char* encoding) {
             py::object held;
             const std::string_view bytes = TextOf(text, encoding, held, "val");
-            return LongDoubleScalar(valbench::val(bytes));
+            return NumpyScalar(valbench::val(bytes));
         },
         py::arg("text"), py::arg("encoding") = "ascii",
         "The run-time's VAL: the 80-bit value of the longest decimal or &H/&O/&B radix number "
@@ -269,7 +257,7 @@ PYBIND11_MODULE(valbench, m) {
         "valf",
         [](py::handle text, const char* encoding) {
             py::object held;
-            return Float32Scalar(valbench::valf(TextOf(text, encoding, held, "valf")));
+            return NumpyScalar(valbench::valf(TextOf(text, encoding, held, "valf")));
         },
         py::arg("text"), py::arg("encoding") = "ascii",
         "VALF: the same scan as vall as a 32-bit float (numpy.float32), rounded after every "
@@ -316,7 +304,7 @@ PYBIND11_MODULE(valbench, m) {
             if (!PyTuple_Check(pattern.ptr())) {
                 throw py::type_error("from_bits takes a tuple (sign_exponent, significand)");
             }
-            return LongDoubleScalar(valbench::from_bits(BitsFromTuple(pattern, "from_bits")));
+            return NumpyScalar(valbench::from_bits(BitsFromTuple(pattern, "from_bits")));
         },
         py::arg("bits"), "The numpy.longdouble of a (sign_exponent, significand) pattern.");
     m.def(
@@ -334,20 +322,21 @@ PYBIND11_MODULE(valbench, m) {
         "vall_array",
         [](py::handle texts, const char* encoding) {
             return ConvertColumn<std::int32_t>(texts, encoding, "vall_array",
-                                               EachOf<std::int32_t, VallOf>);
+                                               EachOf<std::int32_t, valbench::vall>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "vall of every text, as an int32 array.");
     m.def(
         "valf_array",
         [](py::handle texts, const char* encoding) {
-            return ConvertColumn<float>(texts, encoding, "valf_array", EachOf<float, ValfOf>);
+            return ConvertColumn<float>(texts, encoding, "valf_array",
+                                        EachOf<float, valbench::valf>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "valf of every text, as a float32 array.");
     m.def(
         "val64_array",
         [](py::handle texts, const char* encoding) {
             return ConvertColumn<std::int64_t>(texts, encoding, "val64_array",
-                                               EachOf<std::int64_t, Val64Of>);
+                                               EachOf<std::int64_t, valbench::val64>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii", "val64 of every text, as an int64 array.");
     m.def(

@@ -1,7 +1,6 @@
 // The public API gives exactly what the run-time routines give, on both builds, whatever x87
 // setting the calling program has.
 #include <cfenv>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,6 +15,7 @@
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
+#include "tests/support/bits.h"
 #include "tests/support/data_table.h"
 #include "tests/support/owned_text.h"
 #include "valbench/valbench.h"
@@ -68,10 +68,7 @@ std::uint64_t Hex(const std::string& field) {
 
 // As the tables write a pattern: "400D DA6E000000000000".
 std::string BitsText(valbench::extended_bits bits) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04X %016llX", bits.sign_exponent,
-                  static_cast<unsigned long long>(bits.significand));
-    return text;
+    return PatternText({bits.sign_exponent, bits.significand});
 }
 
 // The known answers of tests/data/texts.tsv, and the routines themselves, for every text there.
