@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,39 @@ int RunReadingLines(const std::string& program, const std::vector<std::string>& 
 // The same with this program's own executable.
 int RunSelf(const std::vector<std::string>& arguments,
             const std::function<void(const std::string&)>& onLine, std::string& why);
+
+// A program spoken with one line at a time: lines written to its standard input, lines read
+// from its standard output as it writes them; standard error passes through. For a parent that
+// must know when the child has done a step before it lets another process run.
+class LineChild {
+  public:
+    LineChild();
+    ~LineChild(); // as Finish, its exit code unread
+    LineChild(const LineChild&) = delete;
+    LineChild& operator=(const LineChild&) = delete;
+
+    // `program` empty: this program's own executable. false, with `why`, when it cannot start.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               std::string& why);
+    // `line` and a line end; false when the child no longer reads (it has ended).
+    bool WriteLine(const std::string& line);
+    // The next line it writes, without its end (nor a carriage return before it); false at the
+    // end of its output.
+    bool ReadLine(std::string& line);
+    // Ends its input, reads what it still writes (dropped) and waits for it. Its exit code: as
+    // RunReadingLines gives it.
+    int Finish(std::string& why);
+
+  private:
+    struct Ends;
+    std::unique_ptr<Ends> ends_;
+    std::string pending_;
+};
+
+// The processor this thread runs on now; -1 when the system cannot tell.
+int CurrentProcessor();
+// Keeps this process on processor `cpu` from now on; false when the system refuses.
+bool StayOnProcessor(int cpu);
 
 // The folder this program's executable lies in, without a separator at its end.
 std::string SelfDirectory();

@@ -2,8 +2,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +85,135 @@ int RunReadingLines(const std::string& program, const std::vector<std::string>& 
     if (!pending.empty()) onLine(pending);
     close(pipeEnds[0]);
     return WaitForExit(child, why);
+}
+
+struct LineChild::Ends {
+    pid_t child = -1;
+    int input = -1;  // its standard input, our end
+    int output = -1; // its standard output, our end
+};
+
+LineChild::LineChild() : ends_(std::make_unique<Ends>()) {}
+
+LineChild::~LineChild() {
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool LineChild::Start(const std::string& program, const std::vector<std::string>& arguments,
+                      std::string& why) {
+    // Close-on-exec, so that a second child does not hold the first one's input open (which
+    // would keep the first from ever seeing its end).
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0) {
+        why = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        why = std::string("pipe: ") + std::strerror(errno);
+        close(in[0]);
+        close(in[1]);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const std::string path = program.empty() ? "/proc/self/exe" : program;
+    std::vector<char*> argv = ArgumentVector(path.c_str(), arguments);
+    const int spawned =
+        posix_spawn(&ends_->child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    if (spawned != 0) {
+        close(in[1]);
+        close(out[0]);
+        ends_->child = -1;
+        why = "cannot start " + path + ": " + std::strerror(spawned);
+        return false;
+    }
+    ends_->input = in[1];
+    ends_->output = out[0];
+    return true;
+}
+
+bool LineChild::WriteLine(const std::string& line) {
+    if (ends_->input < 0) return false;
+    const std::string data = line + "\n";
+    // A child that has ended would raise SIGPIPE, which ends this program: held back while we
+    // write, and taken away again if it came, so that the write fails with EPIPE instead.
+    sigset_t pipeSignal, before;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        const ssize_t n = write(ends_->input, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = false;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (!ok && errno == EPIPE) {
+        const timespec now{};
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return ok;
+}
+
+bool LineChild::ReadLine(std::string& line) {
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        if (ends_->output < 0) return false;
+        char buffer[4096];
+        const ssize_t n = read(ends_->output, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(ends_->output);
+            ends_->output = -1;
+            if (pending_.empty()) return false;
+            line.swap(pending_);
+            pending_.clear();
+            return true;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+int LineChild::Finish(std::string& why) {
+    if (ends_->child < 0) return -1;
+    if (ends_->input >= 0) close(ends_->input);
+    ends_->input = -1;
+    std::string ignored;
+    while (ReadLine(ignored)) {
+    }
+    const int code = WaitForExit(ends_->child, why);
+    ends_->child = -1;
+    return code;
+}
+
+int CurrentProcessor() {
+    return sched_getcpu();
+}
+
+bool StayOnProcessor(int cpu) {
+    if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
 std::string SelfDirectory() {

@@ -133,6 +133,127 @@ int RunReadingLines(const std::string& program, const std::vector<std::string>& 
     return RunWideReadingLines(Widen(program), arguments, onLine, why);
 }
 
+struct LineChild::Ends {
+    PROCESS_INFORMATION process{};
+    bool started = false;
+    HANDLE input = INVALID_HANDLE_VALUE;  // its standard input, our end
+    HANDLE output = INVALID_HANDLE_VALUE; // its standard output, our end
+};
+
+LineChild::LineChild() : ends_(std::make_unique<Ends>()) {}
+
+LineChild::~LineChild() {
+    std::string ignored;
+    Finish(ignored);
+}
+
+bool LineChild::Start(const std::string& program, const std::vector<std::string>& arguments,
+                      std::string& why) {
+    std::wstring path;
+    if (program.empty()) {
+        wchar_t self[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        if (length == 0 || length == MAX_PATH) {
+            why = "GetModuleFileNameW failed";
+            return false;
+        }
+        path = self;
+    } else {
+        path = Widen(program);
+    }
+    std::wstring commandLine = CommandLine(path, arguments);
+    // The child's ends are inherited, ours are not: a second child must not hold the first
+    // one's input open.
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE inRead, inWrite, outRead, outWrite;
+    if (!CreatePipe(&inRead, &inWrite, &inherit, 0)) {
+        why = "CreatePipe failed";
+        return false;
+    }
+    if (!CreatePipe(&outRead, &outWrite, &inherit, 0)) {
+        CloseHandle(inRead);
+        CloseHandle(inWrite);
+        why = "CreatePipe failed";
+        return false;
+    }
+    SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+    const bool started = Start(path.c_str(), commandLine, inRead, outWrite, ends_->process);
+    CloseHandle(inRead);
+    CloseHandle(outWrite);
+    if (!started) {
+        CloseHandle(inWrite);
+        CloseHandle(outRead);
+        why = "CreateProcessW failed with error " + std::to_string(GetLastError());
+        return false;
+    }
+    ends_->started = true;
+    ends_->input = inWrite;
+    ends_->output = outRead;
+    return true;
+}
+
+bool LineChild::WriteLine(const std::string& line) {
+    if (ends_->input == INVALID_HANDLE_VALUE) return false;
+    const std::string data = line + "\n";
+    std::size_t done = 0;
+    while (done < data.size()) {
+        DWORD n = 0;
+        if (!WriteFile(ends_->input, data.data() + done, static_cast<DWORD>(data.size() - done), &n,
+                       nullptr) ||
+            n == 0) {
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+bool LineChild::ReadLine(std::string& line) {
+    for (;;) {
+        const std::size_t end = pending_.find('\n');
+        if (end != std::string::npos) {
+            line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            return true;
+        }
+        if (ends_->output == INVALID_HANDLE_VALUE) return false;
+        char buffer[4096];
+        DWORD n = 0;
+        if (!ReadFile(ends_->output, buffer, sizeof buffer, &n, nullptr) || n == 0) {
+            CloseHandle(ends_->output);
+            ends_->output = INVALID_HANDLE_VALUE;
+            if (pending_.empty()) return false;
+            line.swap(pending_);
+            pending_.clear();
+            return true;
+        }
+        pending_.append(buffer, n);
+    }
+}
+
+int LineChild::Finish(std::string& why) {
+    if (!ends_->started) return -1;
+    if (ends_->input != INVALID_HANDLE_VALUE) CloseHandle(ends_->input);
+    ends_->input = INVALID_HANDLE_VALUE;
+    std::string ignored;
+    while (ReadLine(ignored)) {
+    }
+    ends_->started = false;
+    why.clear();
+    return WaitForExit(ends_->process);
+}
+
+int CurrentProcessor() {
+    return static_cast<int>(GetCurrentProcessorNumber());
+}
+
+bool StayOnProcessor(int cpu) {
+    if (cpu < 0 || cpu >= static_cast<int>(8 * sizeof(DWORD_PTR))) return false;
+    return SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << cpu) != 0;
+}
+
 std::string SelfDirectory() {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);

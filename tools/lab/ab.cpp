@@ -1,14 +1,19 @@
 #include "ab.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/process.h"
 #include "summarise.h"
 #include "tools/lab/report/format.h"
 #include "tools/lab/report/reporter.h"
+#include "tools/lab/run/measure.h"
+#include "tools/lab/run/protocol.h"
 
 namespace lab {
 
@@ -41,23 +46,153 @@ std::vector<double> Values(const std::map<int, double>& m) {
     return v;
 }
 
+// The rounds of one side by (worker, round).
+std::map<std::pair<int, int>, const Round*> ByRound(const Gathered& g) {
+    std::map<std::pair<int, int>, const Round*> rounds;
+    for (const Round& r : g.rounds) rounds[{r.worker, r.round}] = &r;
+    return rounds;
+}
+
+// One side's worker of a pair, spoken with a step at a time.
+class PacedWorker {
+  public:
+    bool Start(const std::string& lab, std::vector<std::string> arguments, int worker,
+               Gathered& into, std::string& why) {
+        into_ = &into;
+        arguments.insert(arguments.end(), {"--worker", std::to_string(worker), "--paced"});
+        if (!child_.Start(lab, arguments, why)) return false;
+        // Its worker line, then "ready" after the warm-up.
+        std::string line;
+        while (child_.ReadLine(line)) {
+            if (line == kPacedReady) return true;
+            if (!ReadWorkerLine(line, into, why)) return Failed(why);
+        }
+        return Failed(why);
+    }
+
+    // `step`, and its answer: `answer`, or for none the round's line, gathered.
+    bool Step(const std::string& step, const char* answer, std::string& why) {
+        std::string line;
+        if (!child_.WriteLine(step) || !child_.ReadLine(line)) return Failed(why);
+        if (answer != nullptr ? line == answer : ReadWorkerLine(line, *into_, why)) return true;
+        if (answer != nullptr) why = "answered \"" + line.substr(0, 40) + "\" to " + step;
+        return Failed(why);
+    }
+
+    bool Finish(std::string& why) {
+        const int code = child_.Finish(why);
+        if (code == 0) return true;
+        why = "exit " + std::to_string(code) + (why.empty() ? "" : ": " + why);
+        return false;
+    }
+
+  private:
+    // The child's end, with its exit code, unless `why` already says what went wrong.
+    bool Failed(std::string& why) {
+        std::string ended;
+        const int code = child_.Finish(ended);
+        if (why.empty()) why = "exit " + std::to_string(code) + (ended.empty() ? "" : ": " + ended);
+        return false;
+    }
+
+    platform::LineChild child_;
+    Gathered* into_ = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// One pair: the two builds' workers w, alive side by side on one processor but measuring by
+// turns. Every round
+// measures each cell on one side and at once on the other (which goes first alternates), so
+// the two measurements of a cell lie a few milliseconds apart and whatever the machine does
+// over seconds falls on both. Rounds go on while the next would end within `seconds`.
+bool RunPair(const AbSides& sides, const Plan& plan, const std::vector<std::string>& arguments,
+             int w, std::uint64_t seed, double seconds, Gathered& old, Gathered& now,
+             const Progress& progress, std::string& why) {
+    const Clock::time_point start = Clock::now();
+    PacedWorker workers[2];
+    Gathered* into[2] = {&old, &now};
+    const std::string* labs[2] = {&sides.oldLab, &sides.newLab};
+    const char* names[2] = {"OLD", "NEW"};
+    // Both on the processor the parent is on now: how fast a processor runs on a shared VM is a
+    // state of that processor (its neighbours on the host), so two workers on two processors
+    // would each measure another machine. Started one after the other: each start-up measures
+    // the clock.
+    std::vector<std::string> own = arguments;
+    const int cpu = platform::CurrentProcessor();
+    if (cpu >= 0) own.insert(own.end(), {"--cpu", std::to_string(cpu)});
+    for (int k = 0; k < 2; ++k) {
+        const int side = (w + k) % 2;
+        if (!workers[side].Start(*labs[side], own, w, *into[side], why)) {
+            why = std::string(names[side]) + " (" + why + ")";
+            return false;
+        }
+    }
+    auto step = [&](int side, const std::string& what, const char* answer) {
+        if (workers[side].Step(what, answer, why)) return true;
+        why = std::string(names[side]) + " (" + why + ")";
+        return false;
+    };
+    for (int round = 1;; ++round) {
+        const Clock::time_point begun = Clock::now();
+        for (int side = 0; side < 2; ++side) {
+            if (!step(side, "round " + std::to_string(round), kPacedBegun)) return false;
+        }
+        const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, w, round);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const int first = static_cast<int>((k + static_cast<std::size_t>(round + w)) % 2);
+            const std::string cell = "cell " + std::to_string(order[k]);
+            if (!step(first, cell, kPacedMeasured) || !step(1 - first, cell, kPacedMeasured))
+                return false;
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (!step(side, "end", nullptr)) return false;
+        }
+        progress.Show();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const double roundSeconds = std::chrono::duration<double>(Clock::now() - begun).count();
+        if (round >= kMinWorkerRounds && elapsed + roundSeconds > seconds) break;
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (!workers[side].Finish(why)) {
+            why = std::string(names[side]) + " (" + why + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,
                               std::uint64_t seed) {
+    const auto oldRounds = ByRound(old), newRounds = ByRound(now);
+    const double step = std::max(TickStep(old), TickStep(now));
     std::vector<AbCell> cells;
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
-        const std::map<int, double> a = WorkerMedians(old, c), b = WorkerMedians(now, c);
+        // The change of each round's pair, grouped by the pair of workers it came from.
+        std::map<int, std::vector<double>> byPair;
+        for (const auto& [key, a] : oldRounds) {
+            const auto b = newRounds.find(key);
+            if (b == newRounds.end() || a->ticks.at(c) <= 0) continue;
+            byPair[key.first].push_back(b->second->ticks.at(c) / a->ticks.at(c));
+        }
         WorkerSamples ratios;
         std::vector<double> differences;
-        for (const auto& [worker, ticks] : a) {
-            const auto other = b.find(worker);
-            if (other == b.end() || ticks <= 0) continue;
-            ratios.push_back({other->second / ticks});
-            differences.push_back(other->second / ticks - 1);
+        for (const auto& [pair, values] : byPair) {
+            ratios.push_back(values);
+            differences.push_back(Median(values) - 1);
         }
+        const std::map<int, double> a = WorkerMedians(old, c), b = WorkerMedians(now, c);
         AbCell cell{plan.cells[c].name, Median(Values(a)), Median(Values(b)), {}, 1, "no change"};
-        const Estimate r = EstimateOf(ratios, seed ^ SeedOf(cell.name));
+        Estimate r = EstimateOf(ratios, seed ^ SeedOf(cell.name));
+        // Each side's reading is good to one step of the counter, shared by the block's calls.
+        const double calls = static_cast<double>(plan.cells[c].Data().Calls());
+        const double relative = step / (cell.oldTicks * calls) + step / (cell.newTicks * calls);
+        if (std::isfinite(relative)) {
+            r.low -= r.median * relative;
+            r.high += r.median * relative;
+        }
         cell.change = Estimate{r.median - 1, r.low - 1, r.high - 1};
         cell.p = SignTestP(differences);
         // A verdict needs the whole interval on one side of no change, and a change of a size
@@ -96,36 +231,28 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
     Gathered old, now;
     const Progress progress(2 * run.seconds);
     for (int w = 0; w < run.processes; ++w) {
-        // Each pair in the other order from the last, so that going first favours neither.
-        const bool oldFirst = w % 2 == 0;
-        for (int side = 0; side < 2; ++side) {
-            const bool isOld = (side == 0) == oldFirst;
-            std::string why;
-            if (!RunWorkerProcess(
-                    isOld ? sides.oldLab : sides.newLab, arguments, w, isOld ? old : now,
-                    [&] { progress.Show(); }, why)) {
-                progress.Done();
-                err << "valbench-lab: worker " << w << " of " << (isOld ? "OLD" : "NEW")
-                    << " failed (" << why << ")\n";
-                return 3;
-            }
+        std::string why;
+        if (!RunPair(sides, plan, arguments, w, run.seed, 2 * run.seconds / run.processes, old, now,
+                     progress, why)) {
+            progress.Done();
+            err << "valbench-lab: worker " << w << " of " << why << " failed\n";
+            return 3;
         }
     }
     progress.Done();
 
     out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new): " << run.processes
-        << " pairs of workers, run alternately; seed " << run.seed << "\n"
+        << " pairs of workers measuring by turns, cell by cell; seed " << run.seed << "\n"
         << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
         << PadLeft("95 % interval", 20) << PadLeft("p", 10) << "  verdict\n";
     for (const AbCell& c : AbChanges(plan, old, now, run.seed)) {
-        char p[32];
+        char p[32], interval[64];
         std::snprintf(p, sizeof p, "%.2g", c.p);
+        std::snprintf(interval, sizeof interval, "[%.1f, %.1f] %%", c.change.low * 100,
+                      c.change.high * 100);
         out << Pad(c.name, 32) << PadLeft(Fixed(c.oldTicks, 1), 9)
             << PadLeft(Fixed(c.newTicks, 1), 9) << PadLeft(Fixed(c.change.median * 100, 1) + "%", 9)
-            << PadLeft("[" + Fixed(c.change.low * 100, 1) + ", " + Fixed(c.change.high * 100, 1) +
-                           "] %",
-                       20)
-            << PadLeft(p, 10) << "  " << c.verdict << "\n";
+            << PadLeft(interval, 20) << PadLeft(p, 10) << "  " << c.verdict << "\n";
     }
     int code = 0;
     for (const auto& [path, gathered] : {std::pair{sides.oldJson, &old}, {sides.newJson, &now}}) {

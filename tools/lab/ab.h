@@ -1,6 +1,8 @@
-// `valbench-lab ab OLD NEW`: two builds of the lab on one plan, their workers run alternately
-// (A B, B A, A B ...) in one session, so that what the machine does over the minutes falls on
-// both alike; each cell's change comes from the pairs.
+// `valbench-lab ab OLD NEW`: two builds of the lab on one plan. Each pair of workers, one of each
+// build, lives side by side and measures by turns, cell by cell (paced workers), so that a
+// cell's two measurements lie milliseconds apart and what the machine does over seconds, which
+// on a shared VM can be half again as slow, falls on both alike; each cell's change comes from
+// those pairs of measurements.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +24,14 @@ struct AbSides {
     std::string oldJson, newJson; // where to write each side's run, or ""
 };
 
-// The change of one cell over the pairs: each pair's ratio of the two workers' medians.
+// The change of one cell: the ratio new/old of each round's two measurements, grouped by the
+// pair of workers, with the interval of the lab's other figures (the wider of the two-level
+// bootstrap and the pairs' t interval) and one step of the counter on either side.
 struct AbCell {
     std::string name;
     double oldTicks, newTicks; // medians of the workers' medians
     Estimate change;           // median of the pairs' ratios less 1, with its 95 % interval
-    double p;                  // sign test of the pairs' ratios against 1, for the reader
+    double p;                  // sign test of the pairs' median ratios against 1, for the reader
     std::string verdict;       // "faster", "slower", "no change"
 };
 std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,

@@ -62,6 +62,7 @@ struct Options {
     bool quick = false, csv = false, goals = false, scaling = false, list = false;
     bool printPlan = false; // the cells, one a line, for `ab` to check two builds agree
     int worker = -1;        // a worker process: its index
+    bool paced = false;     // a worker that measures as `ab` tells it
 };
 
 // Everything printed must have reached standard output: a failed write is a failure.
@@ -158,6 +159,9 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     app.add_flag("--scaling", o.scaling, "also measure cost against length");
     app.add_flag("--no-counters", o.run.noCounters, "do not read the core's counters");
     app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
+    app.add_flag("--paced", o.paced, "(internal) as worker, measure when told")->group("");
+    app.add_option("--cpu", o.run.cpu, "(internal) as paced worker, stay on this processor")
+        ->group("");
     app.add_flag("--print-plan", o.printPlan, "(internal) print the plan's cells")->group("");
     bool version = false;
     app.add_flag("--list", o.list, "list the subjects");
@@ -355,7 +359,7 @@ int Ab(int argc, char** argv) {
     if (!ParseOptions(static_cast<int>(args.size()), args.data(), o, code)) return code;
     bool files = false;
     for (const std::string& path : o.paths) files = files || !path.empty();
-    if (files || o.csv || o.goals || o.list || o.worker >= 0) {
+    if (files || o.csv || o.goals || o.list || o.worker >= 0 || o.paced) {
         std::cerr << "valbench-lab: ab takes the run's options and --json-old, --json-new only\n";
         return kUsageError;
     }
@@ -382,6 +386,9 @@ int main(int argc, char** argv) {
         for (const Cell& cell : plan.cells) std::cout << cell.name << "\n";
         return Finish(0);
     }
-    if (o.worker >= 0) return Finish(RunWorker(plan, o.run, o.worker));
+    if (o.worker >= 0) {
+        return Finish(o.paced ? RunPacedWorker(plan, o.run, o.worker)
+                              : RunWorker(plan, o.run, o.worker));
+    }
     return Finish(RunLab(o, plan, label, std::vector<std::string>(argv + 1, argv + argc)));
 }

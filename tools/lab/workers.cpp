@@ -24,6 +24,20 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// "cell 12" for `step` "cell ": true, with 12 in `n`; digits only, as the parent writes them.
+bool StepNumber(const std::string& line, const std::string& step, int& n) {
+    if (line.compare(0, step.size(), step) != 0 || line.size() == step.size() ||
+        line.size() > step.size() + 9) {
+        return false;
+    }
+    n = 0;
+    for (std::size_t i = step.size(); i < line.size(); ++i) {
+        if (line[i] < '0' || line[i] > '9') return false;
+        n = n * 10 + (line[i] - '0');
+    }
+    return true;
+}
+
 } // namespace
 
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
@@ -46,6 +60,49 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
         // Another round only if it would end within the share, as long as it is like this one.
         const double roundSeconds = SecondsSince(begun);
         if (round >= kMinWorkerRounds && SecondsSince(start) + roundSeconds > share) break;
+    }
+    if (info.counters) platform::CloseCoreCounters();
+    return 0;
+}
+
+int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
+    if (o.cpu >= 0 && !platform::StayOnProcessor(o.cpu)) {
+        std::cerr << "valbench-lab: worker " << worker << ": cannot stay on processor " << o.cpu
+                  << "\n";
+        return 2;
+    }
+    WorkerInfo info{.worker = worker,
+                    .tscHz = MeasureTscHz<RealServices>(20),
+                    .tickStep = MeasureTickStep<RealServices>()};
+    info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
+    if (o.noCounters) info.why = "turned off (--no-counters)";
+    std::cout << WorkerLine(info) << "\n";
+    const Canary canary;
+    MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
+    std::cout << kPacedReady << "\n" << std::flush;
+    Round r;
+    bool begun = false;
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        int n = 0;
+        if (StepNumber(line, "round ", n) && n > 0) {
+            r = BeginRound<RealServices>(plan, worker, n, info.counters);
+            begun = true;
+            std::cout << kPacedBegun << "\n" << std::flush;
+        } else if (begun && StepNumber(line, "cell ", n) &&
+                   static_cast<std::size_t>(n) < plan.cells.size()) {
+            MeasureCell<RealServices>(plan, static_cast<std::size_t>(n), o.seed, r);
+            std::cout << kPacedMeasured << "\n" << std::flush;
+        } else if (begun && line == "end") {
+            EndRound<RealServices>(canary, r);
+            begun = false;
+            std::cout << RoundLine(r) << "\n" << std::flush;
+        } else {
+            std::cerr << "valbench-lab: worker " << worker
+                      << ": no step of the protocol: " << line.substr(0, 40) << "\n";
+            return 2;
+        }
     }
     if (info.counters) platform::CloseCoreCounters();
     return 0;

@@ -20,12 +20,28 @@ struct WorkerOptions {
     int processes = 10;
     std::uint64_t seed = 1;
     bool noCounters = false;
+    int cpu = -1; // a paced worker: the processor it stays on, -1 for any
 };
 
 // A worker: the same plan as the parent, a round it throws away, then rounds while the next
 // one would end within its share of the time, and at least kMinWorkerRounds. Everything goes to
 // standard output as protocol lines.
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
+
+// A paced worker, for `ab`: it measures only when told, a step a line on standard input, and
+// answers each step with one line, so that the parent can run the workers of two builds by
+// turns, cell by cell, without either measuring while the other does:
+//   at its start  the worker line, the warm-up round, then "ready"
+//   "round R"     begins round R (its first clock probe), then "begun"
+//   "cell C"      measures cell C in it, then "measured"
+//   "end"         ends the round (the canary, the second probe), then the round's line
+// It ends at the end of its input; anything else gives one line on standard error and exit 2.
+// Given a processor, it stays on it: the parent puts both workers of a pair on one, because on
+// a shared VM how fast a processor runs is a state of that processor, and moves on its own.
+int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker);
+inline constexpr const char* kPacedReady = "ready";
+inline constexpr const char* kPacedBegun = "begun";
+inline constexpr const char* kPacedMeasured = "measured";
 
 // One worker process: `program` (empty: this program itself) with `arguments` and
 // "--worker N", its protocol lines into `gathered`, `onLine` called after each. false, with

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <numeric>
 #include <vector>
@@ -109,36 +110,55 @@ inline std::vector<std::size_t> RoundOrder(std::size_t cells, std::uint64_t seed
     return order;
 }
 
+// A round's pieces, for a worker that measures cells as it is told: the round begun (the probe
+// before), one cell measured into it, the round ended (the canary, the probe after).
 template <class S>
-Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
-                   int round, bool counters) {
+Round BeginRound(const Plan& plan, int worker, int round, bool counters) {
     Round r{.worker = worker, .round = round, .ticks = std::vector<double>(plan.cells.size())};
     if (counters) {
         r.cycles.resize(plan.cells.size());
         r.instructions.resize(plan.cells.size());
     }
-    const double before = ProbeTicksPerCycle<S>();
-    for (std::size_t c : RoundOrder(plan.cells.size(), seed, worker, round)) {
-        const Cell& cell = plan.cells[c];
-        CellData data = cell.Data();
-        // A cold cell's walks: new in every round of every worker.
-        data.orderSeed = seed ^ SeedOf(cell.name) ^ (static_cast<std::uint64_t>(worker) << 32) ^
-                         static_cast<std::uint64_t>(round);
-        const double calls = static_cast<double>(data.Calls());
-        r.ticks[c] = static_cast<double>(cell.subject->measure(data)) / calls;
-        if (counters) {
-            // The same block again, plainly, between two readings of the core's counters.
-            const platform::CoreCounts start = platform::ReadCoreCounters();
-            cell.subject->run(data);
-            const platform::CoreCounts end = platform::ReadCoreCounters();
-            r.cycles[c] = static_cast<double>(end.cycles - start.cycles) / calls;
-            r.instructions[c] = static_cast<double>(end.instructions - start.instructions) / calls;
-        }
+    r.ticksPerCycle = ProbeTicksPerCycle<S>(); // the probe before, until EndRound
+    return r;
+}
+
+template <class S>
+void MeasureCell(const Plan& plan, std::size_t c, std::uint64_t seed, Round& r) {
+    const Cell& cell = plan.cells[c];
+    CellData data = cell.Data();
+    // A cold cell's walks: new in every round of every worker.
+    data.orderSeed = seed ^ SeedOf(cell.name) ^ (static_cast<std::uint64_t>(r.worker) << 32) ^
+                     static_cast<std::uint64_t>(r.round);
+    const double calls = static_cast<double>(data.Calls());
+    r.ticks[c] = static_cast<double>(cell.subject->measure(data)) / calls;
+    if (!r.cycles.empty()) {
+        // The same block again, plainly, between two readings of the core's counters.
+        const platform::CoreCounts start = platform::ReadCoreCounters();
+        cell.subject->run(data);
+        const platform::CoreCounts end = platform::ReadCoreCounters();
+        r.cycles[c] = static_cast<double>(end.cycles - start.cycles) / calls;
+        r.instructions[c] = static_cast<double>(end.instructions - start.instructions) / calls;
     }
+}
+
+template <class S>
+void EndRound(const Canary& canary, Round& r) {
+    const double before = r.ticksPerCycle;
     r.canary = MeasureCanary<S>(canary);
     const double after = ProbeTicksPerCycle<S>();
     r.ticksPerCycle = (before + after) / 2;
     r.clockMoved = std::fabs(after - before) > kClockMovedPercent / 100 * r.ticksPerCycle;
+}
+
+template <class S>
+Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
+                   int round, bool counters) {
+    Round r = BeginRound<S>(plan, worker, round, counters);
+    for (std::size_t c : RoundOrder(plan.cells.size(), seed, worker, round)) {
+        MeasureCell<S>(plan, c, seed, r);
+    }
+    EndRound<S>(canary, r);
     return r;
 }
 
