@@ -15,10 +15,11 @@ cd "$work" || exit 1
 status=0
 quick="--time 0.2 --processes 1"
 
-# case NAME EXPECTED_CODE EXPECTED_ERROR SHELL_SNIPPET ($L is the lab, $Q a short run)
+# case NAME EXPECTED_CODE EXPECTED_ERROR SHELL_SNIPPET ($L is the lab, $E its executable, $Q a
+# short run)
 case_() {
   local name=$1 code=$2 error=$3 snippet=$4
-  L="${lab[*]}" Q="$quick" bash -c "$snippet" >out 2>err
+  L="${lab[*]}" E="${lab[${#lab[@]}-1]}" Q="$quick" bash -c "$snippet" >out 2>err
   local got=$?
   if [ "$got" != "$code" ]; then
     echo "$name: exit code $got, expected $code"; cat err; status=1
@@ -77,4 +78,20 @@ case_ "one path for two outputs" 2 "./a.json is given for two outputs" \
   '$L $Q --json a.json --svg ./a.json'
 case_ "a subject named twice" 0 "VAL is named twice; timed once" \
   '$L $Q --subjects VAL,VAL,VALL >t && [ "$(grep -c "^VAL/" t)" = 1 ]'
+# ab: the build against itself, briefly: a row per cell, both sides' runs written. Two builds that
+# plan other cells, or a build that is not there, are refused before anything is measured.
+case_ "ab of a build against itself" 0 "" \
+  '$L ab "$E" "$E" --time 0.3 --processes 2 --subjects VAL,VALL --json-old old.json --json-new new.json &&
+   grep -q "^VAL/27959 .*\(no change\|faster\|slower\)$" out &&
+   grep -q "^VALL/27959 .*\(no change\|faster\|slower\)$" out &&
+   python3 -c "$VALID_JSON" old.json new.json &&
+   grep -q "\"run_type\": \"iteration\"" old.json'
+case_ "ab of a build that is not there" 2 "cannot read the plan of nowhere" \
+  '$L ab nowhere "$E" $Q'
+if [ "$platform" = native ]; then # a script stands for another build, one with other cells
+  printf '#!/bin/sh\nexec "%s" --corpus ints "$@"\n' "${lab[${#lab[@]}-1]}" >other-build
+  chmod +x other-build
+  case_ "ab of builds that plan other cells" 2 "./other-build plans other cells: cell 1 is VAL/ints there and VAL/27959 here" \
+    '$L ab "$E" ./other-build $Q --subjects VAL'
+fi
 exit $status

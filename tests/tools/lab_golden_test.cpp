@@ -59,6 +59,7 @@ Gathered GatheredFrom(const nlohmann::json& rounds) {
                             .ticks = r["ticks"],
                             .cycles = r["cycles"],
                             .instructions = r["instructions"],
+                            .beside = r.value("beside", std::vector<double>{}),
                             .canary = r["canary"]});
     }
     return g;

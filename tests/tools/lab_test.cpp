@@ -304,17 +304,23 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
               std::string::npos);
 }
 
-// Every round counts, the ones the canary found slow too (cutting them made the intervals wider
-// and the runs agree no better), and each round's canary goes into the JSON.
-TEST(LabSummary, EveryRoundCountsAndCarriesItsCanary) {
+// The ticks count every round; a ratio counts only the pairs whose baseline, measured beside the
+// cell, ran within 10 % of its fastest (on a busy processor each subject slows by its own
+// amount). Each round's canary, baseline and verdict go into the JSON, and the table says how
+// many pairs counted; a cell with no quiet pair has no ratio, and a warning names it.
+TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     Gathered g;
     g.workers = {{.worker = 0, .tscHz = 2e9}};
     for (int i = 0; i < 6; ++i) {
-        const bool busy = i % 2 == 1; // everything 50 % slower, the heavier cell twice as slow
+        // Busy rounds: everything 50 % slower, the heavier cell twice as slow. In round 4 the
+        // processor slowed between the baseline beside VALL and VALL itself.
+        const bool busy = i % 2 == 1;
+        const double beside = busy ? 15.0 : i == 4 ? 10.9 : 10.2;
         g.rounds.push_back({.worker = 0,
                             .round = i,
                             .ticks = {busy ? 15.0 : 10.0, busy ? 40.0 : 20.0},
+                            .beside = {0, beside},
                             .canary = busy ? 3000.0 + i : 2000.0 + i});
     }
     Context context = QuietContext();
@@ -322,15 +328,40 @@ TEST(LabSummary, EveryRoundCountsAndCarriesItsCanary) {
     const LabReport r = Summarise(plan, g, context);
     EXPECT_EQ(r.context.rounds, 6);
     EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 12.5);
-    EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, (2 + 40.0 / 15) / 2);
+    // The fastest VAL is 10.0, its own in round 0: rounds 0, 2 (beside 10.2) and 4 (10.9) are
+    // quiet, the busy ones (15) are not. Over the VAL beside, not the round's own.
+    EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 20 / 10.2);
+    EXPECT_EQ(r.context.pairs, 6);
+    EXPECT_EQ(r.context.quietPairs, 3);
+    EXPECT_NE(Rendered(MakeTableReporter, r).find("from the 3 of 6 pairs on a quiet processor"),
+              std::string::npos);
     const nlohmann::json j = nlohmann::json::parse(Rendered(MakeJsonReporter, r));
-    std::vector<double> canaries;
+    std::vector<double> canaries, besides;
+    std::vector<bool> quiet;
     for (const nlohmann::json& b : j["benchmarks"]) {
-        if (b["run_type"] == "iteration" && b["run_name"] == "VAL/27959") {
-            canaries.push_back(b["canary"]);
+        if (b["run_type"] != "iteration") continue;
+        if (b["run_name"] == "VAL/27959") canaries.push_back(b["canary"]);
+        if (b["run_name"] == "VALL/27959") {
+            besides.push_back(b["baseline_ticks"]);
+            quiet.push_back(b["quiet"]);
         }
     }
     EXPECT_EQ(canaries, (std::vector<double>{2000, 3001, 2002, 3003, 2004, 3005}));
+    EXPECT_EQ(besides, (std::vector<double>{10.2, 15, 10.2, 15, 10.9, 15}));
+    EXPECT_EQ(quiet, (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_EQ(j["context"]["quiet_pairs"], 3);
+
+    // Every pair busy but one, then none: fewer than half quiet is a warning; none, no ratio.
+    for (Round& x : g.rounds) x.beside[1] = 15;
+    g.rounds[0].beside[1] = 10.2;
+    const LabReport few = Summarise(plan, g, context);
+    EXPECT_DOUBLE_EQ(few.cells[1].ratio.median, 20 / 10.2);
+    EXPECT_NE(Rendered(MakeTableReporter, few).find("only 1 of 6 pairs"), std::string::npos);
+    for (Round& x : g.rounds) x.ticks[0] = 15; // VAL's fastest is now 15: every pair quiet
+    g.rounds[0].ticks[0] = 8;                  // and now 8: none
+    const LabReport none = Summarise(plan, g, context);
+    EXPECT_TRUE(std::isnan(none.cells[1].ratio.median));
+    EXPECT_NE(Rendered(MakeTableReporter, none).find("1 cell has no ratio"), std::string::npos);
 }
 
 TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
@@ -368,6 +399,76 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
 }
 
+// A worker on its own measures each cell's baseline beside it; a paced one (for ab) measures only
+// when told, answers every step with one line, and refuses what is no step.
+TEST(LabRun, WorkersMeasureBaselinesBesideAndPacedOnesOnlyWhenTold) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
+    ASSERT_EQ(plan.cells.size(), 2u);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(
+        RunWorker(plan, WorkerOptions{.seconds = 0.001, .processes = 1, .noCounters = true}, 0), 0);
+    std::istringstream alone(testing::internal::GetCapturedStdout());
+    Gathered g;
+    std::string line, why;
+    while (std::getline(alone, line)) ASSERT_TRUE(ReadWorkerLine(line, g, why)) << why;
+    ASSERT_FALSE(g.rounds.empty());
+    for (const Round& r : g.rounds) {
+        ASSERT_EQ(r.beside.size(), 2u);
+        EXPECT_EQ(r.beside[0], 0) << "VAL is its own baseline";
+        EXPECT_GT(r.beside[1], 0) << "VAL again, beside VALL";
+    }
+
+    struct Case {
+        const char* name;
+        const char* steps;
+        int code;
+        std::vector<std::string> answers; // after the worker line; "{" for a round's line
+    };
+    const Case cases[] = {
+        {"a round",
+         "round 3\ncell 1\ncell 0\nend\n",
+         0,
+         {"ready", "begun", "measured", "measured", "{"}},
+        {"nothing asked", "", 0, {"ready"}},
+        {"a cell outside a round", "cell 0\n", 2, {"ready"}},
+        {"a cell the plan has not", "round 1\ncell 2\n", 2, {"ready", "begun"}},
+        {"no number", "round x\n", 2, {"ready"}},
+        {"an end without a round", "end\n", 2, {"ready"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream steps(c.steps);
+        std::streambuf* const input = std::cin.rdbuf(steps.rdbuf());
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        const int code = RunPacedWorker(plan, WorkerOptions{.noCounters = true}, 5);
+        std::cin.rdbuf(input);
+        std::istringstream out(testing::internal::GetCapturedStdout());
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.code == 0 ? 0 : 1) << err;
+        Gathered paced;
+        ASSERT_TRUE(std::getline(out, line));
+        ASSERT_TRUE(ReadWorkerLine(line, paced, why)) << why;
+        std::vector<std::string> answers;
+        while (std::getline(out, line)) {
+            answers.push_back(line[0] == '{' ? "{" : line);
+            if (line[0] == '{') {
+                ASSERT_TRUE(ReadWorkerLine(line, paced, why)) << why;
+            }
+        }
+        EXPECT_EQ(answers, c.answers);
+        if (c.code == 0 && !paced.rounds.empty()) {
+            const Round& r = paced.rounds[0];
+            EXPECT_EQ(r.worker, 5);
+            EXPECT_EQ(r.round, 3);
+            EXPECT_GT(r.ticks[0], 0);
+            EXPECT_GT(r.ticks[1], 0);
+            EXPECT_TRUE(r.beside.empty()) << "ab pairs the two builds, not cell and baseline";
+        }
+    }
+}
+
 TEST(LabProtocol, WorkerLinesRoundTrip) {
     Gathered g;
     std::string why;
@@ -381,6 +482,7 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
                      .ticks = {12.5, 40},
                      .cycles = {11, 38},
                      .instructions = {30, 90},
+                     .beside = {0, 12.75},
                      .canary = 2041.5};
     ASSERT_TRUE(ReadWorkerLine(RoundLine(sent), g, why)) << why;
     ASSERT_EQ(g.workers.size(), 1u);
@@ -397,6 +499,7 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
     EXPECT_EQ(got.ticks, sent.ticks);
     EXPECT_EQ(got.cycles, sent.cycles);
     EXPECT_EQ(got.instructions, sent.instructions);
+    EXPECT_EQ(got.beside, sent.beside);
     EXPECT_EQ(got.canary, sent.canary);
     EXPECT_FALSE(ReadWorkerLine("Brantic", g, why));
 }

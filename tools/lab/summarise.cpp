@@ -1,5 +1,6 @@
 #include "summarise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -88,6 +89,23 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                     Threshold(kClockMovedPercent) +
                     " apart): ticks of those rounds mix two speeds");
     }
+    if (context.pairs > 0 && 2 * context.quietPairs < context.pairs) {
+        w.push_back("only " + std::to_string(context.quietPairs) + " of " +
+                    std::to_string(context.pairs) +
+                    " pairs of a cell and its baseline ran on a quiet processor, and the ratios "
+                    "come from those: the machine was busy, most likely other guests of its host");
+    }
+    std::string unpaired;
+    int unpairedCount = 0;
+    for (const CellResult& r : cells) {
+        if (!r.baseline.empty() && std::isnan(r.ratio.median))
+            unpaired += (unpairedCount++ ? ", " : "") + r.name;
+    }
+    if (unpairedCount > 0) {
+        w.push_back(std::to_string(unpairedCount) +
+                    (unpairedCount == 1 ? " cell has" : " cells have") +
+                    " no ratio: none of its pairs ran on a quiet processor (" + unpaired + ")");
+    }
     int lengthCells = 0, wideLengthCells = 0;
     std::string wideCells, wideRatios;
     int wideCellCount = 0, wideRatioCount = 0;
@@ -137,11 +155,43 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
 
 } // namespace
 
+double FastestBaseline(const Plan& plan, const Gathered& g, std::size_t base) {
+    double fastest = INFINITY;
+    for (const Round& x : g.rounds) {
+        if (x.ticks.at(base) > 0) fastest = std::min(fastest, x.ticks.at(base));
+        for (std::size_t c = 0; c < x.beside.size(); ++c) {
+            if (plan.cells[c].baseline == static_cast<int>(base) && x.beside[c] > 0) {
+                fastest = std::min(fastest, x.beside[c]);
+            }
+        }
+    }
+    return fastest;
+}
+
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double fastest) {
+    const int base = plan.cells[c].baseline;
+    if (base < 0) return {NAN, NAN, false};
+    const std::size_t b = static_cast<std::size_t>(base);
+    if (c == b) return {1, x.ticks.at(b), true};
+    const double beside = c < x.beside.size() && x.beside[c] > 0 ? x.beside[c] : x.ticks.at(b);
+    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside,
+            beside > 0 && beside <= fastest * (1 + kQuietPercent / 100)};
+}
+
 Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed) {
+    const int base = plan.cells[a].baseline;
+    const bool shared = base >= 0 && base == plan.cells[b].baseline;
+    const double fastest = shared ? FastestBaseline(plan, g, static_cast<std::size_t>(base)) : 0;
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
-        return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
+        if (!shared) return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
+        // Both against the baseline measured beside each, on a quiet processor only.
+        const PairInRound pa = PairOf(plan, r, a, fastest), pb = PairOf(plan, r, b, fastest);
+        return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
+    bool any = false;
+    for (const std::vector<double>& w : ratios) any = any || !w.empty();
+    if (!any) return Estimate{NAN, NAN, NAN}; // no quiet pair: no figure, and a warning says so
     Estimate e = EstimateOf(ratios, seed);
     // One step of the counter in either block's reading, relative to that block's ticks.
     auto blockTicks = [&](std::size_t c) {
@@ -164,6 +214,7 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     report.skipped = plan.skipped;
     const int processes = context.processes;
     AddContextFromRounds(context, g);
+    context.quietPercent = kQuietPercent;
 
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
         const Cell& cell = plan.cells[c];
@@ -183,9 +234,17 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
+        const double fastest =
+            cell.baseline >= 0 ? FastestBaseline(plan, g, static_cast<std::size_t>(cell.baseline))
+                               : NAN;
         for (const Round& x : g.rounds) {
-            r.rounds.push_back(
-                {x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary});
+            const PairInRound pair = PairOf(plan, x, c, fastest);
+            r.rounds.push_back({x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary,
+                                pair.baseline, pair.quiet});
+            if (cell.baseline >= 0 && static_cast<std::size_t>(cell.baseline) != c) {
+                ++context.pairs;
+                context.quietPairs += pair.quiet;
+            }
         }
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = context.seed ^ (0xA5A5A5A5ull * (c + 1));

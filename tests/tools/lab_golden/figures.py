@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The lab's golden outputs, worked out here and not by the lab.
 
-A canned run (three workers, three rounds each, each with its canary; fixed machine
-description; no timing) is written to canned_run.json, which the golden test feeds to
-the lab. Every figure the lab must report from it is computed below from the method the lab
-documents (medians, the workers' t interval, one step of the counter, paired ratios, spreads,
-every round counting alike), and every output format is laid out from those figures. The
+A canned run (three workers, three rounds each, each with its canary and with each cell's
+baseline measured beside it; fixed machine description; no timing) is written to
+canned_run.json, which the golden test feeds to the lab. Every figure the lab must report from
+it is computed below from the method the lab documents (medians, the workers' t interval, one
+step of the counter, ratios to the baseline beside each cell from the quiet pairs only, spreads,
+every round counting alike for the ticks), and every output format is laid out from those
+figures. The
 test compares the lab's outputs with the files written here; nothing here runs the lab.
 
 The rounds are chosen so that each interval is the workers' t interval: it holds every round's
@@ -76,12 +78,12 @@ def round_ticks(cell, worker, k):
     plain = {
         "VAL/27959": (14.0, 0.2, 0.05),
         "NumToText/27959": (45.0, 0.3, 0.4),
-        "VAL/int-1": (5.0, 0.2, 0.1),
-        "VAL/int-2": (6.1, 0.4, 0.2),
+        "VAL/int-1": (5.0, 0.1, 0.05),
+        "VAL/int-2": (6.1, 0.1, 0.05),
         "VAL/dec-1": (8.0, 0.1, 0.1),
         "VAL/dec-2": (10.0, 0.5, 0.3),
     }
-    # A cell timed against another: its ratio to that cell in the same round.
+    # A cell timed against another: its ratio to that cell as measured beside it.
     paired = {
         "VALL/27959": ("VAL/27959", lambda w, k: 0.75 + 0.01 * w + 0.005 * (k - 1)),
         "snprintf(%.15Lg)/27959": ("NumToText/27959", lambda w, k: 7.0 + 0.1 * w + 0.05 * (k - 1)),
@@ -92,7 +94,23 @@ def round_ticks(cell, worker, k):
         m, step, d = plain[cell]
         return m + step * worker + d * (k - 1)
     other, ratio = paired[cell]
-    return round_ticks(other, worker, k) * ratio(worker, k)
+    return beside_ticks(cell, worker, k, quiet=True) * ratio(worker, k)
+
+
+# The pair that ran on a busy processor: VALL/27959 in worker 1's middle round, its baseline
+# beside it 30 % slow (the processor slowed between the two). Its ratio must not count; its
+# ticks count as every round's do.
+BUSY = ("VALL/27959", 1, 1)
+QUIET_PERCENT = 10
+
+
+def beside_ticks(cell, worker, k, quiet=False):
+    """The baseline's ticks measured beside a paired cell: near the baseline's own that round,
+    but not the same, so that using the round's own would show."""
+    i = [c[0] for c in CELLS].index(cell)
+    base = CELLS[i][6]
+    ticks = round_ticks(CELLS[base][0], worker, k) * (1 + 0.002 * (i + 1))
+    return ticks * 1.3 if (cell, worker, k) == BUSY and not quiet else ticks
 
 
 def canned_rounds():
@@ -100,6 +118,7 @@ def canned_rounds():
     for w in range(3):
         for k in range(3):
             ticks = [round_ticks(c[0], w, k) for c in CELLS]
+            beside = [0.0 if c[6] == i else beside_ticks(c[0], w, k) for i, c in enumerate(CELLS)]
             rounds.append({
                 "worker": w,
                 "round": k + 1,
@@ -107,6 +126,7 @@ def canned_rounds():
                 "clock_moved": False,
                 "canary": 20000.0 + 100 * w + 7 * k,
                 "ticks": ticks,
+                "beside": beside,
                 "cycles": [t * COUNTER_CYCLES_PER_TICK for t in ticks],
                 "instructions": [float(i) for i in INSTRUCTIONS],
             })
@@ -160,6 +180,7 @@ def figures():
         return out
 
     cells = []
+    pairs = quiet_pairs = 0
     for c, (name, subject, inputs, calls, ours, family, base, kind, length) in enumerate(CELLS):
         ticks_w = by_worker(lambda r: r["ticks"][c])
         ticks = estimate(ticks_w)
@@ -170,8 +191,23 @@ def figures():
         cycles[2] += step / calls / tpc
         within = median([mad_percent(w) for w in ticks_w])
         between = mad_percent([median(w) for w in ticks_w])
-        ratio = estimate(by_worker(lambda r: r["ticks"][c] / r["ticks"][base]))
+        # Quiet: the baseline beside the cell within QUIET_PERCENT of the fastest of all that
+        # baseline's measurements, its own and those beside cells. The baseline itself is 1.
+        fastest = min([r["ticks"][base] for r in rounds] +
+                      [r["beside"][j] for r in rounds for j in range(len(CELLS))
+                       if CELLS[j][6] == base and j != base])
+
+        def pair(r):
+            if base == c:
+                return 1.0, r["ticks"][c], True
+            beside = r["beside"][c]
+            return r["ticks"][c] / beside, beside, beside <= fastest * (1 + QUIET_PERCENT / 100)
+
+        ratio = estimate([[pair(r)[0] for r in rounds if r["worker"] == w and pair(r)[2]]
+                          for w in range(3)])
         if base != c:
+            pairs += len(rounds)
+            quiet_pairs += sum(pair(r)[2] for r in rounds)
             def block(i):
                 return median([r["ticks"][i] for r in rounds]) * CELLS[i][3]
             relative = step / block(c) + step / block(base)
@@ -186,13 +222,20 @@ def figures():
             "instructions": median([r["instructions"][c] for r in rounds]),
             "mbps": None if BYTES[c] is None else BYTES[c] / (ticks[0] / 2.5e9) / 1e6,
             "rounds": [(r["worker"], r["ticks"][c], r["ticks"][c] / r["ticks_per_cycle"],
-                        r["canary"]) for r in rounds],
+                        r["canary"], pair(r)[1], pair(r)[2]) for r in rounds],
         })
     context = dict(CONTEXT)
     context.update({"rounds": len(rounds), "ticks_per_cycle": tpc,
                     "tick_step": step, "tsc_hz": median([w["tsc_hz"] for w in WORKERS]),
-                    "clock_moved_rounds": 0, "counters": True, "counters_why": ""})
+                    "clock_moved_rounds": 0, "counters": True, "counters_why": "",
+                    "pairs": pairs, "quiet_pairs": quiet_pairs})
     return rounds, context, cells
+
+
+def ratios_line(context):
+    return (f"atios: to the baseline measured beside each cell, from the {context['quiet_pairs']} "
+            f"of {context['pairs']} pairs on a quiet processor (the baseline within "
+            f"{QUIET_PERCENT} % of its fastest)")
 
 
 def half_percent(e):
@@ -263,7 +306,8 @@ def table(context, cells, warns):
              f"inputs: {context['inputs']}; 3 processes, {context['rounds']} rounds, seed 7; "
              f"{fixed(context['ticks_per_cycle'], 3)} ticks per core cycle; TSC "
              f"{fixed(context['tsc_hz'] / 1e6, 0)} MHz, reading in steps of "
-             f"{fixed(context['tick_step'], 1)} ticks (every interval includes a step)", ""]
+             f"{fixed(context['tick_step'], 1)} ticks (every interval includes a step)",
+             "r" + ratios_line(context), ""]
     lines.append("cell".ljust(32) + "ticks".rjust(9) + "95 % interval".rjust(18) +
                  "cycles".rjust(9) + "within".rjust(8) + "between".rjust(9) + "ratio".rjust(9) +
                  "95 % interval".rjust(19) + "hw cyc".rjust(9) + "instr".rjust(9) + "MB/s".rjust(8) +
@@ -309,18 +353,19 @@ def to_json(context, cells, warns):
         "invariant_tsc": c["invariant_tsc"], "inputs": c["inputs"], "seed": c["seed"],
         "processes": c["processes"], "planned_processes": c["processes"], "rounds": c["rounds"],
         "ticks_per_cycle": c["ticks_per_cycle"], "tick_step": c["tick_step"],
-        "clock_moved_rounds": 0, "counters": "hardware", "counters_why": "",
+        "clock_moved_rounds": 0, "pairs": c["pairs"], "quiet_pairs": c["quiet_pairs"],
+        "quiet_percent": QUIET_PERCENT, "counters": "hardware", "counters_why": "",
         "ticks": "time-stamp counter ticks per call; real_time is ticks over the measured TSC "
                  "rate",
         "warnings": warns}, "benchmarks": [], "failures": [], "skipped": []}
     for cell in cells:
-        for i, (worker, ticks, cycles, canary) in enumerate(cell["rounds"]):
+        for i, (worker, ticks, cycles, canary, beside, quiet) in enumerate(cell["rounds"]):
             out["benchmarks"].append({
                 "name": cell["name"], "run_name": cell["name"], "run_type": "iteration",
                 "repetitions": c["rounds"], "repetition_index": i, "threads": 1,
                 "iterations": cell["calls"], "real_time": ns(ticks), "cpu_time": ns(ticks),
                 "time_unit": "ns", "ticks": ticks, "cycles": cycles, "worker": worker,
-                "canary": canary})
+                "canary": canary, "baseline_ticks": beside, "quiet": quiet})
         t, cy, r = cell["ticks"], cell["cycles"], cell["ratio"]
         out["benchmarks"].append({
             "name": cell["name"] + "_median", "run_name": cell["name"], "run_type": "aggregate",
@@ -463,7 +508,7 @@ def page_text(context, cells, warns):
              f"{c['host_name']}: {c['num_cpus']} CPUs, TSC {fixed(c['tsc_hz'] / 1e6, 0)} MHz, "
              f"{fixed(c['ticks_per_cycle'], 3)} ticks per core cycle; virtual machine; invariant "
              f"TSC: yes. Inputs: {c['inputs']}; 3 processes, {c['rounds']} rounds, seed 7. Core "
-             "counters: hardware."]
+             f"counters: hardware. R{ratios_line(c)}."]
     lines += warns
     lines.append("cell ticks ticks: 95 % interval cycles within between ratio ratio: 95 % interval "
                  "hw cyc instr MB/s order")

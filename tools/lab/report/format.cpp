@@ -78,4 +78,13 @@ std::string Title(const Context& c) {
     return "valbench-lab on " + c.cpuModel + ", " + c.date.substr(0, 10);
 }
 
+std::string RatiosLine(const Context& c) {
+    if (c.pairs == 0) return "";
+    char quiet[16];
+    std::snprintf(quiet, sizeof quiet, "%g", c.quietPercent);
+    return "ratios: to the baseline measured beside each cell, from the " +
+           std::to_string(c.quietPairs) + " of " + Count(c.pairs, "pair", "pairs") +
+           " on a quiet processor (the baseline within " + quiet + " % of its fastest)";
+}
+
 } // namespace lab

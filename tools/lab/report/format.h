@@ -26,5 +26,8 @@ std::string Count(long long n, const char* one, const char* many);
 
 // "valbench-lab on CPU, DATE".
 std::string Title(const Context& context);
+// How the ratios were taken, as the table and the page say it: "ratios: to the baseline
+// measured beside each cell, ...", "" for a run without such pairs.
+std::string RatiosLine(const Context& context);
 
 } // namespace lab

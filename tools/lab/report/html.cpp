@@ -30,8 +30,9 @@ class HtmlReporter final : public Reporter {
           << ". Inputs: " << Escape(c.inputs) << "; " << Count(c.processes, "process", "processes")
           << ", " << Count(c.rounds, "round", "rounds") << ", seed " << c.seed
           << ". Core counters: "
-          << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated"))
-          << ".</p>\n<ul id=\"warnings\">\n";
+          << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated")) << "."
+          << (RatiosLine(c).empty() ? "" : " R" + Escape(RatiosLine(c).substr(1)) + ".")
+          << "</p>\n<ul id=\"warnings\">\n";
         for (const std::string& w : r.warnings)
             s << "<li class=\"warning\">" << Escape(w) << "</li>\n";
         s << "</ul>\n<table id=\"results\"><thead><tr><th>cell</th>";

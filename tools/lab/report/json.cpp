@@ -56,6 +56,9 @@ class JsonReporter final : public Reporter {
             {"ticks_per_cycle", c.ticksPerCycle},
             {"tick_step", c.tickStep},
             {"clock_moved_rounds", c.movedRounds},
+            {"pairs", c.pairs},
+            {"quiet_pairs", c.quietPairs},
+            {"quiet_percent", c.quietPercent},
             {"counters", c.counters ? "hardware" : "estimate"},
             {"counters_why", c.countersWhy},
             {"ticks", "time-stamp counter ticks per call; real_time is ticks over the measured "
@@ -82,7 +85,9 @@ class JsonReporter final : public Reporter {
                                   {"ticks", round.ticks},
                                   {"cycles", round.cycles},
                                   {"worker", round.worker},
-                                  {"canary", round.canary}});
+                                  {"canary", round.canary},
+                                  {"baseline_ticks", Number(round.baselineTicks)},
+                                  {"quiet", round.quiet}});
         }
         nlohmann::json aggregate = {{"name", cell.name + "_median"},
                                     {"run_name", cell.name},

@@ -37,6 +37,9 @@ struct Context {
     double ticksPerCycle = 0;
     double tickStep = 1; // the counter's step, median over the workers
     int movedRounds = 0;
+    int pairs = 0;           // cells' rounds with a baseline beside them, over the run's cells
+    int quietPairs = 0;      // those quiet enough to count towards the ratios
+    double quietPercent = 0; // quiet: the baseline within this much of its fastest
     bool counters = false;
     std::string countersWhy;
 };
@@ -67,7 +70,9 @@ struct CellResult {
         int worker;
         double ticks;
         double cycles;
-        double canary; // the canary's ticks in that round
+        double canary;        // the canary's ticks in that round
+        double baselineTicks; // its baseline's beside it (NaN for a cell without one)
+        bool quiet;           // that pair counts towards the ratio
     };
     std::vector<RoundValue> rounds; // every round, for the JSON
 

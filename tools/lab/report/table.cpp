@@ -31,6 +31,7 @@ class TableReporter final : public Reporter {
             out_ << "core counters: none (" << c.countersWhy
                  << "); cycles are estimated from the clock probe\n";
         }
+        if (!RatiosLine(c).empty()) out_ << RatiosLine(c) << "\n";
         out_ << "\n" << Pad("cell", kNameWidth);
         for (const Column& col : Columns()) {
             if (col.counters && !counters_) continue;

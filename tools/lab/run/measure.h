@@ -123,15 +123,49 @@ Round BeginRound(const Plan& plan, int worker, int round, bool counters) {
     return r;
 }
 
+// What cell c reads or writes in round `round` of `worker`: a cold cell walks its texts in an
+// order new in every round of every worker.
+inline CellData RoundData(const Cell& cell, std::uint64_t seed, int worker, int round) {
+    CellData data = cell.Data();
+    data.orderSeed = seed ^ SeedOf(cell.name) ^ (static_cast<std::uint64_t>(worker) << 32) ^
+                     static_cast<std::uint64_t>(round);
+    return data;
+}
+
+// Runs `f` with the stack `bytes` lower than it would be. Where a subject's stack lies against
+// the addresses of its texts and tables decides whether its loads wait on stores they only seem
+// to alias (the same address bits below 4 KB), and the system puts each process's stack at
+// another offset: with that turned off (setarch -R), the spread of the ratios between workers
+// fell to a fraction. A measurement at an offset drawn afresh each time takes the cost over
+// layouts, in every worker alike, rather than over the few layouts a run's workers happen to get.
+template <class F>
+__attribute__((noinline)) CycleCount AtStackOffset(std::size_t bytes, F& f) {
+    void* gap = __builtin_alloca(bytes + 16);
+    asm volatile("" : : "r"(gap) : "memory");
+    return f();
+}
+
+inline std::size_t StackOffset(std::uint64_t seed, std::size_t c, int worker, int round) {
+    SplitMix64 random{seed ^ (0x5157ACull * (c + 1)) ^ (static_cast<std::uint64_t>(worker) << 44) ^
+                      static_cast<std::uint64_t>(round) * 0xD1B54A32D192ED03ull};
+    return 16 * random.Below(256);
+}
+
+// Cell c's ticks per call in a round: the careful measurement of its block.
+template <class S>
+double MeasureTicks(const Plan& plan, std::size_t c, std::uint64_t seed, int worker, int round) {
+    const CellData data = RoundData(plan.cells[c], seed, worker, round);
+    auto measure = [&] { return plan.cells[c].subject->measure(data); };
+    return static_cast<double>(AtStackOffset(StackOffset(seed, c, worker, round), measure)) /
+           static_cast<double>(data.Calls());
+}
+
 template <class S>
 void MeasureCell(const Plan& plan, std::size_t c, std::uint64_t seed, Round& r) {
     const Cell& cell = plan.cells[c];
-    CellData data = cell.Data();
-    // A cold cell's walks: new in every round of every worker.
-    data.orderSeed = seed ^ SeedOf(cell.name) ^ (static_cast<std::uint64_t>(r.worker) << 32) ^
-                     static_cast<std::uint64_t>(r.round);
+    const CellData data = RoundData(cell, seed, r.worker, r.round);
     const double calls = static_cast<double>(data.Calls());
-    r.ticks[c] = static_cast<double>(cell.subject->measure(data)) / calls;
+    r.ticks[c] = MeasureTicks<S>(plan, c, seed, r.worker, r.round);
     if (!r.cycles.empty()) {
         // The same block again, plainly, between two readings of the core's counters.
         const platform::CoreCounts start = platform::ReadCoreCounters();
@@ -151,12 +185,28 @@ void EndRound(const Canary& canary, Round& r) {
     r.clockMoved = std::fabs(after - before) > kClockMovedPercent / 100 * r.ticksPerCycle;
 }
 
+// A round of a worker that runs on its own: every cell in the round's order, and beside each
+// one its baseline again, just before or just after it (by turns), so that a ratio is taken
+// from two measurements milliseconds apart. On a shared VM a processor runs now at full speed,
+// now half again as slow, for tenths of a second to seconds; a round takes about as long.
 template <class S>
 Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
                    int round, bool counters) {
     Round r = BeginRound<S>(plan, worker, round, counters);
-    for (std::size_t c : RoundOrder(plan.cells.size(), seed, worker, round)) {
+    r.beside.assign(plan.cells.size(), 0);
+    const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, worker, round);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const std::size_t c = order[k];
+        const int b = plan.cells[c].baseline;
+        const bool paired = b >= 0 && static_cast<std::size_t>(b) != c;
+        const bool before = (k + static_cast<std::size_t>(round)) % 2 == 0;
+        if (paired && before) {
+            r.beside[c] = MeasureTicks<S>(plan, static_cast<std::size_t>(b), seed, worker, round);
+        }
         MeasureCell<S>(plan, c, seed, r);
+        if (paired && !before) {
+            r.beside[c] = MeasureTicks<S>(plan, static_cast<std::size_t>(b), seed, worker, round);
+        }
     }
     EndRound<S>(canary, r);
     return r;

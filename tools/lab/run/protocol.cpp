@@ -19,6 +19,7 @@ std::string RoundLine(const Round& r) {
                      {"clock_moved", r.clockMoved},
                      {"canary", r.canary},
                      {"ticks", r.ticks}};
+    if (!r.beside.empty()) j["beside"] = r.beside;
     if (!r.cycles.empty()) {
         j["cycles"] = r.cycles;
         j["instructions"] = r.instructions;
@@ -47,6 +48,7 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
                                 .ticks = j.value("ticks", std::vector<double>{}),
                                 .cycles = j.value("cycles", std::vector<double>{}),
                                 .instructions = j.value("instructions", std::vector<double>{}),
+                                .beside = j.value("beside", std::vector<double>{}),
                                 .canary = j.value("canary", 0.0)});
     return true;
 }

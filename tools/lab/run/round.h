@@ -23,6 +23,9 @@ struct Round {
     std::vector<double> ticks{};  // per cell: ticks per call
     std::vector<double> cycles{}; // per cell: core cycles per call from the counters, if any
     std::vector<double> instructions{}; // per cell: instructions per call, if any
+    // Per cell: its baseline's ticks per call, measured right beside it in this round (0 for a
+    // cell without one, or that is its own); empty when the worker did not (a paced worker).
+    std::vector<double> beside{};
     // Ticks of the canary's block in this round: a fixed piece of work that tells how busy the
     // machine was. Reported with every round; the figures use every round alike (cutting the
     // rounds it found slow, within workers or over the run, made the intervals wider and the
