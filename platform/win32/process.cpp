@@ -45,8 +45,8 @@ std::wstring CommandLine(const std::wstring& program, const std::vector<std::str
 }
 
 // Starts the program with the given standard input and output; standard error is ours.
-bool Start(const wchar_t* application, std::wstring& commandLine, HANDLE in, HANDLE out,
-           PROCESS_INFORMATION& process) {
+bool StartProcess(const wchar_t* application, std::wstring& commandLine, HANDLE in, HANDLE out,
+                  PROCESS_INFORMATION& process) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -100,7 +100,7 @@ int RunWideReadingLines(const std::wstring& program, const std::vector<std::stri
 
     PROCESS_INFORMATION process{};
     const bool started =
-        Start(self, commandLine, GetStdHandle(STD_INPUT_HANDLE), writeEnd, process);
+        StartProcess(self, commandLine, GetStdHandle(STD_INPUT_HANDLE), writeEnd, process);
     CloseHandle(writeEnd);
     if (!started) {
         CloseHandle(readEnd);
@@ -178,7 +178,7 @@ bool LineChild::Start(const std::string& program, const std::vector<std::string>
     }
     SetHandleInformation(inWrite, HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
-    const bool started = Start(path.c_str(), commandLine, inRead, outWrite, ends_->process);
+    const bool started = StartProcess(path.c_str(), commandLine, inRead, outWrite, ends_->process);
     CloseHandle(inRead);
     CloseHandle(outWrite);
     if (!started) {
@@ -278,7 +278,7 @@ int RunProgram(const std::string& program, const std::vector<std::string>& argum
         return -1;
     }
     PROCESS_INFORMATION process{};
-    const bool started = Start(nullptr, commandLine, in, out, process);
+    const bool started = StartProcess(nullptr, commandLine, in, out, process);
     CloseHandle(in);
     CloseHandle(out);
     if (!started) {

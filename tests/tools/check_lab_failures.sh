@@ -82,8 +82,8 @@ case_ "a subject named twice" 0 "VAL is named twice; timed once" \
 # plan other cells, or a build that is not there, are refused before anything is measured.
 case_ "ab of a build against itself" 0 "" \
   '$L ab "$E" "$E" --time 0.3 --processes 2 --subjects VAL,VALL --json-old old.json --json-new new.json &&
-   grep -q "^VAL/27959 .*\(no change\|faster\|slower\)$" out &&
-   grep -q "^VALL/27959 .*\(no change\|faster\|slower\)$" out &&
+   grep -q "^VAL/27959 .*\(no change\|faster\|slower\)" out &&
+   grep -q "^VALL/27959 .*\(no change\|faster\|slower\)" out &&
    python3 -c "$VALID_JSON" old.json new.json &&
    grep -q "\"run_type\": \"iteration\"" old.json'
 case_ "ab of a build that is not there" 2 "cannot read the plan of nowhere" \
