@@ -305,7 +305,7 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
 }
 
 // The ticks count every round; a ratio counts only the pairs whose baseline, measured beside the
-// cell, ran within 10 % of its fastest (on a busy processor each subject slows by its own
+// cell, ran within 10 % of its floor (on a busy processor each subject slows by its own
 // amount). Each round's canary, baseline and verdict go into the JSON, and the table says how
 // many pairs counted; a cell with no quiet pair has no ratio, and a warning names it.
 TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
@@ -328,8 +328,8 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     const LabReport r = Summarise(plan, g, context);
     EXPECT_EQ(r.context.rounds, 6);
     EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 12.5);
-    // The fastest VAL is 10.0, its own in round 0: rounds 0, 2 (beside 10.2) and 4 (10.9) are
-    // quiet, the busy ones (15) are not. Over the VAL beside, not the round's own.
+    // VAL's floor is 10.0, its own in the quiet rounds: rounds 0, 2 (beside 10.2) and 4 (10.9)
+    // are quiet, the busy ones (15) are not. Over the VAL beside, not the round's own.
     EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 20 / 10.2);
     EXPECT_EQ(r.context.pairs, 6);
     EXPECT_EQ(r.context.quietPairs, 3);
@@ -357,11 +357,20 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     const LabReport few = Summarise(plan, g, context);
     EXPECT_DOUBLE_EQ(few.cells[1].ratio.median, 20 / 10.2);
     EXPECT_NE(Rendered(MakeTableReporter, few).find("only 1 of 6 pairs"), std::string::npos);
-    for (Round& x : g.rounds) x.ticks[0] = 15; // VAL's fastest is now 15: every pair quiet
-    g.rounds[0].ticks[0] = 8;                  // and now 8: none
+    for (Round& x : g.rounds) x.ticks[0] = 15; // VAL's floor is now 15: every pair quiet
+    g.rounds[0].ticks[0] = 8;                  // and now near 8: none
     const LabReport none = Summarise(plan, g, context);
     EXPECT_TRUE(std::isnan(none.cells[1].ratio.median));
     EXPECT_NE(Rendered(MakeTableReporter, none).find("1 cell has no ratio"), std::string::npos);
+
+    // The floor is the 1st percentile: among 200 quiet measurements one lucky reading 15 % low
+    // does not move it, where the smallest would have gone with it.
+    Gathered many;
+    for (int i = 0; i < 100; ++i) {
+        many.rounds.push_back({.worker = 0, .round = i, .ticks = {10, 20}, .beside = {0, 10}});
+    }
+    many.rounds[7].beside[1] = 8.5;
+    EXPECT_DOUBLE_EQ(BaselineFloor(plan, many, 0), 10);
 }
 
 TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {

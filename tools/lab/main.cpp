@@ -133,12 +133,14 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
                  "is spread over fresh worker processes; each runs rounds in which every cell\n"
                  "is measured once, in a shuffled order, with the programs' careful measurement\n"
                  "(serialised readings, high priority, the minimum of 100 trials less an empty\n"
-                 "one, blocks of at least 500 calls). Figures are medians over the quieter half\n"
-                 "of the rounds with 95 % intervals that hold the variation between workers and\n"
-                 "one step of the time-stamp counter; ratios are paired within rounds.\n\n"
+                 "one, blocks of at least 500 calls, at a stack offset drawn afresh). Figures\n"
+                 "are medians over the rounds with 95 % intervals that hold the variation\n"
+                 "between workers and one step of the time-stamp counter; a ratio is taken to\n"
+                 "the baseline measured beside the cell, from the pairs on a quiet processor.\n\n"
                  "  valbench-lab compare OLD.json NEW.json   compares two saved runs\n"
                  "  valbench-lab ab OLD NEW [--json-old F] [--json-new F] [options]\n"
-                 "      runs two builds of the lab (their executables) alternately on one plan",
+                 "      runs two builds of the lab (their executables) on one plan, a worker of\n"
+                 "      each side by side on one processor, measuring by turns, cell by cell",
                  "valbench-lab"};
     app.add_option("--text", o.text, "one text to read (default 27959)");
     app.add_option("--corpus", o.corpus, "ints, decimals, radix, or a file with one text a line");

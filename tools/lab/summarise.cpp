@@ -155,38 +155,38 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
 
 } // namespace
 
-double FastestBaseline(const Plan& plan, const Gathered& g, std::size_t base) {
-    double fastest = INFINITY;
+double BaselineFloor(const Plan& plan, const Gathered& g, std::size_t base) {
+    std::vector<double> ticks;
     for (const Round& x : g.rounds) {
-        if (x.ticks.at(base) > 0) fastest = std::min(fastest, x.ticks.at(base));
+        if (x.ticks.at(base) > 0) ticks.push_back(x.ticks.at(base));
         for (std::size_t c = 0; c < x.beside.size(); ++c) {
             if (plan.cells[c].baseline == static_cast<int>(base) && x.beside[c] > 0) {
-                fastest = std::min(fastest, x.beside[c]);
+                ticks.push_back(x.beside[c]);
             }
         }
     }
-    return fastest;
+    return ticks.empty() ? NAN : Quantile(ticks, kFloorQuantile);
 }
 
-PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double fastest) {
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor) {
     const int base = plan.cells[c].baseline;
     if (base < 0) return {NAN, NAN, false};
     const std::size_t b = static_cast<std::size_t>(base);
     if (c == b) return {1, x.ticks.at(b), true};
     const double beside = c < x.beside.size() && x.beside[c] > 0 ? x.beside[c] : x.ticks.at(b);
     return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside,
-            beside > 0 && beside <= fastest * (1 + kQuietPercent / 100)};
+            beside > 0 && beside <= floor * (1 + kQuietPercent / 100)};
 }
 
 Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed) {
     const int base = plan.cells[a].baseline;
     const bool shared = base >= 0 && base == plan.cells[b].baseline;
-    const double fastest = shared ? FastestBaseline(plan, g, static_cast<std::size_t>(base)) : 0;
+    const double floor = shared ? BaselineFloor(plan, g, static_cast<std::size_t>(base)) : 0;
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
         if (!shared) return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
         // Both against the baseline measured beside each, on a quiet processor only.
-        const PairInRound pa = PairOf(plan, r, a, fastest), pb = PairOf(plan, r, b, fastest);
+        const PairInRound pa = PairOf(plan, r, a, floor), pb = PairOf(plan, r, b, floor);
         return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
     bool any = false;
@@ -234,11 +234,11 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
-        const double fastest =
-            cell.baseline >= 0 ? FastestBaseline(plan, g, static_cast<std::size_t>(cell.baseline))
-                               : NAN;
+        const double floor = cell.baseline >= 0
+                                 ? BaselineFloor(plan, g, static_cast<std::size_t>(cell.baseline))
+                                 : NAN;
         for (const Round& x : g.rounds) {
-            const PairInRound pair = PairOf(plan, x, c, fastest);
+            const PairInRound pair = PairOf(plan, x, c, floor);
             r.rounds.push_back({x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary,
                                 pair.baseline, pair.quiet});
             if (cell.baseline >= 0 && static_cast<std::size_t>(cell.baseline) != c) {

@@ -17,23 +17,25 @@ inline constexpr double kBetweenWarningPercent = 1.0;  // a spread between worke
 inline constexpr double kBetweenWithinFactor = 3.0;    // and this many times the spread within
 
 // A ratio's pair is quiet when its baseline, measured beside the cell, took at most this much
-// longer than the fastest of all that baseline's measurements in the run. On a processor at
+// longer than the baseline's floor: the 1st percentile of all its measurements in the run, not
+// the smallest, which one lucky reading can set 5 to 10 % below the rest. On a processor at
 // full speed the careful measurement repeats within a percent or two; on a shared VM one whose
 // neighbour on the host is busy runs a third to twice as slow, and every subject is slowed by
 // its own amount there, so a ratio from such a pair is of another machine.
 inline constexpr double kQuietPercent = 10.0;
+inline constexpr double kFloorQuantile = 0.01;
 
 // Cell c against its baseline in round x: c's ticks over those of the baseline measured beside
 // it (the round's own measurement of the baseline when there is none beside it), 1 for the
-// baseline itself; that baseline's ticks; whether they were quiet, given its fastest.
+// baseline itself; that baseline's ticks; whether they were quiet, given its floor.
 struct PairInRound {
     double relative;
     double baseline;
     bool quiet;
 };
-PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double fastest);
-// The fastest of the baseline's measurements over the run: its own and those beside cells.
-double FastestBaseline(const Plan& plan, const Gathered& gathered, std::size_t base);
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor);
+// The baseline's floor over the run, from all its measurements: its own and those beside cells.
+double BaselineFloor(const Plan& plan, const Gathered& gathered, std::size_t base);
 
 // The paired ratio of cell a to cell b. When they share a baseline: in each round where both
 // pairs are quiet, a's ticks over its baseline's beside it, over the same of b (for the
