@@ -184,6 +184,16 @@ TEST(LabStats, WorkerTIntervalFromTheWorkersMedians) {
         {"one worker: no interval of its own", {{5, 6, 7}}, 6, 6},
         {"empty workers do not count", {{}, {4, 4}, {}}, 4, 4},
         {"workers that agree", {{3, 3}, {3}, {3, 3, 3}}, 3, 3},
+        // Worker medians 1.0, 1.1, 1.2 (standard error 0.1 / sqrt(3)) around the pooled 1.1; the
+        // worker of one value (under a third of the typical six) is left out: with it the
+        // interval would be +-1.52.
+        {"a worker of one value among workers of six",
+         {std::vector<double>(6, 1.0),
+          std::vector<double>(6, 1.1),
+          std::vector<double>(6, 1.2),
+          {3.0}},
+         1.1 - 4.303 * 0.1 / std::sqrt(3.0),
+         1.1 + 4.303 * 0.1 / std::sqrt(3.0)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -156,7 +156,9 @@ def mad_percent(values):
 
 
 def t_interval(by_worker):
-    medians = [median(w) for w in by_worker if w]
+    # A worker with under a third of the typical (median) count of values is left out.
+    typical = median([len(w) for w in by_worker if w])
+    medians = [median(w) for w in by_worker if w and 3 * len(w) >= typical]
     centre = median([v for w in by_worker for v in w])
     n = len(medians)
     if n < 2:

@@ -89,9 +89,15 @@ double StudentT975(int degrees) {
 }
 
 Interval WorkerTInterval(const WorkerSamples& samples) {
+    std::vector<double> counts;
+    for (const std::vector<double>& w : samples) {
+        if (!w.empty()) counts.push_back(static_cast<double>(w.size()));
+    }
+    const double typical = Median(counts);
     std::vector<double> medians;
     for (const std::vector<double>& w : samples) {
-        if (!w.empty()) medians.push_back(Median(w));
+        if (!w.empty() && static_cast<double>(w.size()) * kLightWorkerFactor >= typical)
+            medians.push_back(Median(w));
     }
     const double centre = PooledMedian(samples);
     const std::size_t n = medians.size();

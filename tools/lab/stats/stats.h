@@ -63,7 +63,11 @@ Interval BootstrapChange(const std::vector<double>& a, const std::vector<double>
 // pooled median plus and minus Student's t (n - 1 degrees of freedom) times the standard error
 // of the n workers' medians. A percentile bootstrap over ten workers comes out too narrow; this
 // one does not, so the figures take the wider of the two. {median, median} for fewer than two
-// workers.
+// workers. A worker with fewer than a third as many values as the typical one (the median
+// count) is left out of it: a worker left with one quiet pair would otherwise weigh as much as
+// one with ten, and its one value is no median. It still counts in the pooled median and the
+// bootstrap, which weigh it by its values.
+inline constexpr double kLightWorkerFactor = 3;
 Interval WorkerTInterval(const WorkerSamples& samples);
 
 // The 97.5th percentile of Student's t with `degrees` degrees of freedom (1 and up).
