@@ -1,4 +1,5 @@
 #include "../process.h"
+#include "../process_internal.h"
 
 #include <cerrno>
 #include <climits>
@@ -169,13 +170,7 @@ bool LineChild::WriteLine(const std::string& line) {
 
 bool LineChild::ReadLine(std::string& line) {
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
-        }
+        if (TakeLine(pending_, line)) return true;
         if (ends_->output < 0) return false;
         char buffer[4096];
         const ssize_t n = read(ends_->output, buffer, sizeof buffer);

@@ -1,4 +1,5 @@
 #include "../process.h"
+#include "../process_internal.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -211,13 +212,7 @@ bool LineChild::WriteLine(const std::string& line) {
 
 bool LineChild::ReadLine(std::string& line) {
     for (;;) {
-        const std::size_t end = pending_.find('\n');
-        if (end != std::string::npos) {
-            line = pending_.substr(0, end);
-            pending_.erase(0, end + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return true;
-        }
+        if (TakeLine(pending_, line)) return true;
         if (ends_->output == INVALID_HANDLE_VALUE) return false;
         char buffer[4096];
         DWORD n = 0;

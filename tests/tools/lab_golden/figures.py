@@ -140,14 +140,6 @@ def median(values):
     return statistics.median(values) if values else 0.0
 
 
-def quantile(values, p):
-    values = sorted(values)
-    position = p * (len(values) - 1)
-    below = math.floor(position)
-    above = min(below + 1, len(values) - 1)
-    return values[below] + (values[above] - values[below]) * (position - below)
-
-
 def mad_percent(values):
     m = median(values)
     if m == 0:
