@@ -307,7 +307,8 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
 // The ticks count every round; a ratio counts only the pairs whose baseline, measured beside the
 // cell, ran within 10 % of its floor (on a busy processor each subject slows by its own
 // amount). Each round's canary, baseline and verdict go into the JSON, and the table says how
-// many pairs counted; a cell with no quiet pair has no ratio, and a warning names it.
+// many pairs counted; a cell with no quiet pair, or with quiet pairs from one worker of several,
+// has no ratio, and a warning names it.
 TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     Gathered g;
@@ -351,16 +352,38 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     EXPECT_EQ(quiet, (std::vector<bool>{true, false, true, false, true, false}));
     EXPECT_EQ(j["context"]["quiet_pairs"], 3);
 
-    // Every pair busy but one, then none: fewer than half quiet is a warning; none, no ratio.
+    // Every pair busy but one: the ratio comes from that one, and a warning says how few.
     for (Round& x : g.rounds) x.beside[1] = 15;
     g.rounds[0].beside[1] = 10.2;
     const LabReport few = Summarise(plan, g, context);
     EXPECT_DOUBLE_EQ(few.cells[1].ratio.median, 20 / 10.2);
-    EXPECT_NE(Rendered(MakeTableReporter, few).find("only 1 of 6 pairs"), std::string::npos);
-    for (Round& x : g.rounds) x.ticks[0] = 15; // VAL's floor is now 15: every pair quiet
-    g.rounds[0].ticks[0] = 8;                  // and now near 8: none
-    const LabReport none = Summarise(plan, g, context);
-    EXPECT_TRUE(std::isnan(none.cells[1].ratio.median));
+    const std::string table = Rendered(MakeTableReporter, few);
+    EXPECT_NE(table.find("from the 1 of 6 pairs on a quiet processor"), std::string::npos) << table;
+    EXPECT_NE(table.find("warning: only 1 of 6 pairs"), std::string::npos) << table;
+    // The same with a second worker whose pairs were all busy: the quiet pair is one worker's,
+    // so the interval could not hold the variation between workers: no ratio.
+    Gathered second = g;
+    for (const Round& x : g.rounds) {
+        Round y = x;
+        y.worker = 1;
+        y.beside[1] = 15;
+        second.rounds.push_back(y);
+    }
+    Context two = context;
+    two.processes = 2;
+    EXPECT_TRUE(std::isnan(Summarise(plan, second, two).cells[1].ratio.median));
+
+    // Half the pairs quiet, all of them VALL's: Vorn's none, so Vorn has no ratio, and a warning
+    // names it.
+    const Plan three = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "Vorn"}), rows::kVal);
+    Gathered split;
+    for (int i = 0; i < 4; ++i) {
+        split.rounds.push_back(
+            {.worker = 0, .round = i, .ticks = {10, 20, 18}, .beside = {0, 10, 14}});
+    }
+    const LabReport none = Summarise(three, split, context);
+    EXPECT_DOUBLE_EQ(none.cells[1].ratio.median, 2);
+    EXPECT_TRUE(std::isnan(none.cells[2].ratio.median));
     EXPECT_NE(Rendered(MakeTableReporter, none).find("1 cell has no ratio"), std::string::npos);
 
     // The floor is the 1st percentile: among 200 quiet measurements one lucky reading 15 % low

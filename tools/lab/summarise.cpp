@@ -93,7 +93,8 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
         w.push_back("only " + std::to_string(context.quietPairs) + " of " +
                     std::to_string(context.pairs) +
                     " pairs of a cell and its baseline ran on a quiet processor, and the ratios "
-                    "come from those: the machine was busy, most likely other guests of its host");
+                    "come from those: the machine was busy (other work, or the host's other "
+                    "guests), and the ratios' intervals are as wide as so few make them");
     }
     std::string unpaired;
     int unpairedCount = 0;
@@ -104,7 +105,9 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
     if (unpairedCount > 0) {
         w.push_back(std::to_string(unpairedCount) +
                     (unpairedCount == 1 ? " cell has" : " cells have") +
-                    " no ratio: none of its pairs ran on a quiet processor (" + unpaired + ")");
+                    " no ratio: too few of its pairs ran on a quiet processor, in no more than one "
+                    "worker of several (" +
+                    unpaired + ")");
     }
     int lengthCells = 0, wideLengthCells = 0;
     std::string wideCells, wideRatios;
@@ -178,20 +181,46 @@ PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor
             beside > 0 && beside <= floor * (1 + kQuietPercent / 100)};
 }
 
+QuietCount CountQuietPairs(const Plan& plan, const Gathered& g) {
+    QuietCount count;
+    std::vector<double> floors(plan.cells.size(), NAN);
+    for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+        const int base = plan.cells[c].baseline;
+        if (base < 0 || static_cast<std::size_t>(base) == c) continue;
+        const std::size_t b = static_cast<std::size_t>(base);
+        if (std::isnan(floors[b])) floors[b] = BaselineFloor(plan, g, b);
+        for (const Round& x : g.rounds) {
+            ++count.pairs;
+            count.quiet += PairOf(plan, x, c, floors[b]).quiet;
+        }
+    }
+    return count;
+}
+
 Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed) {
     const int base = plan.cells[a].baseline;
     const bool shared = base >= 0 && base == plan.cells[b].baseline;
     const double floor = shared ? BaselineFloor(plan, g, static_cast<std::size_t>(base)) : 0;
+
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
         if (!shared) return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
         // Both against the baseline measured beside each, on a quiet processor only.
         const PairInRound pa = PairOf(plan, r, a, floor), pb = PairOf(plan, r, b, floor);
         return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
-    bool any = false;
-    for (const std::vector<double>& w : ratios) any = any || !w.empty();
-    if (!any) return Estimate{NAN, NAN, NAN}; // no quiet pair: no figure, and a warning says so
+    // No figure, and a warning says why, without a quiet pair, or with quiet pairs from one
+    // worker of several: its interval could not hold what moves from one process to the next.
+    int workers = 0, ran = 0;
+    for (const std::vector<double>& w : ratios) workers += !w.empty();
+    std::vector<bool> seen(static_cast<std::size_t>(std::max(processes, 0)));
+    for (const Round& r : g.rounds) {
+        if (r.worker >= 0 && r.worker < processes && !seen[static_cast<std::size_t>(r.worker)]) {
+            seen[static_cast<std::size_t>(r.worker)] = true;
+            ++ran;
+        }
+    }
+    if (workers == 0 || (workers < 2 && ran >= 2)) return Estimate{NAN, NAN, NAN};
     Estimate e = EstimateOf(ratios, seed);
     // One step of the counter in either block's reading, relative to that block's ticks.
     auto blockTicks = [&](std::size_t c) {
@@ -215,6 +244,9 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     const int processes = context.processes;
     AddContextFromRounds(context, g);
     context.quietPercent = kQuietPercent;
+    const QuietCount quiet = CountQuietPairs(plan, g);
+    context.pairs = quiet.pairs;
+    context.quietPairs = quiet.quiet;
 
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
         const Cell& cell = plan.cells[c];
@@ -241,10 +273,6 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
             const PairInRound pair = PairOf(plan, x, c, floor);
             r.rounds.push_back({x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary,
                                 pair.baseline, pair.quiet});
-            if (cell.baseline >= 0 && static_cast<std::size_t>(cell.baseline) != c) {
-                ++context.pairs;
-                context.quietPairs += pair.quiet;
-            }
         }
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = context.seed ^ (0xA5A5A5A5ull * (c + 1));

@@ -37,11 +37,22 @@ PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor
 // The baseline's floor over the run, from all its measurements: its own and those beside cells.
 double BaselineFloor(const Plan& plan, const Gathered& gathered, std::size_t base);
 
+// The pairs of the run's cells and their baselines, and how many were quiet. (Taking every pair
+// instead when fewer than half were quiet made runs agree less: runs of one build on a loaded
+// machine fell on either side of the half, and such neighbours agreed for 22 and 35 % of the
+// ratios.)
+struct QuietCount {
+    int pairs = 0;
+    int quiet = 0;
+};
+QuietCount CountQuietPairs(const Plan& plan, const Gathered& gathered);
+
 // The paired ratio of cell a to cell b. When they share a baseline: in each round where both
 // pairs are quiet, a's ticks over its baseline's beside it, over the same of b (for the
 // baseline itself, 1); otherwise a's ticks over b's from the same round, every round. The
 // median of those, and its interval (EstimateOf), widened by what one step of the counter in
-// each cell's block can move the ratio.
+// each cell's block can move the ratio. NaN without quiet pairs, or with quiet pairs from one
+// worker of several.
 Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed);
 
