@@ -102,10 +102,10 @@ class PacedWorker {
 using Clock = std::chrono::steady_clock;
 
 // One pair: the two builds' workers w, alive side by side on one processor but measuring by
-// turns. Every round
-// measures each cell on one side and at once on the other (which goes first alternates), so
-// the two measurements of a cell lie a few milliseconds apart and whatever the machine does
-// over seconds falls on both. Rounds go on while the next would end within `seconds`.
+// turns. Every round measures each cell on one side and at once on the other (which goes first
+// alternates), so the two measurements of a cell lie a few milliseconds apart and whatever the
+// machine does over seconds falls on both. Rounds go on while the next would end within
+// `seconds`.
 bool RunPair(const AbSides& sides, const Plan& plan, const std::vector<std::string>& arguments,
              int w, std::uint64_t seed, double seconds, Gathered& old, Gathered& now,
              const Progress& progress, std::string& why) {
