@@ -211,16 +211,14 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
     });
     // No figure, and a warning says why, without a quiet pair, or with quiet pairs from one
     // worker of several: its interval could not hold what moves from one process to the next.
-    int workers = 0, ran = 0;
-    for (const std::vector<double>& w : ratios) workers += !w.empty();
-    std::vector<bool> seen(static_cast<std::size_t>(std::max(processes, 0)));
-    for (const Round& r : g.rounds) {
-        if (r.worker >= 0 && r.worker < processes && !seen[static_cast<std::size_t>(r.worker)]) {
-            seen[static_cast<std::size_t>(r.worker)] = true;
-            ++ran;
-        }
-    }
-    if (workers == 0 || (workers < 2 && ran >= 2)) return Estimate{NAN, NAN, NAN};
+    auto workersWith = [](const WorkerSamples& samples) {
+        return std::count_if(samples.begin(), samples.end(),
+                             [](const auto& w) { return !w.empty(); });
+    };
+    const auto quiet = workersWith(ratios);
+    const auto ran =
+        workersWith(ByWorker(g, processes, [&](const Round& r) { return r.ticks.at(a); }));
+    if (quiet == 0 || (quiet < 2 && ran >= 2)) return Estimate{NAN, NAN, NAN};
     Estimate e = EstimateOf(ratios, seed);
     // One step of the counter in either block's reading, relative to that block's ticks.
     auto blockTicks = [&](std::size_t c) {

@@ -38,17 +38,25 @@ bool StepNumber(const std::string& line, const std::string& step, int& n) {
     return true;
 }
 
-} // namespace
-
-int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
-    // The share of the time counts from here: the probes and the warm-up are part of it.
-    const Clock::time_point start = Clock::now();
+// A worker's start: the counter's rate and step, the core's counters opened if they can be, and
+// the worker line that says so (not yet flushed).
+WorkerInfo StartWorker(const WorkerOptions& o, int worker) {
     WorkerInfo info{.worker = worker,
                     .tscHz = MeasureTscHz<RealServices>(20),
                     .tickStep = MeasureTickStep<RealServices>()};
     info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
     if (o.noCounters) info.why = "turned off (--no-counters)";
-    std::cout << WorkerLine(info) << "\n" << std::flush;
+    std::cout << WorkerLine(info) << "\n";
+    return info;
+}
+
+} // namespace
+
+int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
+    // The share of the time counts from here: the probes and the warm-up are part of it.
+    const Clock::time_point start = Clock::now();
+    const WorkerInfo info = StartWorker(o, worker);
+    std::cout << std::flush;
     const double share = o.seconds / o.processes;
     const Canary canary;
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
@@ -71,12 +79,7 @@ int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
                   << "\n";
         return 2;
     }
-    WorkerInfo info{.worker = worker,
-                    .tscHz = MeasureTscHz<RealServices>(20),
-                    .tickStep = MeasureTickStep<RealServices>()};
-    info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
-    if (o.noCounters) info.why = "turned off (--no-counters)";
-    std::cout << WorkerLine(info) << "\n";
+    const WorkerInfo info = StartWorker(o, worker);
     const Canary canary;
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
     std::cout << kPacedReady << "\n" << std::flush;

@@ -162,12 +162,12 @@ double MeasureTicks(const Plan& plan, std::size_t c, std::uint64_t seed, int wor
 
 template <class S>
 void MeasureCell(const Plan& plan, std::size_t c, std::uint64_t seed, Round& r) {
-    const Cell& cell = plan.cells[c];
-    const CellData data = RoundData(cell, seed, r.worker, r.round);
-    const double calls = static_cast<double>(data.Calls());
     r.ticks[c] = MeasureTicks<S>(plan, c, seed, r.worker, r.round);
     if (!r.cycles.empty()) {
         // The same block again, plainly, between two readings of the core's counters.
+        const Cell& cell = plan.cells[c];
+        const CellData data = RoundData(cell, seed, r.worker, r.round);
+        const double calls = static_cast<double>(data.Calls());
         const platform::CoreCounts start = platform::ReadCoreCounters();
         cell.subject->run(data);
         const platform::CoreCounts end = platform::ReadCoreCounters();
