@@ -53,15 +53,27 @@ void SetProcessPriority(std::uint32_t priorityClass) {
     x87::LoadStandingControlWord();
 }
 
+// When the block trials of a measurement may stop before RepCount: once `trials` of them have
+// run and they have taken `ticks` in all, counted from each trial's own two readings. A trial of
+// a long block is long enough that a few find its minimum, and a hundred of them would take tens
+// of milliseconds; the benchmark's own measurements never stop early.
+struct TrialBudget {
+    std::int32_t trials;
+    CycleCount ticks;
+};
+inline constexpr TrialBudget kEveryTrial{INT32_MAX, 0};
+
 // The careful measurement of one block (a loop of RepCount direct calls, inlined here):
 //   1. both minima := 2,000,000,000;  2. priority high;
 //   3. calibration: RepCount trials of two serialised readings back to back;
-//   4. Sleep(0);  5. RepCount trials of a serialised reading, the block, a serialised reading;
+//   4. Sleep(0);  5. RepCount trials (fewer within a budget) of a serialised reading, the block,
+//      a serialised reading;
 //   6. priority normal;  7. return block minimum - calibration minimum.
 // Only a strictly shorter trial replaces a minimum, and the comparison follows the end reading,
-// outside the measured interval. Nothing but the slots carries over between measurements.
+// outside the measured interval, as does the test of the budget. Nothing but the slots carries
+// over between measurements.
 template <class S, std::int32_t RepCount, class Block>
-CycleCount MeasureMinCycles(Block&& block) {
+CycleCount MeasureMinCycles(Block&& block, TrialBudget budget = kEveryTrial) {
     CarefulSlots& c = gCarefulSlots;
     c.calibrationMinimum = kInitialMinimum;
     c.blockMinimum = kInitialMinimum;
@@ -77,12 +89,15 @@ CycleCount MeasureMinCycles(Block&& block) {
     S::Sleep(0);
     x87::LoadStandingControlWord();
 
+    CycleCount spent = 0;
     for (c.trial = 1; c.trial <= RepCount; ++c.trial) {
         c.start = S::ReadSerialisedTimeStampCounter();
         block();
         c.end = S::ReadSerialisedTimeStampCounter();
         const CycleCount d = TickDifference(c.end, c.start);
         if (d < c.blockMinimum) c.blockMinimum = d;
+        spent += d;
+        if (c.trial >= budget.trials && spent >= budget.ticks) break;
     }
 
     SetProcessPriority<S>(platform::kNormalPriorityClass);

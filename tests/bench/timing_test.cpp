@@ -60,6 +60,33 @@ TEST_F(Careful, ResultIsTheBlockMinimumLessTheCalibrationMinimum) {
     }
 }
 
+TEST_F(Careful, ABudgetEndsTheBlockTrialsOnceBothItsTrialsAndTicksAreSpent) {
+    constexpr std::int32_t kMost = 4;
+    struct Case {
+        const char* name;
+        TrialBudget budget;
+        CycleCount block[kMost];
+        int runs;
+        CycleCount expected;
+    };
+    const Case cases[] = {
+        {"the ticks spent after the trials", {2, 100}, {60, 50, 40, 30}, 2, 50 - 10},
+        {"the trials run after the ticks", {3, 50}, {100, 100, 90, 80}, 3, 90 - 10},
+        {"neither spent: every trial", {1, 1000}, {40, 30, 20, 10}, 4, 10 - 10},
+        {"no budget: every trial", kEveryTrial, {1, 2, 3, 4}, 4, 1 - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted::Reset();
+        Scripted::AddTrials(kMost, 10); // the calibration always runs every trial
+        for (int k = 0; k < c.runs; ++k) Scripted::AddTrials(1, c.block[k]);
+        int blockRuns = 0;
+        EXPECT_EQ((MeasureMinCycles<Scripted, kMost>([&] { ++blockRuns; }, c.budget)), c.expected);
+        EXPECT_EQ(blockRuns, c.runs);
+        EXPECT_EQ(Scripted::nextSerialised, Scripted::serialisedReadings.size());
+    }
+}
+
 TEST_F(Careful, MinimaStartAfreshInEveryMeasurement) {
     Scripted::AddTrials(kTrials, 10);
     Scripted::AddTrials(kTrials, 15); // a small block minimum ...

@@ -76,14 +76,19 @@ struct Subject {
     // Runs the subject once on the input and says whether its answer is right; `why` says what
     // it gave and what was due. Writing subjects take `in.value` as the number to write.
     bool (*check)(const Input& in, const LabText& text, std::string& why);
-    // One careful measurement of the whole block: the smallest of kLabTrials trials less an empty
-    // one, in ticks.
+    // One careful measurement of the whole block: the smallest of kLabTrials trials (fewer for a
+    // long block) less an empty one, in ticks.
     CycleCount (*measure)(const CellData&);
     // The block once, plainly, for the core counters.
     void (*run)(const CellData&);
 };
 
 inline constexpr std::int32_t kLabTrials = 100;
+// A hot block's trials stop after 20 once they have taken 4,000,000 ticks (1.6 ms at 2.4 GHz):
+// every block of up to 40,000 ticks (500 calls of 80) still gets all 100, while the formatting
+// peers' blocks of 250,000 to 500,000 get 20. Those blocks took most of a round's time, and a run
+// now gets twice the rounds in its time.
+inline constexpr TrialBudget kLongBlockBudget{20, 4000000};
 
 // A test hook: the named subject's check sees its answer off by one, to show that a wrong
 // answer is caught before timing. Empty: none.
@@ -106,7 +111,8 @@ inline void WalkInputs(const std::vector<T>& inputs, Walk w, F call) {
 }
 
 // One careful measurement of a cell's block, `call` on each input: a hot block runs the inputs
-// in their order `passes` times over, the smallest of kLabTrials trials; a cold block walks them
+// in their order `passes` times over, the smallest of kLabTrials trials or of those that fit
+// kLongBlockBudget; a cold block walks them
 // in a new order each pass of each trial, the smallest of kColdTrials.
 template <class S, class T, class F>
 CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call) {
@@ -121,11 +127,13 @@ CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call)
             }
         });
     }
-    return MeasureMinCycles<S, kLabTrials>([&] {
-        for (std::size_t p = 0; p < passes; ++p) {
-            for (const T& in : inputs) call(in);
-        }
-    });
+    return MeasureMinCycles<S, kLabTrials>(
+        [&] {
+            for (std::size_t p = 0; p < passes; ++p) {
+                for (const T& in : inputs) call(in);
+            }
+        },
+        kLongBlockBudget);
 }
 
 template <class S, auto Call>
