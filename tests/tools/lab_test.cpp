@@ -138,6 +138,77 @@ TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
     EXPECT_GT(r.canary, 0);
 }
 
+// Two stand-in subjects whose measurements follow a script, round after round, so that what a
+// round keeps of a cell's visits is known: the smallest, not the first or the last.
+namespace scripted {
+constexpr CycleCount kCell[] = {5000, 3000, 4000, 3500, 6000};
+constexpr CycleCount kBase[] = {9000, 7000, 8000, 7500, 9500, 8800, 7200, 9100, 7700, 8300};
+int cellCalls = 0, baseCalls = 0;
+const char* const kCellName = "scripted-cell";
+const char* const kBaseName = "scripted-base";
+bool Any(const Input&) {
+    return true;
+}
+bool Right(const Input&, const LabText&, std::string&) {
+    return true;
+}
+CycleCount Cell(const CellData&) {
+    return kCell[cellCalls++ % std::size(kCell)];
+}
+CycleCount Base(const CellData&) {
+    return kBase[baseCalls++ % std::size(kBase)];
+}
+void Run(const CellData&) {}
+const Subject kSubjects[] = {
+    {kBaseName, Family::kInteger, Direction::kReads, "Linux, Windows", true, Any, Right, Base, Run},
+    {kCellName, Family::kInteger, Direction::kReads, "Linux, Windows", true, Any, Right, Cell, Run},
+};
+} // namespace scripted
+
+TEST(LabRun, ARoundKeepsTheSmallestOfEachCellsVisits) {
+    using namespace scripted;
+    const Plan plan =
+        MakePlan({TextSet("27959")}, {&kSubjects[0], &kSubjects[1]}, kSubjects[0].name);
+    ASSERT_EQ(plan.cells.size(), 2u);
+    ASSERT_EQ(plan.cells[1].baseline, 0);
+    const double calls = static_cast<double>(plan.cells[1].Data().Calls());
+    cellCalls = baseCalls = 0;
+    const Canary canary;
+    const Round r = MeasureRound<Real>(plan, canary, 1, 0, 1, false);
+    EXPECT_EQ(cellCalls, kVisits);
+    EXPECT_EQ(baseCalls, 2 * kVisits) << "its own visits and one beside each of the cell's";
+    EXPECT_EQ(r.ticks[1], 3000 / calls) << "the smallest of 5000, 3000, 4000, 3500, 6000";
+    // The baseline's ten measurements are shared out between its own visits and those beside
+    // the cell by the shuffled orders: the smallest of all goes to one of the two, and the
+    // other's is the smallest of five others.
+    const double own = r.ticks[0] * calls, beside = r.beside[1] * calls;
+    EXPECT_EQ(std::min(own, beside), 7000);
+    const double other = std::max(own, beside);
+    EXPECT_NE(std::find(std::begin(kBase), std::end(kBase), other), std::end(kBase)) << other;
+    EXPECT_GE(std::count_if(std::begin(kBase), std::end(kBase),
+                            [&](CycleCount v) { return static_cast<double>(v) > other; }),
+              4);
+
+    // A paced worker keeps the smallest of the visits it is told to make (after its warm-up
+    // round, which takes the script round once).
+    std::istringstream steps("round 2\ncell 1\ncell 1\ncell 1\nend\n");
+    std::streambuf* const input = std::cin.rdbuf(steps.rdbuf());
+    cellCalls = baseCalls = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(RunPacedWorker(plan, WorkerOptions{.noCounters = true}, 0), 0);
+    std::cin.rdbuf(input);
+    std::istringstream out(testing::internal::GetCapturedStdout());
+    Gathered paced;
+    std::string line, why;
+    while (std::getline(out, line)) {
+        if (line != kPacedReady && line != kPacedBegun && line != kPacedMeasured) {
+            ASSERT_TRUE(ReadWorkerLine(line, paced, why)) << why;
+        }
+    }
+    ASSERT_EQ(paced.rounds.size(), 1u);
+    EXPECT_EQ(paced.rounds[0].ticks[1], 3000 / calls) << "the smallest of 5000, 3000, 4000";
+}
+
 // A cold block's trials: each walks every input once, and no two trials of a round walk alike.
 TEST(LabRun, ColdWalksVisitEveryInputOnceInANewOrder) {
     for (std::size_t count : {1u, 2u, 7u, 200u, 16384u}) {

@@ -102,9 +102,10 @@ class PacedWorker {
 using Clock = std::chrono::steady_clock;
 
 // One pair: the two builds' workers w, alive side by side on one processor but measuring by
-// turns. Every round measures each cell on one side and at once on the other (which goes first
-// alternates), so the two measurements of a cell lie a few milliseconds apart and whatever the
-// machine does over seconds falls on both. Rounds go on while the next would end within
+// turns. Every visit of a round measures each cell on one side and at once on the other (which
+// goes first alternates), so the two measurements of a cell lie a few milliseconds apart and
+// whatever the machine does over seconds falls on both; each side keeps the smallest of its
+// visits, as an ordinary round does. Rounds go on while the next would end within
 // `seconds`.
 bool RunPair(const AbSides& sides, const Plan& plan, const std::vector<std::string>& arguments,
              int w, std::uint64_t seed, double seconds, Gathered& old, Gathered& now,
@@ -138,12 +139,15 @@ bool RunPair(const AbSides& sides, const Plan& plan, const std::vector<std::stri
         for (int side = 0; side < 2; ++side) {
             if (!step(side, "round " + std::to_string(round), kPacedBegun)) return false;
         }
-        const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, w, round);
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            const int first = static_cast<int>((k + static_cast<std::size_t>(round + w)) % 2);
-            const std::string cell = "cell " + std::to_string(order[k]);
-            if (!step(first, cell, kPacedMeasured) || !step(1 - first, cell, kPacedMeasured))
-                return false;
+        for (int visit = 0; visit < kVisits; ++visit) {
+            const int draw = VisitDraw(round, visit);
+            const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, w, draw);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const int first = static_cast<int>((k + static_cast<std::size_t>(draw + w)) % 2);
+                const std::string cell = "cell " + std::to_string(order[k]);
+                if (!step(first, cell, kPacedMeasured) || !step(1 - first, cell, kPacedMeasured))
+                    return false;
+            }
         }
         for (int side = 0; side < 2; ++side) {
             if (!step(side, "end", nullptr)) return false;

@@ -84,6 +84,7 @@ int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
     std::cout << kPacedReady << "\n" << std::flush;
     Round r;
+    std::vector<int> visits(plan.cells.size()); // of each cell in the round begun
     bool begun = false;
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -91,11 +92,13 @@ int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
         int n = 0;
         if (StepNumber(line, "round ", n) && n > 0) {
             r = BeginRound<RealServices>(plan, worker, n, info.counters);
+            visits.assign(plan.cells.size(), 0);
             begun = true;
             std::cout << kPacedBegun << "\n" << std::flush;
         } else if (begun && StepNumber(line, "cell ", n) &&
                    static_cast<std::size_t>(n) < plan.cells.size()) {
-            MeasureCell<RealServices>(plan, static_cast<std::size_t>(n), o.seed, r);
+            const std::size_t c = static_cast<std::size_t>(n);
+            MeasureCell<RealServices>(plan, c, o.seed, visits[c]++, r);
             std::cout << kPacedMeasured << "\n" << std::flush;
         } else if (begun && line == "end") {
             EndRound<RealServices>(canary, r);

@@ -33,7 +33,7 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
 // turns, cell by cell, without either measuring while the other does:
 //   at its start  the worker line, the warm-up round, then "ready"
 //   "round R"     begins round R (its first clock probe), then "begun"
-//   "cell C"      measures cell C in it, then "measured"
+//   "cell C"      visits cell C in it once more (its round keeps the smallest), then "measured"
 //   "end"         ends the round (the canary, the second probe), then the round's line
 // It ends at the end of its input; anything else gives one line on standard error and exit 2.
 // Given a processor, it stays on it: the parent puts both workers of a pair on one, because on

@@ -47,7 +47,17 @@ struct CellData {
     std::size_t Calls() const { return Inputs() * passes; }
 };
 
-// Trials of a cold block: each is thousands of calls long, so fewer trials find its minimum.
+// A round measures every cell kVisits times, spread over the round, and keeps the smallest of
+// its visits. On a shared VM a subject runs for milliseconds at a time at one of a few speeds up
+// to 15 % apart, which its baseline does not share (the host's other guests, most likely): one
+// measurement of 100 trials back to back sits in one of them, and some cells' rounds spread 6 to
+// 8 % within a worker on a quiet machine. Five visits of 20 trials, spread over a
+// round's 50 ms, find the fastest speed in nearly every round: that spread fell to about 0.5 %,
+// and the ratios' intervals in a default run from 1.9-2.8 % to 0.9-1.1 %.
+inline constexpr int kVisits = 5;
+
+// A round's trials of a cold block: each is thousands of calls long, so fewer trials find its
+// minimum.
 inline constexpr std::int32_t kColdTrials = 10;
 
 // One trial's walk: every index below `count` once, from `start` by `stride` (coprime to
@@ -76,19 +86,20 @@ struct Subject {
     // Runs the subject once on the input and says whether its answer is right; `why` says what
     // it gave and what was due. Writing subjects take `in.value` as the number to write.
     bool (*check)(const Input& in, const LabText& text, std::string& why);
-    // One careful measurement of the whole block: the smallest of kLabTrials trials (fewer for a
-    // long block) less an empty one, in ticks.
+    // One careful measurement of the whole block, one visit's: the smallest of its trials less an
+    // empty one, in ticks.
     CycleCount (*measure)(const CellData&);
     // The block once, plainly, for the core counters.
     void (*run)(const CellData&);
 };
 
+// A round's trials of a hot block, kLabTrials / kVisits a visit.
 inline constexpr std::int32_t kLabTrials = 100;
-// A hot block's trials stop after 20 once they have taken 4,000,000 ticks (1.6 ms at 2.4 GHz):
-// every block of up to 40,000 ticks (500 calls of 80) still gets all 100, while the formatting
-// peers' blocks of 250,000 to 500,000 get 20. Those blocks took most of a round's time, and a run
-// now gets twice the rounds in its time.
-inline constexpr TrialBudget kLongBlockBudget{20, 4000000};
+// A visit to a hot block stops after 4 trials once they have taken 800,000 ticks (a round's 20
+// after 4,000,000, 1.6 ms at 2.4 GHz): every block of up to 40,000 ticks (500 calls of 80) still
+// gets all its trials, while the formatting peers' blocks of 250,000 to 500,000 get a fifth of
+// them. Those blocks took most of a round's time, and a run now gets twice the rounds in it.
+inline constexpr TrialBudget kLongBlockBudget{4, 800000};
 
 // A test hook: the named subject's check sees its answer off by one, to show that a wrong
 // answer is caught before timing. Empty: none.
@@ -110,24 +121,25 @@ inline void WalkInputs(const std::vector<T>& inputs, Walk w, F call) {
     }
 }
 
-// One careful measurement of a cell's block, `call` on each input: a hot block runs the inputs
-// in their order `passes` times over, the smallest of kLabTrials trials or of those that fit
-// kLongBlockBudget; a cold block walks them
-// in a new order each pass of each trial, the smallest of kColdTrials.
+// One visit's careful measurement of a cell's block, `call` on each input: a hot block runs
+// the inputs in their order `passes` times over, the smallest of kLabTrials / kVisits trials or of
+// those that fit kLongBlockBudget; a cold block walks them in a new order each pass of each
+// trial, the smallest of kColdTrials / kVisits.
 template <class S, class T, class F>
 CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call) {
+    constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
     const std::size_t passes = d.passes;
     if (d.cold) {
         const std::vector<Walk> walks =
-            Walks(inputs.size(), d.orderSeed, kColdTrials * static_cast<int>(passes));
+            Walks(inputs.size(), d.orderSeed, kColdVisitTrials * static_cast<int>(passes));
         std::size_t next = 0;
-        return MeasureMinCycles<S, kColdTrials>([&] {
+        return MeasureMinCycles<S, kColdVisitTrials>([&] {
             for (std::size_t p = 0; p < passes; ++p) {
                 WalkInputs(inputs, walks[next++ % walks.size()], call);
             }
         });
     }
-    return MeasureMinCycles<S, kLabTrials>(
+    return MeasureMinCycles<S, kLabTrials / kVisits>(
         [&] {
             for (std::size_t p = 0; p < passes; ++p) {
                 for (const T& in : inputs) call(in);

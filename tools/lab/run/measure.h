@@ -99,7 +99,8 @@ double MeasureCanary(const Canary& canary) {
     }));
 }
 
-// The order of one round: a shuffle fixed by the seed, the worker and the round.
+// The order of a round's visit: a shuffle fixed by the seed, the worker and the visit's draw
+// (VisitDraw).
 inline std::vector<std::size_t> RoundOrder(std::size_t cells, std::uint64_t seed, int worker,
                                            int round) {
     std::vector<std::size_t> order(cells);
@@ -123,12 +124,17 @@ Round BeginRound(const Plan& plan, int worker, int round, bool counters) {
     return r;
 }
 
-// What cell c reads or writes in round `round` of `worker`: a cold cell walks its texts in an
-// order new in every round of every worker.
-inline CellData RoundData(const Cell& cell, std::uint64_t seed, int worker, int round) {
+// The draw of a round's visit: what its order, its walks and its stack offsets are drawn from.
+inline int VisitDraw(int round, int visit) {
+    return round * kVisits + visit;
+}
+
+// What cell c reads or writes at draw `draw` of `worker`: a cold cell walks its texts in an
+// order new in every visit of every round of every worker.
+inline CellData RoundData(const Cell& cell, std::uint64_t seed, int worker, int draw) {
     CellData data = cell.Data();
     data.orderSeed = seed ^ SeedOf(cell.name) ^ (static_cast<std::uint64_t>(worker) << 32) ^
-                     static_cast<std::uint64_t>(round);
+                     static_cast<std::uint64_t>(draw);
     return data;
 }
 
@@ -145,34 +151,43 @@ __attribute__((noinline)) CycleCount AtStackOffset(std::size_t bytes, F& f) {
     return f();
 }
 
-inline std::size_t StackOffset(std::uint64_t seed, std::size_t c, int worker, int round) {
+inline std::size_t StackOffset(std::uint64_t seed, std::size_t c, int worker, int draw) {
     SplitMix64 random{seed ^ (0x5157ACull * (c + 1)) ^ (static_cast<std::uint64_t>(worker) << 44) ^
-                      static_cast<std::uint64_t>(round) * 0xD1B54A32D192ED03ull};
+                      static_cast<std::uint64_t>(draw) * 0xD1B54A32D192ED03ull};
     return 16 * random.Below(256);
 }
 
-// Cell c's ticks per call in a round: the careful measurement of its block.
+// Cell c's ticks per call at one visit: the careful measurement of its block.
 template <class S>
-double MeasureTicks(const Plan& plan, std::size_t c, std::uint64_t seed, int worker, int round) {
-    const CellData data = RoundData(plan.cells[c], seed, worker, round);
+double MeasureTicks(const Plan& plan, std::size_t c, std::uint64_t seed, int worker, int draw) {
+    const CellData data = RoundData(plan.cells[c], seed, worker, draw);
     auto measure = [&] { return plan.cells[c].subject->measure(data); };
-    return static_cast<double>(AtStackOffset(StackOffset(seed, c, worker, round), measure)) /
+    return static_cast<double>(AtStackOffset(StackOffset(seed, c, worker, draw), measure)) /
            static_cast<double>(data.Calls());
 }
 
+// A visit's figure into the round's: the first visit's as it is, then the smallest.
+inline void KeepSmallest(double& kept, double value, int visit) {
+    if (visit == 0 || value < kept) kept = value;
+}
+
+// Visit `visit` (0 to kVisits - 1) of cell c in round r: its ticks, and its counts when the
+// core's counters are read, each kept if smaller than the round's so far.
 template <class S>
-void MeasureCell(const Plan& plan, std::size_t c, std::uint64_t seed, Round& r) {
-    r.ticks[c] = MeasureTicks<S>(plan, c, seed, r.worker, r.round);
+void MeasureCell(const Plan& plan, std::size_t c, std::uint64_t seed, int visit, Round& r) {
+    const int draw = VisitDraw(r.round, visit);
+    KeepSmallest(r.ticks[c], MeasureTicks<S>(plan, c, seed, r.worker, draw), visit);
     if (!r.cycles.empty()) {
         // The same block again, plainly, between two readings of the core's counters.
         const Cell& cell = plan.cells[c];
-        const CellData data = RoundData(cell, seed, r.worker, r.round);
+        const CellData data = RoundData(cell, seed, r.worker, draw);
         const double calls = static_cast<double>(data.Calls());
         const platform::CoreCounts start = platform::ReadCoreCounters();
         cell.subject->run(data);
         const platform::CoreCounts end = platform::ReadCoreCounters();
-        r.cycles[c] = static_cast<double>(end.cycles - start.cycles) / calls;
-        r.instructions[c] = static_cast<double>(end.instructions - start.instructions) / calls;
+        KeepSmallest(r.cycles[c], static_cast<double>(end.cycles - start.cycles) / calls, visit);
+        KeepSmallest(r.instructions[c],
+                     static_cast<double>(end.instructions - start.instructions) / calls, visit);
     }
 }
 
@@ -185,27 +200,32 @@ void EndRound(const Canary& canary, Round& r) {
     r.clockMoved = std::fabs(after - before) > kClockMovedPercent / 100 * r.ticksPerCycle;
 }
 
-// A round of a worker that runs on its own: every cell in the round's order, and beside each
-// one its baseline again, just before or just after it (by turns), so that a ratio is taken
-// from two measurements milliseconds apart. On a shared VM a processor runs now at full speed,
+// A round of a worker that runs on its own: kVisits times over, every cell in the visit's
+// order, and beside each one its baseline again, just before or just after it (by turns), so
+// that a ratio is taken from measurements milliseconds apart; a cell's ticks and the baseline's
+// beside it are the smallest of their visits. On a shared VM a processor runs now at full speed,
 // now half again as slow, for tenths of a second to seconds; a round takes about as long.
 template <class S>
 Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
                    int round, bool counters) {
     Round r = BeginRound<S>(plan, worker, round, counters);
     r.beside.assign(plan.cells.size(), 0);
-    const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, worker, round);
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        const std::size_t c = order[k];
-        const int b = plan.cells[c].baseline;
-        const bool paired = b >= 0 && static_cast<std::size_t>(b) != c;
-        const bool before = (k + static_cast<std::size_t>(round)) % 2 == 0;
-        if (paired && before) {
-            r.beside[c] = MeasureTicks<S>(plan, static_cast<std::size_t>(b), seed, worker, round);
-        }
-        MeasureCell<S>(plan, c, seed, r);
-        if (paired && !before) {
-            r.beside[c] = MeasureTicks<S>(plan, static_cast<std::size_t>(b), seed, worker, round);
+    for (int visit = 0; visit < kVisits; ++visit) {
+        const int draw = VisitDraw(round, visit);
+        const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, worker, draw);
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::size_t c = order[k];
+            const int b = plan.cells[c].baseline;
+            const bool paired = b >= 0 && static_cast<std::size_t>(b) != c;
+            const bool before = (k + static_cast<std::size_t>(draw)) % 2 == 0;
+            auto besideIt = [&] {
+                KeepSmallest(r.beside[c],
+                             MeasureTicks<S>(plan, static_cast<std::size_t>(b), seed, worker, draw),
+                             visit);
+            };
+            if (paired && before) besideIt();
+            MeasureCell<S>(plan, c, seed, visit, r);
+            if (paired && !before) besideIt();
         }
     }
     EndRound<S>(canary, r);
