@@ -51,7 +51,7 @@ struct CellData {
 // its visits. On a shared VM a subject runs for milliseconds at a time at one of a few speeds up
 // to 15 % apart, which its baseline does not share (the host's other guests, most likely): one
 // measurement of 100 trials back to back sits in one of them, and some cells' rounds spread 6 to
-// 8 % within a worker on a quiet machine. Five visits of 20 trials, spread over a round's 50 ms,
+// 8 % within a worker on a quiet machine. Five visits of 20 trials, spread over a round's 70 ms,
 // find the fastest speed in nearly every round: that spread fell to about 0.5 %, and the ratios'
 // intervals in a default run from 1.9-2.8 % to 0.9-1.1 %.
 inline constexpr int kVisits = 5;
