@@ -1,6 +1,7 @@
-// The measurement of a run: rounds in which every cell is measured once with the careful method,
-// in an order shuffled per round, between two probes of the core clock. A worker process runs
-// rounds until its share of the time is used; the parent gathers them.
+// The measurement of a run: rounds in which every cell is visited kVisits times, each visit in
+// an order of its own, measured with the careful method at each and kept at the smallest,
+// between two probes of the core clock. A worker process runs rounds until its share of the time
+// is used; the parent gathers them.
 #pragma once
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// What a worker measures and the parent gathers: a round is every cell of the plan measured
-// once, with the clock factor and the canary of that round.
+// What a worker measures and the parent gathers: a round is every cell of the plan, each the
+// smallest of its visits, with the clock factor and the canary of that round.
 #pragma once
 
 #include <string>
