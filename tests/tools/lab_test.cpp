@@ -423,16 +423,21 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     EXPECT_EQ(quiet, (std::vector<bool>{true, false, true, false, true, false}));
     EXPECT_EQ(j["context"]["quiet_pairs"], 3);
 
-    // Every pair busy but one: the ratio comes from that one, and a warning says how few.
+    // Every pair busy but two: the ratio comes from those, and a warning says how few.
     for (Round& x : g.rounds) x.beside[1] = 15;
-    g.rounds[0].beside[1] = 10.2;
+    g.rounds[0].beside[1] = g.rounds[2].beside[1] = 10.2;
     const LabReport few = Summarise(plan, g, context);
     EXPECT_DOUBLE_EQ(few.cells[1].ratio.median, 20 / 10.2);
     const std::string table = Rendered(MakeTableReporter, few);
-    EXPECT_NE(table.find("from the 1 of 6 pairs on a quiet processor"), std::string::npos) << table;
-    EXPECT_NE(table.find("warning: only 1 of 6 pairs"), std::string::npos) << table;
-    // The same with a second worker whose pairs were all busy: the quiet pair is one worker's,
-    // so the interval could not hold the variation between workers: no ratio.
+    EXPECT_NE(table.find("from the 2 of 6 pairs on a quiet processor"), std::string::npos) << table;
+    EXPECT_NE(table.find("warning: only 2 of 6 pairs"), std::string::npos) << table;
+    // One of six, under a fifth: so few quiet readings of the baseline do not show that the cell
+    // ran at full speed beside them: no ratio.
+    g.rounds[2].beside[1] = 15;
+    EXPECT_TRUE(std::isnan(Summarise(plan, g, context).cells[1].ratio.median));
+    // Every pair of the first worker quiet, none of a second's: half the pairs, but all of one
+    // worker, so the interval could not hold the variation between workers: no ratio.
+    for (Round& x : g.rounds) x.beside[1] = 10.2;
     Gathered second = g;
     for (const Round& x : g.rounds) {
         Round y = x;

@@ -105,8 +105,8 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
     if (unpairedCount > 0) {
         w.push_back(std::to_string(unpairedCount) +
                     (unpairedCount == 1 ? " cell has" : " cells have") +
-                    " no ratio: too few of its pairs ran on a quiet processor, in no more than one "
-                    "worker of several (" +
+                    " no ratio: too few of its pairs ran on a quiet processor (under a fifth, or "
+                    "in no more than one worker of several) (" +
                     unpaired + ")");
     }
     int lengthCells = 0, wideLengthCells = 0;
@@ -209,16 +209,25 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
         const PairInRound pa = PairOf(plan, r, a, floor), pb = PairOf(plan, r, b, floor);
         return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
-    // No figure, and a warning says why, without a quiet pair, or with quiet pairs from one
-    // worker of several: its interval could not hold what moves from one process to the next.
+    // No figure, and a warning says why, without a quiet pair, with quiet pairs from one worker
+    // of several (its interval could not hold what moves from one process to the next), or with
+    // fewer than kLeastQuietShare of the pairs quiet.
     auto workersWith = [](const WorkerSamples& samples) {
         return std::count_if(samples.begin(), samples.end(),
                              [](const auto& w) { return !w.empty(); });
     };
+    auto values = [](const WorkerSamples& samples) {
+        std::size_t n = 0;
+        for (const auto& w : samples) n += w.size();
+        return static_cast<double>(n);
+    };
+    const WorkerSamples measured =
+        ByWorker(g, processes, [&](const Round& r) { return r.ticks.at(a); });
     const auto quiet = workersWith(ratios);
-    const auto ran =
-        workersWith(ByWorker(g, processes, [&](const Round& r) { return r.ticks.at(a); }));
-    if (quiet == 0 || (quiet < 2 && ran >= 2)) return Estimate{NAN, NAN, NAN};
+    const auto ran = workersWith(measured);
+    if (quiet == 0 || (quiet < 2 && ran >= 2) ||
+        values(ratios) < kLeastQuietShare * values(measured))
+        return Estimate{NAN, NAN, NAN};
     Estimate e = EstimateOf(ratios, seed);
     // One step of the counter in either block's reading, relative to that block's ticks.
     auto blockTicks = [&](std::size_t c) {

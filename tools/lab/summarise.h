@@ -41,6 +41,13 @@ double BaselineFloor(const Plan& plan, const Gathered& gathered, std::size_t bas
 // instead when fewer than half were quiet made runs agree less: runs of one build on a loaded
 // machine fell on either side of the half, and such neighbours agreed for 22 and 35 % of the
 // ratios.)
+// A ratio needs at least this share of its pairs quiet. In runs where the host left 5 to 19 %
+// of a cell's pairs quiet, the ratios from those few lay up to 35 % from the runs before and
+// after, outside both intervals: on a processor that busy the baseline's quiet readings do not
+// mean the subject ran at full speed beside them. Where both runs had a quarter or more of their
+// pairs quiet, no ratio missed the other run's interval by more than 7 % (20 such pairs of runs).
+inline constexpr double kLeastQuietShare = 0.2;
+
 struct QuietCount {
     int pairs = 0;
     int quiet = 0;
@@ -51,8 +58,8 @@ QuietCount CountQuietPairs(const Plan& plan, const Gathered& gathered);
 // pairs are quiet, a's ticks over its baseline's beside it, over the same of b (for the
 // baseline itself, 1); otherwise a's ticks over b's from the same round, every round. The
 // median of those, and its interval (EstimateOf), widened by what one step of the counter in
-// each cell's block can move the ratio. NaN without quiet pairs, or with quiet pairs from one
-// worker of several.
+// each cell's block can move the ratio. NaN without quiet pairs, with quiet pairs from one
+// worker of several, or with fewer than kLeastQuietShare of a's pairs quiet.
 Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed);
 
