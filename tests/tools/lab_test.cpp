@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "../bench/scripted_services.h" // the scripted counter of the benchmark's own tests
 #include "bench/real_services.h"
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
@@ -207,6 +208,36 @@ TEST(LabRun, ARoundKeepsTheSmallestOfEachCellsVisits) {
     }
     ASSERT_EQ(paced.rounds.size(), 1u);
     EXPECT_EQ(paced.rounds[0].ticks[1], 3000 / calls) << "the smallest of 5000, 3000, 4000";
+}
+
+// A visit's trials, as the help gives them: 20 of a hot block, 4 of a long one (once they have
+// taken 800,000 ticks; more of a block between), 2 of a cold one, on a scripted counter.
+TEST(LabRun, AVisitRunsTwentyTrialsFourOfALongBlockTwoOfACold) {
+    struct Case {
+        const char* name;
+        bool cold;
+        CycleCount trialTicks;
+        int trials;
+    };
+    const Case cases[] = {
+        {"a hot block", false, 1000, 20},
+        {"a long hot block", false, 300000, 4},
+        {"a block between: 800,000 ticks are 8 trials", false, 100000, 8},
+        {"a cold block", true, 1000, 2},
+    };
+    const std::vector<long double> numbers(100, 27959.0L);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted::Reset();
+        Scripted::AddTrials(c.cold ? 2 : 20, 10); // the calibration
+        Scripted::AddTrials(20, c.trialTicks);
+        CellData data{nullptr, &numbers};
+        data.passes = 5;
+        data.cold = c.cold;
+        std::size_t calls = 0;
+        (void)rows::MeasureBlock<Scripted>(numbers, data, [&](long double) { ++calls; });
+        EXPECT_EQ(calls, static_cast<std::size_t>(c.trials) * data.Calls());
+    }
 }
 
 // A cold block's trials: each walks every input once, and no two trials of a round walk alike.
