@@ -2,7 +2,8 @@
 # Installs the Debian packages that `make run` or `make test` needs and that are missing.
 #   tools/bootstrap.sh run    native tool chain only
 #   tools/bootstrap.sh test   also GoogleTest, the Windows tool chain, Wine, Xvfb and the checkers
-# Quiet and quick when everything is already there.
+# Quiet and quick when everything is already there. It needs nothing but sh and apt, so that on
+# a bare Debian `sh tools/bootstrap.sh run` comes before the first make.
 set -eu
 
 mode=${1:-test}
@@ -13,11 +14,12 @@ tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
 # The lab's peers, and a real browser for its HTML page.
 lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chromium-headless-shell"
 # Installing and packaging: pkg-config for the consumer test, dpkg-dev for the .deb's dependencies.
-package_packages="pkg-config dpkg-dev binutils lintian"
+package_packages="pkg-config dpkg-dev binutils lintian man-db"
 # The Python module: pybind11, and Debian's interpreter with its numpy and pytest.
 python_packages="python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest"
 test_packages="$run_packages $tool_packages $lab_packages $package_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
-valgrind clang-14 libclang-rt-14-dev clang-format-14 python3 $python_packages"
+valgrind clang-14 libclang-rt-14-dev clang-format-14 python3 $python_packages
+debootstrap"
 
 case "$mode" in
   run) wanted=$run_packages ;;
@@ -33,7 +35,14 @@ for package in $wanted; do
 done
 [ -z "$missing" ] && exit 0
 
-if [ "$(id -u)" -eq 0 ]; then sudo=""; else sudo="sudo"; fi
+if [ "$(id -u)" -eq 0 ]; then
+  sudo=""
+elif command -v sudo >/dev/null; then
+  sudo="sudo"
+else
+  echo "bootstrap: installing$missing needs root: run it as root, or install sudo" >&2
+  exit 1
+fi
 echo "bootstrap: installing$missing"
 case "$missing" in
   *:i386*)
