@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numeric>
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -1002,6 +1004,71 @@ TEST(LabInputs, WritersWriteTheTextsOwnValue) {
         }
         ASSERT_EQ(set.numbers.size(), kSingleTextCalls);
         for (const Input& n : set.numbers) EXPECT_EQ(n.value, c.value);
+    }
+}
+
+// A corpus's texts come in an order independent of their index: at no lag up to 1,024 do two
+// texts share a feature of their kind (length, sign, digits before the point, form) more often
+// than two drawn at random would. Generated as "kind n % 10", the ints did at lag 10 every time,
+// a walk by a stride met that period, and a predictor learnt it.
+TEST(LabInputs, NoBuiltInCorpusHasAPeriodInItsKinds) {
+    using Features = std::vector<std::vector<int>>; // per feature, per text
+    auto ofTexts = [](const std::vector<Input>& corpus) {
+        Features f(4);
+        for (const Input& in : corpus) {
+            const std::string& t = in.text;
+            f[0].push_back(static_cast<int>(t.size()));
+            f[1].push_back(t[0] == '-');
+            const std::size_t digits = t.find_first_not_of("-0123456789&HOB");
+            f[2].push_back(static_cast<int>((digits == std::string::npos ? t.size() : digits) -
+                                            (t[0] == '-')));
+            f[3].push_back(t[0] == '&' ? t[1]
+                                       : (t.find('.') != std::string::npos) +
+                                             2 * (t.find_first_of("Ee") != std::string::npos));
+        }
+        return f;
+    };
+    auto ofNumbers = [](const std::vector<long double>& numbers) {
+        Features f(3);
+        for (long double v : numbers) {
+            const long double a = std::fabs(v);
+            f[0].push_back(a < 1 ? 0 : static_cast<int>(std::log10(a)) + 1);
+            f[1].push_back(v < 0);
+            f[2].push_back(a == std::floor(a));
+        }
+        return f;
+    };
+    const std::pair<const char*, Features> corpora[] = {
+        {"ints", ofTexts(IntsCorpus())},
+        {"decimals", ofTexts(DecimalsCorpus())},
+        {"radix", ofTexts(RadixCorpus())},
+        {"coordinates", ofTexts(CoordinatesCorpus())},
+        {"money", ofTexts(MoneyCorpus())},
+        {"whole numbers", ofNumbers(WholeNumbers())},
+        {"mixed numbers", ofNumbers(MixedNumbers())},
+    };
+    for (const auto& [name, features] : corpora) {
+        for (std::size_t k = 0; k < features.size(); ++k) {
+            SCOPED_TRACE(std::string(name) + ", feature " + std::to_string(k));
+            const std::vector<int>& kinds = features[k];
+            const std::size_t n = kinds.size();
+            ASSERT_EQ(n, static_cast<std::size_t>(kCorpusTexts));
+            // Two texts drawn at random match with the sum of the values' squared shares.
+            std::map<int, double> share;
+            for (int v : kinds) share[v] += 1.0 / static_cast<double>(n);
+            double chance = 0;
+            for (const auto& [value, s] : share) chance += s * s;
+            double worst = 0;
+            std::size_t worstLag = 0;
+            for (std::size_t lag = 1; lag <= 1024; ++lag) {
+                std::size_t same = 0;
+                for (std::size_t i = 0; i + lag < n; ++i) same += kinds[i] == kinds[i + lag];
+                const double rate = static_cast<double>(same) / static_cast<double>(n - lag);
+                if (rate > worst) std::tie(worst, worstLag) = std::pair{rate, lag};
+            }
+            // 0.02 is five standard deviations of a match rate over 15,000 pairs, or more.
+            EXPECT_LE(worst, chance + 0.02) << "at lag " << worstLag;
+        }
     }
 }
 

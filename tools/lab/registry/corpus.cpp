@@ -34,6 +34,16 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// A corpus's texts in an order that owes nothing to their place (Fisher-Yates, drawing on from
+// the corpus's own generator). The generators draw a text's kind from its place (its length,
+// its sign, its form), and a walk from a start by a stride keeps any period of the place: a
+// predictor learns it, and `VAL` on the ints cost half what the same texts cost shuffled.
+template <class T>
+std::vector<T> Shuffled(std::vector<T> items, Generator& g) {
+    for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[g.Below(i)]);
+    return items;
+}
+
 } // namespace
 
 Input ClassifyText(const std::string& text) {
@@ -200,7 +210,7 @@ std::vector<Input> IntsCorpus() {
         if (n % 5 == 4) v = -v;
         corpus.push_back(ClassifyText(std::to_string(v)));
     }
-    return corpus;
+    return Shuffled(std::move(corpus), g);
 }
 
 std::vector<Input> DecimalsCorpus() {
@@ -231,7 +241,7 @@ std::vector<Input> DecimalsCorpus() {
         if (n % 7 == 6) text = "-" + text;
         corpus.push_back(ClassifyText(text));
     }
-    return corpus;
+    return Shuffled(std::move(corpus), g);
 }
 
 std::vector<Input> RadixCorpus() {
@@ -250,7 +260,7 @@ std::vector<Input> RadixCorpus() {
         } while (u != 0);
         corpus.push_back(ClassifyText(prefixes[p] + digits));
     }
-    return corpus;
+    return Shuffled(std::move(corpus), g);
 }
 
 std::vector<Input> CoordinatesCorpus() {
@@ -267,7 +277,7 @@ std::vector<Input> CoordinatesCorpus() {
         const auto r = std::to_chars(text, text + sizeof text, degrees);
         corpus.push_back(ClassifyText(std::string(text, r.ptr)));
     }
-    return corpus;
+    return Shuffled(std::move(corpus), g);
 }
 
 std::vector<Input> MoneyCorpus() {
@@ -286,7 +296,7 @@ std::vector<Input> MoneyCorpus() {
         text += static_cast<char>('0' + cents % 10);
         corpus.push_back(ClassifyText(text));
     }
-    return corpus;
+    return Shuffled(std::move(corpus), g);
 }
 
 std::optional<std::vector<Input>> CorpusByName(const std::string& name) {
@@ -317,7 +327,7 @@ std::vector<long double> MixedNumbers() {
         v /= PowerOfTen(static_cast<int>(g.Below(static_cast<std::uint64_t>(digits) + 3)));
         numbers.push_back(n % 4 == 3 ? -v : v);
     }
-    return numbers;
+    return Shuffled(std::move(numbers), g);
 }
 
 std::vector<Input> IntegersOfLength(int digits, int count) {

@@ -46,7 +46,8 @@ inline constexpr std::size_t kShownBytes = 16;
 std::string ShownName(std::string_view bytes);
 
 // The built-in deterministic corpora, kCorpusTexts texts each: more than a branch predictor
-// can learn when they are walked in a new order each trial.
+// can learn when they are walked in a new order each trial. Each is shuffled once after it is
+// made, so that no text's kind follows from its place (a walk keeps any period of the place).
 inline constexpr int kCorpusTexts = 16384;
 std::vector<Input> IntsCorpus();        // integers of 1 to 10 digits, some negative
 std::vector<Input> DecimalsCorpus();    // fractions and exponents, values exact in binary
