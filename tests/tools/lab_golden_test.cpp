@@ -10,10 +10,10 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/real_services.h"
-#include "tools/lab/goals.h"
+#include "tools/lab/commands/goals.h"
 #include "tools/lab/report/compare.h"
 #include "tools/lab/report/reporter.h"
-#include "tools/lab/summarise.h"
+#include "tools/lab/summary/summarise.h"
 
 using namespace valbench;
 

@@ -18,15 +18,15 @@
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
 #include "tests/support/bits.h"
-#include "tools/lab/ab.h"
-#include "tools/lab/goals.h"
+#include "tools/lab/commands/ab.h"
+#include "tools/lab/commands/goals.h"
 #include "tools/lab/registry/exact.h"
 #include "tools/lab/report/compare.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/measure.h"
 #include "tools/lab/run/protocol.h"
-#include "tools/lab/summarise.h"
-#include "tools/lab/workers.h"
+#include "tools/lab/run/workers.h"
+#include "tools/lab/summary/summarise.h"
 
 using namespace valbench;
 

@@ -12,18 +12,18 @@
 
 #include <CLI/CLI.hpp>
 
-#include "ab.h"
 #include "bench/real_services.h"
-#include "cpu.h"
-#include "goals.h"
 #include "platform/console.h"
+#include "platform/cpuid.h"
 #include "platform/files.h"
 #include "platform/machine.h"
 #include "runtime/x87.h"
-#include "summarise.h"
+#include "tools/lab/commands/ab.h"
+#include "tools/lab/commands/goals.h"
 #include "tools/lab/report/compare.h"
 #include "tools/lab/report/reporter.h"
-#include "workers.h"
+#include "tools/lab/run/workers.h"
+#include "tools/lab/summary/summarise.h"
 
 using namespace valbench;
 
@@ -266,7 +266,7 @@ bool PlanRun(const Options& o, Plan& plan, std::string& label) {
 
 Context RunContext(const Options& o, const std::string& label) {
     Context context;
-    const CpuInfo cpu = ReadCpuInfo();
+    const platform::CpuInfo cpu = platform::ReadCpuInfo();
     const platform::MachineDescription machine = platform::DescribeMachine();
     context.date = Now();
     context.cpuModel = cpu.model;

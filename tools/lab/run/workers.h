@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/lab/run/plan.h"
-#include "tools/lab/run/round.h"
+#include "plan.h"
+#include "round.h"
 
 namespace lab {
 

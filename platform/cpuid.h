@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace lab {
+namespace valbench::platform {
 
 struct CpuInfo {
     std::string model; // the brand string, or "unknown x86"
@@ -13,4 +13,4 @@ struct CpuInfo {
 
 CpuInfo ReadCpuInfo();
 
-} // namespace lab
+} // namespace valbench::platform

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "warnings.h"
+
 using namespace valbench;
 
 namespace lab {
@@ -19,23 +21,6 @@ WorkerSamples ByWorker(const Gathered& g, int processes, auto value) {
         }
     }
     return samples;
-}
-
-double HalfWidthPercent(const Estimate& e) {
-    return e.median == 0 ? 0 : (e.high - e.low) / 2 / std::fabs(e.median) * 100;
-}
-
-std::string Percent(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f %%", v);
-    return text;
-}
-
-// "5 %" for the thresholds, which are whole numbers.
-std::string Threshold(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g %%", v);
-    return text;
 }
 
 LengthAxis AxisOf(const InputSet& set) {
@@ -65,95 +50,6 @@ void AddContextFromRounds(Context& context, const Gathered& g) {
         context.counters = context.counters && w.counters;
         if (!w.counters) context.countersWhy = w.why;
     }
-}
-
-// What a careful reader must know before trusting the figures.
-std::vector<std::string> Warnings(const Context& context, const std::vector<CellResult>& cells) {
-    std::vector<std::string> w;
-    const std::string wide = "wider than +-" + Threshold(kIntervalWarningPercent);
-    if (!context.invariantTsc) {
-        w.push_back("no invariant TSC: ticks are not a fixed rate; compare the core cycles");
-    }
-    if (context.hypervisor) {
-        w.push_back("running under a hypervisor: other guests share the cores, and the TSC may "
-                    "be the host's");
-    }
-    if (context.plannedProcesses > context.processes) {
-        w.push_back("the time was used after " + std::to_string(context.processes) + " of " +
-                    std::to_string(context.plannedProcesses) +
-                    " worker processes: give the run more --time for all of them");
-    }
-    if (context.movedRounds > 0) {
-        w.push_back("the core clock moved within " + std::to_string(context.movedRounds) + " of " +
-                    std::to_string(context.rounds) + " rounds (probes more than " +
-                    Threshold(kClockMovedPercent) +
-                    " apart): ticks of those rounds mix two speeds");
-    }
-    if (context.pairs > 0 && 2 * context.quietPairs < context.pairs) {
-        w.push_back("only " + std::to_string(context.quietPairs) + " of " +
-                    std::to_string(context.pairs) +
-                    " pairs of a cell and its baseline ran on a quiet processor, and the ratios "
-                    "come from those: the machine was busy (other work, or the host's other "
-                    "guests), and the ratios' intervals are as wide as so few make them");
-    }
-    std::string unpaired;
-    int unpairedCount = 0;
-    for (const CellResult& r : cells) {
-        if (!r.baseline.empty() && std::isnan(r.ratio.median))
-            unpaired += (unpairedCount++ ? ", " : "") + r.name;
-    }
-    if (unpairedCount > 0) {
-        w.push_back(std::to_string(unpairedCount) +
-                    (unpairedCount == 1 ? " cell has" : " cells have") +
-                    " no ratio: too few of its pairs ran on a quiet processor (under a fifth, or "
-                    "in no more than one worker of several) (" +
-                    unpaired + ")");
-    }
-    int lengthCells = 0, wideLengthCells = 0;
-    std::string wideCells, wideRatios;
-    int wideCellCount = 0, wideRatioCount = 0;
-    for (const CellResult& r : cells) {
-        const double half = HalfWidthPercent(r.ticks);
-        // The cost against length has hundreds of cells: one line for all of them.
-        if (!ShownInTables(r)) {
-            ++lengthCells;
-            if (half > kIntervalWarningPercent) ++wideLengthCells;
-            continue;
-        }
-        // The cells with wide intervals, each with its width, in one line of each kind.
-        if (half > kIntervalWarningPercent) {
-            wideCells += (wideCellCount++ ? ", " : "") + r.name + " +-" + Percent(half);
-        }
-        if (std::isfinite(r.ratio.median) && HalfWidthPercent(r.ratio) > kIntervalWarningPercent) {
-            wideRatios += (wideRatioCount++ ? ", " : "") + r.name + " +-" +
-                          Percent(HalfWidthPercent(r.ratio));
-        }
-        const double within = r.Statistic("within_percent");
-        const double between = r.Statistic("between_percent");
-        if (context.processes > 1 && between > kBetweenWarningPercent &&
-            between > kBetweenWithinFactor * within) {
-            w.push_back(r.name + ": spread between workers " + Percent(between) +
-                        " is much larger than within them (" + Percent(within) +
-                        "): the machine's state moved between processes");
-        }
-    }
-    if (wideCellCount > 0) {
-        w.push_back(std::to_string(wideCellCount) +
-                    (wideCellCount == 1 ? " cell has" : " cells have") + " a 95 % interval " +
-                    wide + " (" + wideCells +
-                    "): too few rounds, or a busy machine; give the run more --time");
-    }
-    if (wideRatioCount > 0) {
-        w.push_back(std::to_string(wideRatioCount) +
-                    (wideRatioCount == 1 ? " ratio has" : " ratios have") + " a 95 % interval " +
-                    wide + " (" + wideRatios + ")");
-    }
-    if (wideLengthCells > 0) {
-        w.push_back(std::to_string(wideLengthCells) + " of " + std::to_string(lengthCells) +
-                    " cells of the cost against length have a 95 % interval " + wide +
-                    ": give the run more --time");
-    }
-    return w;
 }
 
 } // namespace

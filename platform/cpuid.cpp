@@ -1,9 +1,9 @@
-#include "cpu.h"
+#include "cpuid.h"
 
 #include <cstdint>
 #include <cstring>
 
-namespace lab {
+namespace valbench::platform {
 
 namespace {
 
@@ -38,4 +38,4 @@ CpuInfo ReadCpuInfo() {
     return info;
 }
 
-} // namespace lab
+} // namespace valbench::platform

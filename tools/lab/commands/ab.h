@@ -1,8 +1,5 @@
-// `valbench-lab ab OLD NEW`: two builds of the lab on one plan. Each pair of workers, one of each
-// build, lives side by side and measures by turns, cell by cell (paced workers), so that a
-// cell's two measurements lie milliseconds apart and what the machine does over seconds, which
-// on a shared VM can be half again as slow, falls on both alike; each cell's change comes from
-// those pairs of measurements.
+// `valbench-lab ab OLD NEW`: two builds of the lab on one plan, measured in pairs of workers
+// (tools/lab/run/pairs.h); each cell's change comes from those pairs of measurements.
 #pragma once
 
 #include <cstddef>
@@ -12,7 +9,7 @@
 
 #include "tools/lab/report/model.h"
 #include "tools/lab/run/plan.h"
-#include "workers.h"
+#include "tools/lab/run/workers.h"
 
 namespace lab {
 

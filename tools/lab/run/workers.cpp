@@ -6,11 +6,11 @@
 #include <iostream>
 
 #include "bench/real_services.h"
+#include "measure.h"
 #include "platform/console.h"
 #include "platform/counters.h"
 #include "platform/process.h"
-#include "tools/lab/run/measure.h"
-#include "tools/lab/run/protocol.h"
+#include "protocol.h"
 
 using namespace valbench;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "summarise.h"
 #include "tools/lab/run/plan.h"
+#include "tools/lab/summary/summarise.h"
 
 namespace lab {
 using namespace ::valbench;

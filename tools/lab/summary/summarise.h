@@ -8,13 +8,9 @@
 #include "tools/lab/report/model.h"
 #include "tools/lab/run/plan.h"
 #include "tools/lab/run/round.h"
+#include "warnings.h"
 
 namespace lab {
-
-// The warnings' thresholds; each message is built from its own.
-inline constexpr double kIntervalWarningPercent = 5.0; // a 95 % interval wider than +-this
-inline constexpr double kBetweenWarningPercent = 1.0;  // a spread between workers above this,
-inline constexpr double kBetweenWithinFactor = 3.0;    // and this many times the spread within
 
 // A ratio's pair is quiet when its baseline, measured beside the cell, took at most this much
 // longer than the baseline's floor: the 1st percentile of all its measurements in the run, not

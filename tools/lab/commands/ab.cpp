@@ -1,0 +1,141 @@
+#include "ab.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "platform/files.h"
+#include "tools/lab/report/format.h"
+#include "tools/lab/report/reporter.h"
+#include "tools/lab/run/pairs.h"
+#include "tools/lab/summary/summarise.h"
+
+namespace lab {
+
+namespace {
+
+// Each worker's median ticks of a cell over its rounds, by worker.
+std::map<int, double> WorkerMedians(const Gathered& g, std::size_t cell) {
+    std::map<int, std::vector<double>> ticks;
+    for (const Round& r : g.rounds) ticks[r.worker].push_back(r.ticks.at(cell));
+    std::map<int, double> medians;
+    for (const auto& [worker, values] : ticks) medians[worker] = Median(values);
+    return medians;
+}
+
+std::vector<double> Values(const std::map<int, double>& m) {
+    std::vector<double> v;
+    for (const auto& [key, value] : m) v.push_back(value);
+    return v;
+}
+
+// The rounds of one side by (worker, round).
+std::map<std::pair<int, int>, const Round*> ByRound(const Gathered& g) {
+    std::map<std::pair<int, int>, const Round*> rounds;
+    for (const Round& r : g.rounds) rounds[{r.worker, r.round}] = &r;
+    return rounds;
+}
+
+} // namespace
+
+std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,
+                              std::uint64_t seed) {
+    const auto oldRounds = ByRound(old), newRounds = ByRound(now);
+    const double step = std::max(TickStep(old), TickStep(now));
+    std::vector<AbCell> cells;
+    for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+        // The change of each round's pair, grouped by the pair of workers it came from.
+        std::map<int, std::vector<double>> byPair;
+        for (const auto& [key, a] : oldRounds) {
+            const auto b = newRounds.find(key);
+            if (b == newRounds.end() || a->ticks.at(c) <= 0) continue;
+            byPair[key.first].push_back(b->second->ticks.at(c) / a->ticks.at(c));
+        }
+        WorkerSamples ratios;
+        std::vector<double> differences;
+        for (const auto& [pair, values] : byPair) {
+            ratios.push_back(values);
+            differences.push_back(Median(values) - 1);
+        }
+        const std::map<int, double> a = WorkerMedians(old, c), b = WorkerMedians(now, c);
+        AbCell cell{plan.cells[c].name, Median(Values(a)), Median(Values(b)), {}, 1, "no change"};
+        Estimate r = EstimateOf(ratios, seed ^ SeedOf(cell.name));
+        // Each side's reading is good to one step of the counter, shared by the block's calls.
+        const double calls = static_cast<double>(plan.cells[c].Data().Calls());
+        const double relative = step / (cell.oldTicks * calls) + step / (cell.newTicks * calls);
+        if (std::isfinite(relative)) {
+            r.low -= r.median * relative;
+            r.high += r.median * relative;
+        }
+        cell.change = Estimate{r.median - 1, r.low - 1, r.high - 1};
+        cell.p = SignTestP(differences);
+        // A verdict needs the whole interval on one side of no change, and a change of a size
+        // worth telling.
+        const bool apart = cell.change.low > 0 || cell.change.high < 0;
+        if (apart && std::fabs(cell.change.median) >= kAbSmallestChange) {
+            cell.verdict = cell.change.median < 0 ? "faster" : "slower";
+        }
+        cells.push_back(cell);
+    }
+    return cells;
+}
+
+int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
+          const std::vector<std::string>& arguments, const Context& context, std::ostream& out,
+          std::ostream& err) {
+    // The same plan in this program and in both builds, or their figures are of other things.
+    std::vector<std::string> mine;
+    for (const Cell& cell : plan.cells) mine.push_back(cell.name);
+    for (const std::string& lab : {sides.oldLab, sides.newLab}) {
+        std::vector<std::string> theirs;
+        std::string why;
+        if (!PlanOf(lab, arguments, theirs, why)) {
+            err << "valbench-lab: " << why << "\n";
+            return 2;
+        }
+        if (theirs != mine) {
+            std::size_t i = 0;
+            while (i < mine.size() && i < theirs.size() && mine[i] == theirs[i]) ++i;
+            err << "valbench-lab: " << lab << " plans other cells: cell " << i + 1 << " is "
+                << (i < theirs.size() ? theirs[i] : "(none)") << " there and "
+                << (i < mine.size() ? mine[i] : "(none)") << " here\n";
+            return 2;
+        }
+    }
+    Gathered old, now;
+    std::string why;
+    if (!RunPairs({sides.oldLab, sides.newLab}, plan, run, arguments, old, now, why)) {
+        err << "valbench-lab: " << why << " failed\n";
+        return 3;
+    }
+
+    out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new): " << run.processes
+        << " pairs of workers measuring by turns, cell by cell; seed " << run.seed << "\n"
+        << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
+        << PadLeft("95 % interval", 20) << PadLeft("p", 10) << "  verdict\n";
+    for (const AbCell& c : AbChanges(plan, old, now, run.seed)) {
+        char p[32], interval[64];
+        std::snprintf(p, sizeof p, "%.2g", c.p);
+        std::snprintf(interval, sizeof interval, "[%.1f, %.1f] %%", c.change.low * 100,
+                      c.change.high * 100);
+        out << Pad(c.name, 32) << PadLeft(Fixed(c.oldTicks, 1), 9)
+            << PadLeft(Fixed(c.newTicks, 1), 9) << PadLeft(Fixed(c.change.median * 100, 1) + "%", 9)
+            << PadLeft(interval, 20) << PadLeft(p, 10) << "  " << c.verdict << "\n";
+    }
+    int code = 0;
+    for (const auto& [path, gathered] : {std::pair{sides.oldJson, &old}, {sides.newJson, &now}}) {
+        std::string why;
+        if (path.empty()) continue;
+        const LabReport report = Summarise(plan, *gathered, context);
+        if (!platform::WriteFileWhole(path, Rendered(MakeJsonReporter, report), why)) {
+            err << "valbench-lab: cannot write " << path << ": " << why << "\n";
+            code = 74;
+        }
+    }
+    return code;
+}
+
+} // namespace lab

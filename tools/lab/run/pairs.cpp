@@ -1,0 +1,155 @@
+#include "pairs.h"
+
+#include <chrono>
+
+#include "measure.h"
+#include "platform/process.h"
+#include "protocol.h"
+
+namespace lab {
+
+namespace {
+
+// One side's worker of a pair, spoken with a step at a time.
+class PacedWorker {
+  public:
+    bool Start(const std::string& lab, std::vector<std::string> arguments, int worker,
+               Gathered& into, std::string& why) {
+        into_ = &into;
+        arguments.insert(arguments.end(), {"--worker", std::to_string(worker), "--paced"});
+        if (!child_.Start(lab, arguments, why)) return false;
+        // Its worker line, then "ready" after the warm-up.
+        std::string line;
+        while (child_.ReadLine(line)) {
+            if (line == kPacedReady) return true;
+            if (!ReadWorkerLine(line, into, why)) return Failed(why);
+        }
+        return Failed(why);
+    }
+
+    // `step`, and its answer: `answer`, or for none the round's line, gathered.
+    bool Step(const std::string& step, const char* answer, std::string& why) {
+        std::string line;
+        if (!child_.WriteLine(step) || !child_.ReadLine(line)) return Failed(why);
+        if (answer != nullptr ? line == answer : ReadWorkerLine(line, *into_, why)) return true;
+        if (answer != nullptr) why = "answered \"" + line.substr(0, 40) + "\" to " + step;
+        return Failed(why);
+    }
+
+    bool Finish(std::string& why) {
+        const int code = child_.Finish(why);
+        if (code == 0) return true;
+        why = "exit " + std::to_string(code) + (why.empty() ? "" : ": " + why);
+        return false;
+    }
+
+  private:
+    // The child's end, with its exit code, unless `why` already says what went wrong.
+    bool Failed(std::string& why) {
+        std::string ended;
+        const int code = child_.Finish(ended);
+        if (why.empty()) why = "exit " + std::to_string(code) + (ended.empty() ? "" : ": " + ended);
+        return false;
+    }
+
+    platform::LineChild child_;
+    Gathered* into_ = nullptr;
+};
+
+using Clock = std::chrono::steady_clock;
+
+// One pair: the two builds' workers w, alive side by side on one processor but measuring by
+// turns. Every visit of a round measures each cell on one side and at once on the other (which
+// goes first alternates), so the two measurements of a cell lie a few milliseconds apart and
+// whatever the machine does over seconds falls on both; each side keeps the smallest of its
+// visits, as an ordinary round does. Rounds go on while the next would end within
+// `seconds`.
+bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::string>& arguments,
+             int w, std::uint64_t seed, double seconds, Gathered& old, Gathered& now,
+             const Progress& progress, std::string& why) {
+    const Clock::time_point start = Clock::now();
+    PacedWorker workers[2];
+    Gathered* into[2] = {&old, &now};
+    const char* names[2] = {"OLD", "NEW"};
+    // Both on the processor the parent is on now: how fast a processor runs on a shared VM is a
+    // state of that processor (its neighbours on the host), so two workers on two processors
+    // would each measure another machine. Started one after the other: each start-up measures
+    // the clock.
+    std::vector<std::string> own = arguments;
+    const int cpu = platform::CurrentProcessor();
+    if (cpu >= 0) own.insert(own.end(), {"--cpu", std::to_string(cpu)});
+    for (int k = 0; k < 2; ++k) {
+        const int side = (w + k) % 2;
+        if (!workers[side].Start(side == 0 ? labs.oldLab : labs.newLab, own, w, *into[side], why)) {
+            why = std::string(names[side]) + " (" + why + ")";
+            return false;
+        }
+    }
+    auto step = [&](int side, const std::string& what, const char* answer) {
+        if (workers[side].Step(what, answer, why)) return true;
+        why = std::string(names[side]) + " (" + why + ")";
+        return false;
+    };
+    for (int round = 1;; ++round) {
+        const Clock::time_point begun = Clock::now();
+        for (int side = 0; side < 2; ++side) {
+            if (!step(side, "round " + std::to_string(round), kPacedBegun)) return false;
+        }
+        for (int visit = 0; visit < kVisits; ++visit) {
+            const int draw = VisitDraw(round, visit);
+            const std::vector<std::size_t> order = RoundOrder(plan.cells.size(), seed, w, draw);
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                const int first = static_cast<int>((k + static_cast<std::size_t>(draw + w)) % 2);
+                const std::string cell = "cell " + std::to_string(order[k]);
+                if (!step(first, cell, kPacedMeasured) || !step(1 - first, cell, kPacedMeasured))
+                    return false;
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            if (!step(side, "end", nullptr)) return false;
+        }
+        progress.Show();
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const double roundSeconds = std::chrono::duration<double>(Clock::now() - begun).count();
+        if (round >= kMinWorkerRounds && elapsed + roundSeconds > seconds) break;
+    }
+    for (int side = 0; side < 2; ++side) {
+        if (!workers[side].Finish(why)) {
+            why = std::string(names[side]) + " (" + why + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+// What an executable plans for these options: its cells, one a line ("--print-plan").
+bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
+            std::vector<std::string>& cells, std::string& why) {
+    arguments.push_back("--print-plan");
+    const int code = platform::RunReadingLines(
+        lab, arguments, [&](const std::string& line) { cells.push_back(line); }, why);
+    if (code == 0) return true;
+    if (why.empty()) why = "exit " + std::to_string(code);
+    why = "cannot read the plan of " + lab + " (" + why + ")";
+    return false;
+}
+
+bool RunPairs(const PairLabs& labs, const Plan& plan, const WorkerOptions& run,
+              const std::vector<std::string>& arguments, Gathered& old, Gathered& now,
+              std::string& why) {
+    const Progress progress(2 * run.seconds);
+    for (int w = 0; w < run.processes; ++w) {
+        if (!RunPair(labs, plan, arguments, w, run.seed, 2 * run.seconds / run.processes, old, now,
+                     progress, why)) {
+            progress.Done();
+            why = "worker " + std::to_string(w) + " of " + why;
+            return false;
+        }
+    }
+    progress.Done();
+    return true;
+}
+
+} // namespace lab

@@ -1,0 +1,32 @@
+// `ab`'s pairs: two builds of the lab on one plan. Each pair of workers, one of each build, lives
+// side by side and measures by turns, cell by cell (paced workers), so that a cell's two
+// measurements lie milliseconds apart and what the machine does over seconds, which on a shared
+// VM can be half again as slow, falls on both alike.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plan.h"
+#include "round.h"
+#include "workers.h"
+
+namespace lab {
+
+struct PairLabs {
+    std::string oldLab, newLab; // the two executables
+};
+
+// What an executable plans for these options: its cells, one a line ("--print-plan"). false,
+// with `why`, when it cannot be run or fails.
+bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
+            std::vector<std::string>& cells, std::string& why);
+
+// run.processes pairs one after another, each given its share of twice run.seconds, the old
+// build's rounds into `old` and the new one's into `now`, with a progress bar on a terminal.
+// false, with `why` ("worker W of OLD (...)"), when a worker fails.
+bool RunPairs(const PairLabs& labs, const Plan& plan, const WorkerOptions& run,
+              const std::vector<std::string>& arguments, Gathered& old, Gathered& now,
+              std::string& why);
+
+} // namespace lab

@@ -1,0 +1,19 @@
+// What a careful reader must know before trusting a run's figures: the context's cautions and
+// the cells whose figures are too uncertain to lean on, one line each.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/lab/report/model.h"
+
+namespace lab {
+
+// The warnings' thresholds; each message is built from its own.
+inline constexpr double kIntervalWarningPercent = 5.0; // a 95 % interval wider than +-this
+inline constexpr double kBetweenWarningPercent = 1.0;  // a spread between workers above this,
+inline constexpr double kBetweenWithinFactor = 3.0;    // and this many times the spread within
+
+std::vector<std::string> Warnings(const Context& context, const std::vector<CellResult>& cells);
+
+} // namespace lab
