@@ -1,7 +1,7 @@
 #!/bin/sh
 # The lab's libraries depend one way: stats on nothing of the lab, registry on nothing of the
-# lab but the generator's header, run on registry and stats, report on stats, the summary on
-# run and report, the commands on the summary. A file that includes against the direction is
+# lab but the generator's header, run on registry and stats, report and the verdicts on stats,
+# the summary on run, report and the verdicts, the commands on the summary. A file that includes against the direction is
 # named here.
 #   check_lab_layers.sh SOURCE_DIR
 set -u
@@ -28,6 +28,7 @@ check stats
 check registry stats/random.h
 check run registry stats
 check report stats
-check summary run registry report stats
-check commands summary run registry report stats
+check verdict stats
+check summary run registry report stats verdict
+check commands summary run registry report stats verdict
 exit $status

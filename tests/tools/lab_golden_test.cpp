@@ -11,7 +11,7 @@
 
 #include "bench/real_services.h"
 #include "tools/lab/commands/goals.h"
-#include "tools/lab/report/compare.h"
+#include "tools/lab/commands/compare.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/summary/summarise.h"
 

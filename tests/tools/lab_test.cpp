@@ -21,7 +21,7 @@
 #include "tools/lab/commands/ab.h"
 #include "tools/lab/commands/goals.h"
 #include "tools/lab/registry/exact.h"
-#include "tools/lab/report/compare.h"
+#include "tools/lab/commands/compare.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/measure.h"
 #include "tools/lab/run/protocol.h"

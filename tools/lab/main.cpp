@@ -19,8 +19,9 @@
 #include "platform/machine.h"
 #include "runtime/x87.h"
 #include "tools/lab/commands/ab.h"
+#include "tools/lab/commands/compare.h"
 #include "tools/lab/commands/goals.h"
-#include "tools/lab/report/compare.h"
+#include "tools/lab/exit_codes.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/workers.h"
 #include "tools/lab/summary/summarise.h"
@@ -35,9 +36,6 @@ using namespace lab;
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kWorkerError = 3;
-constexpr int kOutputError = 74; // EX_IOERR
 constexpr int kQuickProcesses = 4;
 
 // The outputs a run writes to files, one row each: the option, its help, its reporter.
@@ -70,7 +68,7 @@ int Finish(int code) {
     std::string why;
     if (platform::FinishStandardOutput(why)) return code;
     std::cerr << "valbench-lab: cannot write to standard output: " << why << "\n";
-    return kOutputError;
+    return kExitOutput;
 }
 
 std::string Now() {
@@ -174,16 +172,16 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
         std::cout << app.help();
-        code = Finish(0);
+        code = Finish(kExitOk);
         return false;
     } catch (const CLI::ParseError& e) {
         std::cerr << "valbench-lab: " << e.what() << "\n";
-        code = kUsageError;
+        code = kExitUsage;
         return false;
     }
     if (version) {
         std::cout << "valbench-lab " << VALBENCH_VERSION << "\n";
-        code = Finish(0);
+        code = Finish(kExitOk);
         return false;
     }
     // A quick run: a second over four workers, unless told otherwise.
@@ -196,13 +194,13 @@ int ListSubjects() {
     for (const Subject& s : Subjects<RealServices>()) {
         std::cout << s.name << "  (" << FamilyName(s.family) << "; " << s.platforms << ")\n";
     }
-    return 0;
+    return kExitOk;
 }
 
 int Compare(int argc, char** argv) {
     if (argc != 4) {
         std::cerr << "usage: valbench-lab compare OLD.json NEW.json\n";
-        return kUsageError;
+        return kExitUsage;
     }
     return CompareRuns(std::cout, std::cerr, argv[2], argv[3]);
 }
@@ -290,7 +288,7 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
     std::string twice;
     if (!DistinctPaths(o, twice)) {
         std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
-        return kUsageError;
+        return kExitUsage;
     }
     // A result file's folder must be there before the run, not found missing after it.
     for (const std::string& path : o.paths) {
@@ -300,12 +298,12 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
         if (!folder.empty() && !std::filesystem::is_directory(folder, ignored)) {
             std::cerr << "valbench-lab: cannot write " << path << ": there is no folder "
                       << folder.string() << "\n";
-            return kUsageError;
+            return kExitUsage;
         }
     }
     Gathered gathered;
     // The workers get the same options, --quick included, and so make the same plan.
-    if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kWorkerError;
+    if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kExitWorker;
     Context context = RunContext(o, label);
     if (!plan.cells.empty()) context.processes = static_cast<int>(gathered.workers.size());
     const LabReport report = Summarise(plan, gathered, context);
@@ -326,14 +324,14 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
                 std::cerr << "valbench-lab: warning: " << w << "\n";
         }
     }
-    int code = report.failures.empty() ? 0 : 1;
+    int code = report.failures.empty() ? kExitOk : kExitWrongAnswer;
     for (std::size_t i = 0; i < kFileOutputCount; ++i) {
         const std::string& path = o.paths[i];
         std::string why;
         if (!path.empty() &&
             !platform::WriteFileWhole(path, Rendered(kFileOutputs[i].make, report), why)) {
             std::cerr << "valbench-lab: cannot write " << path << ": " << why << "\n";
-            code = kOutputError;
+            code = kExitOutput;
         }
     }
     return code;
@@ -344,7 +342,7 @@ int Ab(int argc, char** argv) {
     if (argc < 4) {
         std::cerr << "usage: valbench-lab ab OLD NEW [--json-old FILE] [--json-new FILE] "
                      "[options]\n";
-        return kUsageError;
+        return kExitUsage;
     }
     AbSides sides{argv[2], argv[3], "", ""};
     std::vector<std::string> rest;
@@ -365,11 +363,11 @@ int Ab(int argc, char** argv) {
     for (const std::string& path : o.paths) files = files || !path.empty();
     if (files || o.csv || o.goals || o.list || o.worker >= 0 || o.paced) {
         std::cerr << "valbench-lab: ab takes the run's options and --json-old, --json-new only\n";
-        return kUsageError;
+        return kExitUsage;
     }
     Plan plan;
     std::string label;
-    if (!PlanRun(o, plan, label)) return kUsageError;
+    if (!PlanRun(o, plan, label)) return kExitUsage;
     return RunAb(sides, plan, o.run, rest, RunContext(o, label), std::cout, std::cerr);
 }
 
@@ -385,10 +383,10 @@ int main(int argc, char** argv) {
     if (o.list) return Finish(ListSubjects());
     Plan plan;
     std::string label;
-    if (!PlanRun(o, plan, label)) return kUsageError;
+    if (!PlanRun(o, plan, label)) return kExitUsage;
     if (o.printPlan) {
         for (const Cell& cell : plan.cells) std::cout << cell.name << "\n";
-        return Finish(0);
+        return Finish(kExitOk);
     }
     if (o.worker >= 0) {
         return Finish(o.paced ? RunPacedWorker(plan, o.run, o.worker)

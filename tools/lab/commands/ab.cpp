@@ -8,10 +8,12 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "tools/lab/exit_codes.h"
 #include "tools/lab/report/format.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/pairs.h"
 #include "tools/lab/summary/summarise.h"
+#include "tools/lab/verdict/verdict.h"
 
 namespace lab {
 
@@ -72,12 +74,7 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
         }
         cell.change = Estimate{r.median - 1, r.low - 1, r.high - 1};
         cell.p = SignTestP(differences);
-        // A verdict needs the whole interval on one side of no change, and a change of a size
-        // worth telling.
-        const bool apart = cell.change.low > 0 || cell.change.high < 0;
-        if (apart && std::fabs(cell.change.median) >= kAbSmallestChange) {
-            cell.verdict = cell.change.median < 0 ? "faster" : "slower";
-        }
+        cell.verdict = VerdictText(AbVerdict(cell.change));
         cells.push_back(cell);
     }
     return cells;
@@ -94,7 +91,7 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
         std::string why;
         if (!PlanOf(lab, arguments, theirs, why)) {
             err << "valbench-lab: " << why << "\n";
-            return 2;
+            return kExitUsage;
         }
         if (theirs != mine) {
             std::size_t i = 0;
@@ -102,14 +99,14 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
             err << "valbench-lab: " << lab << " plans other cells: cell " << i + 1 << " is "
                 << (i < theirs.size() ? theirs[i] : "(none)") << " there and "
                 << (i < mine.size() ? mine[i] : "(none)") << " here\n";
-            return 2;
+            return kExitUsage;
         }
     }
     Gathered old, now;
     std::string why;
     if (!RunPairs({sides.oldLab, sides.newLab}, plan, run, arguments, old, now, why)) {
         err << "valbench-lab: " << why << " failed\n";
-        return 3;
+        return kExitWorker;
     }
 
     out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new): " << run.processes
@@ -125,14 +122,14 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
             << PadLeft(Fixed(c.newTicks, 1), 9) << PadLeft(Fixed(c.change.median * 100, 1) + "%", 9)
             << PadLeft(interval, 20) << PadLeft(p, 10) << "  " << c.verdict << "\n";
     }
-    int code = 0;
+    int code = kExitOk;
     for (const auto& [path, gathered] : {std::pair{sides.oldJson, &old}, {sides.newJson, &now}}) {
         std::string why;
         if (path.empty()) continue;
         const LabReport report = Summarise(plan, *gathered, context);
         if (!platform::WriteFileWhole(path, Rendered(MakeJsonReporter, report), why)) {
             err << "valbench-lab: cannot write " << path << ": " << why << "\n";
-            code = 74;
+            code = kExitOutput;
         }
     }
     return code;

@@ -13,9 +13,6 @@
 
 namespace lab {
 
-// A verdict needs the change's 95 % interval on one side of zero, and a change of at least this.
-inline constexpr double kAbSmallestChange = 0.01;
-
 struct AbSides {
     std::string oldLab, newLab;   // the two executables
     std::string oldJson, newJson; // where to write each side's run, or ""
@@ -29,7 +26,7 @@ struct AbCell {
     double oldTicks, newTicks; // medians of the workers' medians
     Estimate change;           // median of the pairs' ratios less 1, with its 95 % interval
     double p;                  // sign test of the pairs' median ratios against 1, for the reader
-    std::string verdict;       // "faster", "slower", "no change"
+    std::string verdict;       // AbVerdict's, as VerdictText gives it
 };
 std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,
                               std::uint64_t seed);

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/process.h"
+#include "tools/lab/verdict/verdict.h"
 
 using namespace valbench;
 
@@ -53,7 +54,7 @@ std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered
         if (ours >= 0 && peer >= 0) {
             r.ratio = PairedRatio(plan, gathered, processes, static_cast<std::size_t>(ours),
                                   static_cast<std::size_t>(peer), seed);
-            r.met = r.ratio.high < g.target;
+            r.met = GoalMet(r.ratio, g.target);
         }
         results.push_back(r);
     }
@@ -119,7 +120,7 @@ GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why) {
     if (static_cast<int>(ratios.size()) < kBatchPairs) return r;
     const Interval i = BootstrapMedian(ratios, seed);
     r.ratio = Estimate{PooledMedian(ratios), i.low, i.high};
-    r.met = r.ratio.high < r.target;
+    r.met = GoalMet(r.ratio, r.target);
     return r;
 }
 

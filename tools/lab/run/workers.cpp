@@ -11,6 +11,7 @@
 #include "platform/counters.h"
 #include "platform/process.h"
 #include "protocol.h"
+#include "tools/lab/exit_codes.h"
 
 using namespace valbench;
 
@@ -70,14 +71,14 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
         if (round >= kMinWorkerRounds && SecondsSince(start) + roundSeconds > share) break;
     }
     if (info.counters) platform::CloseCoreCounters();
-    return 0;
+    return kExitOk;
 }
 
 int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     if (o.cpu >= 0 && !platform::StayOnProcessor(o.cpu)) {
         std::cerr << "valbench-lab: worker " << worker << ": cannot stay on processor " << o.cpu
                   << "\n";
-        return 2;
+        return kExitUsage;
     }
     const WorkerInfo info = StartWorker(o, worker);
     const Canary canary;
@@ -107,11 +108,11 @@ int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
         } else {
             std::cerr << "valbench-lab: worker " << worker
                       << ": no step of the protocol: " << line.substr(0, 40) << "\n";
-            return 2;
+            return kExitUsage;
         }
     }
     if (info.counters) platform::CloseCoreCounters();
-    return 0;
+    return kExitOk;
 }
 
 Progress::Progress(double seconds)

@@ -73,8 +73,7 @@ PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor
     const std::size_t b = static_cast<std::size_t>(base);
     if (c == b) return {1, x.ticks.at(b), true};
     const double beside = c < x.beside.size() && x.beside[c] > 0 ? x.beside[c] : x.ticks.at(b);
-    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside,
-            beside > 0 && beside <= floor * (1 + kQuietPercent / 100)};
+    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside, PairIsQuiet(beside, floor)};
 }
 
 QuietCount CountQuietPairs(const Plan& plan, const Gathered& g) {
@@ -105,9 +104,7 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
         const PairInRound pa = PairOf(plan, r, a, floor), pb = PairOf(plan, r, b, floor);
         return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
-    // No figure, and a warning says why, without a quiet pair, with quiet pairs from one worker
-    // of several (its interval could not hold what moves from one process to the next), or with
-    // fewer than kLeastQuietShare of the pairs quiet.
+    // No figure, and a warning says why, unless the quiet pairs make one.
     auto workersWith = [](const WorkerSamples& samples) {
         return std::count_if(samples.begin(), samples.end(),
                              [](const auto& w) { return !w.empty(); });
@@ -121,8 +118,8 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
         ByWorker(g, processes, [&](const Round& r) { return r.ticks.at(a); });
     const auto quiet = workersWith(ratios);
     const auto ran = workersWith(measured);
-    if (quiet == 0 || (quiet < 2 && ran >= 2) ||
-        values(ratios) < kLeastQuietShare * values(measured))
+    if (!RatioStands(static_cast<int>(quiet), static_cast<int>(ran), values(ratios),
+                     values(measured)))
         return Estimate{NAN, NAN, NAN};
     Estimate e = EstimateOf(ratios, seed);
     // One step of the counter in either block's reading, relative to that block's ticks.

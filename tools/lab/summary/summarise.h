@@ -8,22 +8,15 @@
 #include "tools/lab/report/model.h"
 #include "tools/lab/run/plan.h"
 #include "tools/lab/run/round.h"
+#include "tools/lab/verdict/verdict.h"
 #include "warnings.h"
 
 namespace lab {
 
-// A ratio's pair is quiet when its baseline, measured beside the cell, took at most this much
-// longer than the baseline's floor: the 1st percentile of all its measurements in the run, not
-// the smallest, which one lucky reading can set 5 to 10 % below the rest. On a processor at
-// full speed the careful measurement repeats within a percent or two; on a shared VM one whose
-// neighbour on the host is busy runs a third to twice as slow, and every subject is slowed by
-// its own amount there, so a ratio from such a pair is of another machine.
-inline constexpr double kQuietPercent = 10.0;
-inline constexpr double kFloorQuantile = 0.01;
-
 // Cell c against its baseline in round x: c's ticks over those of the baseline measured beside
 // it (the round's own measurement of the baseline when there is none beside it), 1 for the
-// baseline itself; that baseline's ticks; whether they were quiet, given its floor.
+// baseline itself; that baseline's ticks; whether they were quiet, given its floor
+// (PairIsQuiet).
 struct PairInRound {
     double relative;
     double baseline;
@@ -37,12 +30,6 @@ double BaselineFloor(const Plan& plan, const Gathered& gathered, std::size_t bas
 // instead when fewer than half were quiet made runs agree less: runs of one build on a loaded
 // machine fell on either side of the half, and such neighbours agreed for 22 and 35 % of the
 // ratios.)
-// A ratio needs at least this share of its pairs quiet. In runs where the host left 5 to 19 %
-// of a cell's pairs quiet, the ratios from those few lay up to 35 % from the runs before and
-// after, outside both intervals: on a processor that busy the baseline's quiet readings do not
-// mean the subject ran at full speed beside them. Where both runs had a quarter or more of their
-// pairs quiet, no ratio missed the other run's interval by more than 7 % (20 such pairs of runs).
-inline constexpr double kLeastQuietShare = 0.2;
 
 struct QuietCount {
     int pairs = 0;
@@ -54,8 +41,7 @@ QuietCount CountQuietPairs(const Plan& plan, const Gathered& gathered);
 // pairs are quiet, a's ticks over its baseline's beside it, over the same of b (for the
 // baseline itself, 1); otherwise a's ticks over b's from the same round, every round. The
 // median of those, and its interval (EstimateOf), widened by what one step of the counter in
-// each cell's block can move the ratio. NaN without quiet pairs, with quiet pairs from one
-// worker of several, or with fewer than kLeastQuietShare of a's pairs quiet.
+// each cell's block can move the ratio. NaN unless its quiet pairs make a ratio (RatioStands).
 Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed);
 

@@ -9,12 +9,6 @@
 
 namespace lab {
 
-inline constexpr double kComparePValue = 0.01;         // a verdict needs p below this
-inline constexpr double kCompareSmallestChange = 0.03; // and a change beyond the machine's of this
-inline constexpr std::size_t kCompareWeakWorkers = 5;  // fewer workers a side: a weak verdict
-// With this many cells in common, their median change is taken for the machine's.
-inline constexpr std::size_t kCompareSharedCells = 3;
-
 // Returns the process exit code: 0, or 2 with one line on `err` when a file is no saved run,
 // the two have no cell in common, or some cells are in one file only (the others are compared).
 int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson,

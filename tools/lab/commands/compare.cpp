@@ -9,8 +9,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format.h"
+#include "tools/lab/exit_codes.h"
+#include "tools/lab/report/format.h"
 #include "tools/lab/stats/stats.h"
+#include "tools/lab/verdict/verdict.h"
 
 namespace lab {
 
@@ -103,7 +105,7 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
     std::string why;
     if (!ReadSavedRun(oldJson, before, why) || !ReadSavedRun(newJson, after, why)) {
         err << "valbench-lab: " << why << "\n";
-        return 2;
+        return kExitUsage;
     }
     std::vector<std::string> common, onlyOld, onlyNew;
     for (const auto& [name, rounds] : before.ticks) {
@@ -114,7 +116,7 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
     }
     if (common.empty()) {
         err << "valbench-lab: " << oldJson << " and " << newJson << " have no cell in common\n";
-        return 2;
+        return kExitUsage;
     }
     if (before.cpu != after.cpu) {
         out << "warning: different CPUs (" << before.cpu << " / " << after.cpu
@@ -142,7 +144,7 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
     }
     // Between two runs the machine moves every cell together; that shared move, the median of
     // the cells' changes, is the machine's, and each cell is judged on what lies beyond it.
-    const bool shared = rows.size() >= kCompareSharedCells;
+    const bool shared = rows.size() >= kMachineCells;
     const double machine = shared ? Median(changes) : 0;
     if (shared) {
         out << "machine: the cells moved " << Fixed(machine * 100, 1)
@@ -158,32 +160,25 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
         const Interval interval =
             BootstrapChange(scaled, r.newMedians, kCompareSeed ^ SeedOf(r.name));
         const UTest u = MannWhitney(scaled, r.newMedians);
-        std::string verdict = "no change";
-        if (u.pValue < kComparePValue && std::fabs(beyond) >= kCompareSmallestChange) {
-            verdict = beyond < 0 ? "faster" : "slower";
-        }
-        if (r.oldMedians.size() < kCompareWeakWorkers ||
-            r.newMedians.size() < kCompareWeakWorkers) {
-            verdict += " (under " + std::to_string(kCompareWeakWorkers) + " workers: weak)";
-        }
-        char p[32];
+        const std::string verdict =
+            VerdictText(CompareVerdict(u.pValue, beyond, r.oldMedians.size(), r.newMedians.size()));
+        char p[32], range[64];
         std::snprintf(p, sizeof p, "%.2g", u.pValue);
+        std::snprintf(range, sizeof range, "[%.1f, %.1f] %%", interval.low * 100,
+                      interval.high * 100);
         out << Pad(r.name, 32) << PadLeft(Fixed(Median(r.oldMedians), 1), 9)
             << PadLeft(Fixed(Median(r.newMedians), 1), 9)
             << PadLeft(Fixed(r.change * 100, 1) + "%", 9)
-            << PadLeft(Fixed(beyond * 100, 1) + "%", 9)
-            << PadLeft("[" + Fixed(interval.low * 100, 1) + ", " + Fixed(interval.high * 100, 1) +
-                           "] %",
-                       20)
-            << PadLeft(p, 10) << "  " << verdict << "\n";
+            << PadLeft(Fixed(beyond * 100, 1) + "%", 9) << PadLeft(range, 20) << PadLeft(p, 10)
+            << "  " << verdict << "\n";
     }
     if (!onlyOld.empty() || !onlyNew.empty()) {
         err << "valbench-lab: cells in one file only, not compared:"
             << (onlyOld.empty() ? "" : " " + oldJson + ": " + Names(onlyOld) + ";")
             << (onlyNew.empty() ? "" : " " + newJson + ": " + Names(onlyNew) + ";") << "\n";
-        return 2;
+        return kExitUsage;
     }
-    return 0;
+    return kExitOk;
 }
 
 } // namespace lab

@@ -1,0 +1,47 @@
+#include "verdict.h"
+
+#include <cmath>
+
+namespace lab {
+
+std::string VerdictText(const Verdict& v) {
+    std::string text = v.change == Change::kFaster   ? "faster"
+                       : v.change == Change::kSlower ? "slower"
+                                                     : "no change";
+    if (v.weak) text += " (under " + std::to_string(kLeastWorkers) + " workers: weak)";
+    return text;
+}
+
+Verdict CompareVerdict(double p, double beyond, std::size_t oldWorkers, std::size_t newWorkers) {
+    Verdict v;
+    if (p < kCompareP && std::fabs(beyond) >= kCompareLeastChange) {
+        v.change = beyond < 0 ? Change::kFaster : Change::kSlower;
+    }
+    v.weak = oldWorkers < kLeastWorkers || newWorkers < kLeastWorkers;
+    return v;
+}
+
+Verdict AbVerdict(const Estimate& change) {
+    Verdict v;
+    const bool apart = change.low > 0 || change.high < 0;
+    if (apart && std::fabs(change.median) >= kAbLeastChange) {
+        v.change = change.median < 0 ? Change::kFaster : Change::kSlower;
+    }
+    return v;
+}
+
+bool GoalMet(const Estimate& ratio, double target) {
+    return ratio.high < target; // false for NaN
+}
+
+bool PairIsQuiet(double baselineBeside, double floor) {
+    return baselineBeside > 0 && baselineBeside <= floor * (1 + kQuietPercent / 100);
+}
+
+bool RatioStands(int quietWorkers, int workers, double quietPairs, double pairs) {
+    if (quietWorkers == 0) return false;
+    if (quietWorkers < kLeastQuietWorkers && workers >= kLeastQuietWorkers) return false;
+    return quietPairs >= kLeastQuietShare * pairs;
+}
+
+} // namespace lab

@@ -1,0 +1,95 @@
+// The lab's verdicts, decided in one place: whether two saved runs differ (`compare`), whether
+// two builds differ (`ab`), whether a goal is met (`--goals`), and which rounds count towards a
+// figure. Each rule is named once here with its reason; the commands gather the figures and
+// print what these routines decide. A new kind of figure brings its rule here, beside these.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "tools/lab/stats/stats.h"
+
+namespace lab {
+
+enum class Change { kNone, kFaster, kSlower };
+
+struct Verdict {
+    Change change = Change::kNone;
+    bool weak = false; // a side had fewer than kLeastWorkers workers: read it with care
+};
+
+// "faster", "slower", "no change", with " (under 5 workers: weak)" for a weak one.
+std::string VerdictText(const Verdict& verdict);
+
+// ---- Two saved runs (`compare`) ---------------------------------------------------------------
+
+// A cell's samples are its workers' medians, one a worker: rounds of one process share its
+// state and are not independent of each other, so a test that took them one by one would call
+// the drift of one process a change.
+// Between two runs the whole machine moves every cell together by a percent or two (on a busy
+// host, by tens of percent): with at least this many cells in common, their median change is
+// taken for the machine's, and each cell is judged on what lies beyond it.
+inline constexpr std::size_t kMachineCells = 3;
+// The test: Mann-Whitney U over the two runs' worker medians, two-sided; a change needs p below
+// this. With ten workers a side, p reaches 0.0002 for two runs that do not overlap at all.
+inline constexpr double kCompareP = 0.01;
+// The least change beyond the machine's that is called. Between runs of one build each subject
+// moves by its own 1 to 2.5 % on a quiet machine (the processes' layouts, the host's state), so a
+// smaller move is no evidence of the code, whatever p says.
+inline constexpr double kCompareLeastChange = 0.03;
+// The least number of workers a side for a verdict that is not weak: with fewer, the U test
+// cannot reach a small p, and one odd process weighs a fifth of the side or more.
+inline constexpr std::size_t kLeastWorkers = 5;
+
+// The verdict on a cell from the U test's p and its change beyond the machine's (a fraction,
+// -0.05 for 5 % faster), given each side's workers.
+Verdict CompareVerdict(double p, double beyond, std::size_t oldWorkers, std::size_t newWorkers);
+
+// ---- Two builds side by side (`ab`) -----------------------------------------------------------
+
+// `ab` measures the two builds by turns, cell by cell, milliseconds apart, so the machine falls on
+// both alike and the change of each pair is the code's: a change is called when its whole 95 %
+// interval lies on one side of none, and it is at least this large (below it, a change is real
+// but too small to be worth telling).
+inline constexpr double kAbLeastChange = 0.01;
+
+// The verdict on a cell from its change (new / old - 1) and that change's 95 % interval.
+Verdict AbVerdict(const Estimate& change);
+
+// ---- Goals (`--goals`) ------------------------------------------------------------------------
+
+// A goal is met only when the upper end of its ratio's 95 % interval is below the target, so
+// noise cannot claim it; a ratio that could not be measured (NaN) meets nothing.
+bool GoalMet(const Estimate& ratio, double target);
+
+// ---- Which rounds count -----------------------------------------------------------------------
+
+// Ticks and cycles come from every round of every cell, the baseline included, in a run's
+// figures and in `compare` alike: one rule, so a cell and its baseline are never judged on
+// samples chosen differently.
+
+// A ratio's pair is quiet when its baseline, measured beside the cell, took at most this much
+// longer than the baseline's floor: the kFloorQuantile of all its measurements in the run, not
+// the smallest, which one lucky reading can set 5 to 10 % below the rest. On a processor at
+// full speed the careful measurement repeats within a percent or two; on a shared VM one whose
+// neighbour on the host is busy runs a third to twice as slow, and every subject is slowed by
+// its own amount there, so a ratio from such a pair is of another machine.
+inline constexpr double kQuietPercent = 10.0;
+inline constexpr double kFloorQuantile = 0.01;
+bool PairIsQuiet(double baselineBeside, double floor);
+
+// A ratio needs at least this share of its pairs quiet. In runs where the host left 5 to 19 %
+// of a cell's pairs quiet, the ratios from those few lay up to 35 % from the runs before and
+// after, outside both intervals: on a processor that busy the baseline's quiet readings do not
+// mean the subject ran at full speed beside them.
+inline constexpr double kLeastQuietShare = 0.2;
+// And quiet pairs from at least this many workers, when as many ran: from one worker alone its
+// interval could not hold what moves from one process to the next (on a loaded machine such a
+// ratio came out at +-0.4 % and lay outside the next run's interval for most cells).
+inline constexpr int kLeastQuietWorkers = 2;
+
+// Whether a cell's quiet pairs make a ratio: `quietWorkers` of the `workers` that measured it
+// gave quiet pairs, `quietPairs` of its `pairs` in all.
+bool RatioStands(int quietWorkers, int workers, double quietPairs, double pairs);
+
+} // namespace lab
