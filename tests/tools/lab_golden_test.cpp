@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/real_services.h"
-#include "tools/lab/commands/goals.h"
 #include "tools/lab/commands/compare.h"
+#include "tools/lab/commands/goals.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/summary/summarise.h"
 

@@ -19,9 +19,9 @@
 #include "platform/fault_hooks.h"
 #include "tests/support/bits.h"
 #include "tools/lab/commands/ab.h"
+#include "tools/lab/commands/compare.h"
 #include "tools/lab/commands/goals.h"
 #include "tools/lab/registry/exact.h"
-#include "tools/lab/commands/compare.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/measure.h"
 #include "tools/lab/run/protocol.h"
@@ -409,18 +409,18 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
 }
 
 // The ticks count every round; a ratio counts only the pairs whose baseline, measured beside the
-// cell, ran within 10 % of its floor (on a busy processor each subject slows by its own
-// amount). Each round's canary, baseline and verdict go into the JSON, and the table says how
-// many pairs counted; a cell with no quiet pair, or with quiet pairs from one worker of several,
-// has no ratio, and a warning names it.
+// cell, ran within 10 % of its median, on either side (on a busy processor each subject slows by
+// its own amount). Each round's canary, baseline and verdict go into the JSON, and the table says
+// how many pairs counted; a cell with no quiet pair, or with quiet pairs from one worker of
+// several, has no ratio, and a warning names it.
 TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     Gathered g;
     g.workers = {{.worker = 0, .tscHz = 2e9}};
     for (int i = 0; i < 6; ++i) {
-        // Busy rounds: everything 50 % slower, the heavier cell twice as slow. In round 4 the
-        // processor slowed between the baseline beside VALL and VALL itself.
-        const bool busy = i % 2 == 1;
+        // Busy rounds 1 and 3: everything 50 % slower, the heavier cell twice as slow. In round 4
+        // the processor slowed between the baseline beside VALL and VALL itself.
+        const bool busy = i == 1 || i == 3;
         const double beside = busy ? 15.0 : i == 4 ? 10.9 : 10.2;
         g.rounds.push_back({.worker = 0,
                             .round = i,
@@ -432,13 +432,14 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     context.processes = 1;
     const LabReport r = Summarise(plan, g, context);
     EXPECT_EQ(r.context.rounds, 6);
-    EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 12.5);
-    // VAL's floor is 10.0, its own in the quiet rounds: rounds 0, 2 (beside 10.2) and 4 (10.9)
-    // are quiet, the busy ones (15) are not. Over the VAL beside, not the round's own.
+    EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 10);
+    // VAL's median over its own (10 four times, 15 twice) and those beside VALL (10.2 three
+    // times, 10.9, 15 twice) is 10.2: rounds 0, 2, 5 (beside 10.2) and 4 (10.9) are quiet, the
+    // busy ones (15) are not. Over the VAL beside, not the round's own.
     EXPECT_DOUBLE_EQ(r.cells[1].ratio.median, 20 / 10.2);
     EXPECT_EQ(r.context.pairs, 6);
-    EXPECT_EQ(r.context.quietPairs, 3);
-    EXPECT_NE(Rendered(MakeTableReporter, r).find("from the 3 of 6 pairs on a quiet processor"),
+    EXPECT_EQ(r.context.quietPairs, 4);
+    EXPECT_NE(Rendered(MakeTableReporter, r).find("from the 4 of 6 pairs on a quiet processor"),
               std::string::npos);
     const nlohmann::json j = nlohmann::json::parse(Rendered(MakeJsonReporter, r));
     std::vector<double> canaries, besides;
@@ -451,13 +452,22 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
             quiet.push_back(b["quiet"]);
         }
     }
-    EXPECT_EQ(canaries, (std::vector<double>{2000, 3001, 2002, 3003, 2004, 3005}));
-    EXPECT_EQ(besides, (std::vector<double>{10.2, 15, 10.2, 15, 10.9, 15}));
-    EXPECT_EQ(quiet, (std::vector<bool>{true, false, true, false, true, false}));
-    EXPECT_EQ(j["context"]["quiet_pairs"], 3);
+    EXPECT_EQ(canaries, (std::vector<double>{2000, 3001, 2002, 3003, 2004, 2005}));
+    EXPECT_EQ(besides, (std::vector<double>{10.2, 15, 10.2, 15, 10.9, 10.2}));
+    EXPECT_EQ(quiet, (std::vector<bool>{true, false, true, false, true, true}));
+    EXPECT_EQ(j["context"]["quiet_pairs"], 4);
 
-    // Every pair busy but two: the ratio comes from those, and a warning says how few.
-    for (Round& x : g.rounds) x.beside[1] = 15;
+    // A baseline beside a cell far faster than its usual time is no quiet pair either: such rare
+    // readings came with ratios 15 to 40 % off the usual ones.
+    g.rounds[5].beside[1] = 8.5;
+    EXPECT_EQ(Summarise(plan, g, context).context.quietPairs, 3);
+
+    // Every pair busy but two: the ratio comes from those, and a warning says how few. (VAL's own
+    // rounds at 10 keep its median there.)
+    for (Round& x : g.rounds) {
+        x.ticks[0] = 10;
+        x.beside[1] = 15;
+    }
     g.rounds[0].beside[1] = g.rounds[2].beside[1] = 10.2;
     const LabReport few = Summarise(plan, g, context);
     EXPECT_DOUBLE_EQ(few.cells[1].ratio.median, 20 / 10.2);
@@ -495,14 +505,15 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     EXPECT_TRUE(std::isnan(none.cells[2].ratio.median));
     EXPECT_NE(Rendered(MakeTableReporter, none).find("1 cell has no ratio"), std::string::npos);
 
-    // The floor is the 1st percentile: among 200 quiet measurements one lucky reading 15 % low
-    // does not move it, where the smallest would have gone with it.
+    // The typical time is the median of all the baseline's measurements: a few lucky readings
+    // 15 % low, and busy ones, do not move it.
     Gathered many;
     for (int i = 0; i < 100; ++i) {
         many.rounds.push_back({.worker = 0, .round = i, .ticks = {10, 20}, .beside = {0, 10}});
     }
     many.rounds[7].beside[1] = 8.5;
-    EXPECT_DOUBLE_EQ(BaselineFloor(plan, many, 0), 10);
+    for (int i = 20; i < 40; ++i) many.rounds[i].beside[1] = 15;
+    EXPECT_DOUBLE_EQ(BaselineTypical(plan, many, 0), 10);
 }
 
 TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {

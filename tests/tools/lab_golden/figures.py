@@ -193,18 +193,19 @@ def figures():
         cycles[2] += step / calls / tpc
         within = median([mad_percent(w) for w in ticks_w])
         between = mad_percent([median(w) for w in ticks_w])
-        # Quiet: the baseline beside the cell within QUIET_PERCENT of its floor, the 1st
-        # percentile of all that baseline's measurements, its own and those beside cells (linear
-        # between the two nearest ranks). The baseline itself is 1.
-        floor = quantile([r["ticks"][base] for r in rounds] +
-                           [r["beside"][j] for r in rounds for j in range(len(CELLS))
-                            if CELLS[j][6] == base and j != base], 0.01)
+        # Quiet: the baseline beside the cell within QUIET_PERCENT of its typical time, on
+        # either side: the median of all that baseline's measurements, its own and those beside
+        # cells. The baseline itself is 1.
+        typical = median([r["ticks"][base] for r in rounds] +
+                         [r["beside"][j] for r in rounds for j in range(len(CELLS))
+                          if CELLS[j][6] == base and j != base])
 
         def pair(r):
             if base == c:
                 return 1.0, r["ticks"][c], True
             beside = r["beside"][c]
-            return r["ticks"][c] / beside, beside, beside <= floor * (1 + QUIET_PERCENT / 100)
+            return (r["ticks"][c] / beside, beside,
+                    abs(beside / typical - 1) <= QUIET_PERCENT / 100)
 
         ratio = estimate([[pair(r)[0] for r in rounds if r["worker"] == w and pair(r)[2]]
                           for w in range(3)])
@@ -238,7 +239,7 @@ def figures():
 def ratios_line(context):
     return (f"atios: to the baseline measured beside each cell, from the {context['quiet_pairs']} "
             f"of {context['pairs']} pairs on a quiet processor (the baseline within "
-            f"{QUIET_PERCENT} % of its 1st percentile)")
+            f"{QUIET_PERCENT} % of its median)")
 
 
 def half_percent(e):

@@ -84,7 +84,7 @@ std::string RatiosLine(const Context& c) {
     std::snprintf(quiet, sizeof quiet, "%g", c.quietPercent);
     return "ratios: to the baseline measured beside each cell, from the " +
            std::to_string(c.quietPairs) + " of " + Count(c.pairs, "pair", "pairs") +
-           " on a quiet processor (the baseline within " + quiet + " % of its 1st percentile)";
+           " on a quiet processor (the baseline within " + quiet + " % of its median)";
 }
 
 } // namespace lab

@@ -39,7 +39,7 @@ struct Context {
     int movedRounds = 0;
     int pairs = 0;           // cells' rounds with a baseline beside them, over the run's cells
     int quietPairs = 0;      // those quiet enough to count towards the ratios
-    double quietPercent = 0; // quiet: the baseline within this much of its floor
+    double quietPercent = 0; // quiet: the baseline within this much of its median
     bool counters = false;
     std::string countersWhy;
 };

@@ -54,7 +54,7 @@ void AddContextFromRounds(Context& context, const Gathered& g) {
 
 } // namespace
 
-double BaselineFloor(const Plan& plan, const Gathered& g, std::size_t base) {
+double BaselineTypical(const Plan& plan, const Gathered& g, std::size_t base) {
     std::vector<double> ticks;
     for (const Round& x : g.rounds) {
         if (x.ticks.at(base) > 0) ticks.push_back(x.ticks.at(base));
@@ -64,29 +64,29 @@ double BaselineFloor(const Plan& plan, const Gathered& g, std::size_t base) {
             }
         }
     }
-    return ticks.empty() ? NAN : Quantile(ticks, kFloorQuantile);
+    return ticks.empty() ? NAN : Median(ticks);
 }
 
-PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor) {
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typical) {
     const int base = plan.cells[c].baseline;
     if (base < 0) return {NAN, NAN, false};
     const std::size_t b = static_cast<std::size_t>(base);
     if (c == b) return {1, x.ticks.at(b), true};
     const double beside = c < x.beside.size() && x.beside[c] > 0 ? x.beside[c] : x.ticks.at(b);
-    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside, PairIsQuiet(beside, floor)};
+    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside, PairIsQuiet(beside, typical)};
 }
 
 QuietCount CountQuietPairs(const Plan& plan, const Gathered& g) {
     QuietCount count;
-    std::vector<double> floors(plan.cells.size(), NAN);
+    std::vector<double> typicals(plan.cells.size(), NAN);
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
         const int base = plan.cells[c].baseline;
         if (base < 0 || static_cast<std::size_t>(base) == c) continue;
         const std::size_t b = static_cast<std::size_t>(base);
-        if (std::isnan(floors[b])) floors[b] = BaselineFloor(plan, g, b);
+        if (std::isnan(typicals[b])) typicals[b] = BaselineTypical(plan, g, b);
         for (const Round& x : g.rounds) {
             ++count.pairs;
-            count.quiet += PairOf(plan, x, c, floors[b]).quiet;
+            count.quiet += PairOf(plan, x, c, typicals[b]).quiet;
         }
     }
     return count;
@@ -96,12 +96,12 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
                      std::size_t b, std::uint64_t seed) {
     const int base = plan.cells[a].baseline;
     const bool shared = base >= 0 && base == plan.cells[b].baseline;
-    const double floor = shared ? BaselineFloor(plan, g, static_cast<std::size_t>(base)) : 0;
+    const double typical = shared ? BaselineTypical(plan, g, static_cast<std::size_t>(base)) : 0;
 
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
         if (!shared) return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
         // Both against the baseline measured beside each, on a quiet processor only.
-        const PairInRound pa = PairOf(plan, r, a, floor), pb = PairOf(plan, r, b, floor);
+        const PairInRound pa = PairOf(plan, r, a, typical), pb = PairOf(plan, r, b, typical);
         return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
     // No figure, and a warning says why, unless the quiet pairs make one.
@@ -166,11 +166,11 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
-        const double floor = cell.baseline >= 0
-                                 ? BaselineFloor(plan, g, static_cast<std::size_t>(cell.baseline))
-                                 : NAN;
+        const double typical =
+            cell.baseline >= 0 ? BaselineTypical(plan, g, static_cast<std::size_t>(cell.baseline))
+                               : NAN;
         for (const Round& x : g.rounds) {
-            const PairInRound pair = PairOf(plan, x, c, floor);
+            const PairInRound pair = PairOf(plan, x, c, typical);
             r.rounds.push_back({x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary,
                                 pair.baseline, pair.quiet});
         }

@@ -15,16 +15,17 @@ namespace lab {
 
 // Cell c against its baseline in round x: c's ticks over those of the baseline measured beside
 // it (the round's own measurement of the baseline when there is none beside it), 1 for the
-// baseline itself; that baseline's ticks; whether they were quiet, given its floor
+// baseline itself; that baseline's ticks; whether they were quiet, given its typical time
 // (PairIsQuiet).
 struct PairInRound {
     double relative;
     double baseline;
     bool quiet;
 };
-PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double floor);
-// The baseline's floor over the run, from all its measurements: its own and those beside cells.
-double BaselineFloor(const Plan& plan, const Gathered& gathered, std::size_t base);
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typical);
+// The baseline's typical time over the run, the median of all its measurements: its own and
+// those beside cells.
+double BaselineTypical(const Plan& plan, const Gathered& gathered, std::size_t base);
 
 // The pairs of the run's cells and their baselines, and how many were quiet. (Taking every pair
 // instead when fewer than half were quiet made runs agree less: runs of one build on a loaded

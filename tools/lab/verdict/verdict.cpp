@@ -34,8 +34,8 @@ bool GoalMet(const Estimate& ratio, double target) {
     return ratio.high < target; // false for NaN
 }
 
-bool PairIsQuiet(double baselineBeside, double floor) {
-    return baselineBeside > 0 && baselineBeside <= floor * (1 + kQuietPercent / 100);
+bool PairIsQuiet(double baselineBeside, double typical) {
+    return baselineBeside > 0 && std::fabs(baselineBeside / typical - 1) <= kQuietPercent / 100;
 }
 
 bool RatioStands(int quietWorkers, int workers, double quietPairs, double pairs) {

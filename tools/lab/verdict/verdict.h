@@ -68,15 +68,17 @@ bool GoalMet(const Estimate& ratio, double target);
 // figures and in `compare` alike: one rule, so a cell and its baseline are never judged on
 // samples chosen differently.
 
-// A ratio's pair is quiet when its baseline, measured beside the cell, took at most this much
-// longer than the baseline's floor: the kFloorQuantile of all its measurements in the run, not
-// the smallest, which one lucky reading can set 5 to 10 % below the rest. On a processor at
-// full speed the careful measurement repeats within a percent or two; on a shared VM one whose
-// neighbour on the host is busy runs a third to twice as slow, and every subject is slowed by
-// its own amount there, so a ratio from such a pair is of another machine.
+// A ratio's pair is quiet when its baseline, measured beside the cell, lies within this much of
+// the baseline's typical time in the run (the median of all its measurements, its own and those
+// beside cells), on either side. On a shared VM a processor runs now at its usual speed, now
+// far slower (when its neighbour on the host is busy), now and then far faster for a moment,
+// and every subject changes by its own amount there: a ratio from such a pair is of another
+// machine. The pairs at the usual speed are most of a run on a quiet machine and on a busy one
+// alike, so judging against the median keeps them. (Judging against the run's best minute, the
+// 1st percentile, kept from 2 to 7 % of the pairs in default runs at load 20 and no ratio at
+// all; its rare fast readings came with ratios 15 to 40 % off the usual ones.)
 inline constexpr double kQuietPercent = 10.0;
-inline constexpr double kFloorQuantile = 0.01;
-bool PairIsQuiet(double baselineBeside, double floor);
+bool PairIsQuiet(double baselineBeside, double typical);
 
 // A ratio needs at least this share of its pairs quiet. In runs where the host left 5 to 19 %
 // of a cell's pairs quiet, the ratios from those few lay up to 35 % from the runs before and
