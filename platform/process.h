@@ -56,6 +56,9 @@ class LineChild {
 
 // The processor this thread runs on now; -1 when the system cannot tell.
 int CurrentProcessor();
+// This process's id: no other process running at the same time has it, so it keeps the names of
+// scratch files apart between runs side by side.
+unsigned long CurrentProcessId();
 // Keeps this process on processor `cpu` from now on; false when the system refuses.
 bool StayOnProcessor(int cpu);
 

@@ -211,6 +211,10 @@ bool StayOnProcessor(int cpu) {
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+unsigned long CurrentProcessId() {
+    return static_cast<unsigned long>(getpid());
+}
+
 std::string SelfDirectory() {
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);

@@ -249,6 +249,10 @@ bool StayOnProcessor(int cpu) {
     return SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << cpu) != 0;
 }
 
+unsigned long CurrentProcessId() {
+    return GetCurrentProcessId();
+}
+
 std::string SelfDirectory() {
     char path[MAX_PATH];
     const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);

@@ -58,10 +58,17 @@ if [ "$out" != 'val "1E33": 406C C5371912364CE306  NumToText " 1E+33"' ]; then
 fi
 version=$("$work/root/usr/bin/valconv" --version)
 [ "$version" = "valconv $version_due" ] || { echo "valconv --version: $version"; status=1; }
-# The installed lab finds the batch goal's helper in the package's own folder.
-batch=$("$work/root/usr/bin/valbench-lab" --goals --quick | grep "^goal valconv --batch")
+# The installed lab finds the batch goal's helper in the package's own folder. A lab that
+# prints no goal line says why on its standard error, shown here (under set -e a bare failing
+# grep would end the script without a word).
+batch=$("$work/root/usr/bin/valbench-lab" --goals --quick 2>"$work/lab.err" |
+  grep "^goal valconv --batch") || true
 case "$batch" in
-  *"cannot start"* | *nan*) echo "the installed lab's batch goal: $batch"; status=1 ;;
+  "" | *"cannot start"* | *nan*)
+    echo "the installed lab's batch goal: ${batch:-no such line}"
+    cat "$work/lab.err"
+    status=1
+    ;;
 esac
 if [ -n "$python" ]; then
   pydeb="$build/dist/python3-valbench_${version_due}_amd64.deb"

@@ -74,8 +74,13 @@ GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why) {
     if (!std::filesystem::exists(peer, ignored) && std::filesystem::exists(installed, ignored)) {
         peer = installed;
     }
-    const std::filesystem::path input = std::filesystem::temp_directory_path() /
-                                        ("valbench-lab-batch-" + std::to_string(seed) + ".in");
+    // One file per run: labs run side by side (two builds' test suites on one machine) would
+    // otherwise write, read and remove the same file, and one would time the other's half-written
+    // or removed input.
+    const std::filesystem::path input =
+        std::filesystem::temp_directory_path() /
+        ("valbench-lab-batch-" + std::to_string(platform::CurrentProcessId()) + "-" +
+         std::to_string(seed) + ".in");
     {
         // Whole numbers and decimals, as hex bytes after "val ".
         std::vector<Input> texts = DecimalsCorpus();
