@@ -175,7 +175,7 @@ else()
     set(CPACK_DEBIAN_PYTHON_FILE_NAME python3-valbench_${PROJECT_VERSION}_amd64.deb)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
-      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), python3-numpy")
+      "python3 (>= ${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}~), python3 (<< ${Python3_VERSION_MAJOR}.${next_minor}), ${VALBENCH_NUMPY_DEPENDS}")
     string(JOIN "\n" CPACK_DEBIAN_PYTHON_DESCRIPTION
       "valbench's exact text-to-number conversions for Python"
       "The run-time's conversions VAL, VALL, VALF, VAL64, Vorn and NumToText as the"

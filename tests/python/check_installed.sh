@@ -15,9 +15,10 @@ cmake --install "$build" --prefix "$work/prefix" --component python >"$work.log"
 cd "$work"
 out=$(PYTHONPATH="$work/prefix/$module_dir" "$python" -c \
   "import valbench; print(valbench.__file__); print(valbench.num_to_text(valbench.val(b'1E33')))")
-expected="$work/prefix/$module_dir/valbench.cpython-"
-case "$out" in
-  "$expected"*"
- 1E+33") ;;
-  *) echo "the installed module printed: $out"; exit 1 ;;
-esac
+expected="$work/prefix/$module_dir/valbench/__init__.py
+ 1E+33"
+[ "$out" = "$expected" ] || { echo "the installed module printed: $out"; exit 1; }
+# The types come with it, where type checkers look.
+for file in __init__.pyi py.typed; do
+  [ -f "$work/prefix/$module_dir/valbench/$file" ] || { echo "no valbench/$file installed"; exit 1; }
+done
