@@ -1,10 +1,42 @@
 # Install rules and packages.
 #   cmake --install BUILD [--prefix P]   the libraries, the public header, the CMake package and
-#                                        valbench.pc, the programs and tools, the man pages
-#   cpack (in the build folder)          valbench_1.0.0_amd64.deb natively,
-#                                        valbench-1.0.0-win32.zip from the Windows build
+#                                        valbench.pc, the programs and tools, the man pages, the
+#                                        README and the license
+#   cpack (in the build folder)          valbench_1.0.0_amd64.deb and python3-valbench natively,
+#                                        valbench-1.0.0-win32.zip and -win32-dev.zip from the
+#                                        Windows build
+# What Debian alone wants (the copyright file, its changelog, the lintian overrides) is in
+# components that only the .deb asks for (EXCLUDE_FROM_ALL): a plain install leaves them out.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
+
+# The packages' maintainer, the one place it is said: the .deb's Maintainer field and its
+# changelog's signature. A packager who builds their own sets theirs.
+set(VALBENCH_MAINTAINER "valbench developers <maintainers@valbench.org>" CACHE STRING
+  "the Maintainer of the Debian packages: Name <address>")
+
+# Debian strips what it ships as dh_strip does: plain strip, which the install rules run, keeps
+# the compilers' .comment and the .note section, which lintian calls unneeded
+# (binary-has-unneeded-section, static-library-has-unneeded-sections). Each FILE is relative to
+# the install prefix; an archive keeps its symbols, loses its debug information, and gets
+# deterministic member headers.
+function(valbench_strip_for_debian component)
+  if(WIN32)
+    return()
+  endif()
+  foreach(file IN LISTS ARGN)
+    set(how --strip-unneeded)
+    if(file MATCHES "[.]a$")
+      set(how --strip-debug --enable-deterministic-archives)
+    endif()
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" ${how} --remove-section=.comment
+          --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}\"
+          COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${component})
+  endforeach()
+endfunction()
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/valbench)
 # On Windows the programs, valconv.exe and the two documents sit side by side in one folder.
@@ -24,6 +56,7 @@ install(TARGETS valbench
 install(FILES ${PROJECT_SOURCE_DIR}/include/valbench/valbench.h
   ${PROJECT_BINARY_DIR}/include/valbench/version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/valbench COMPONENT library)
+valbench_strip_for_debian(library ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:valbench>)
 install(EXPORT valbench-targets NAMESPACE valbench:: DESTINATION ${config_dir}
   COMPONENT library)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/valbench-config.cmake.in
@@ -43,11 +76,14 @@ endif()
 if(WIN32)
   set(VALBENCH_PC_SYSTEM_LIBS "-loleaut32 -lole32 -luser32")
 endif()
+# The prefix as seen from the .pc file's folder, so that an unpacked or moved tree works too.
+file(RELATIVE_PATH VALBENCH_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 configure_file(${PROJECT_SOURCE_DIR}/cmake/valbench.pc.in ${PROJECT_BINARY_DIR}/valbench.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/valbench.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT library)
 
 install(TARGETS valbench100 valbench1000 RUNTIME DESTINATION ${program_dir} COMPONENT programs)
+valbench_strip_for_debian(programs ${program_dir}/valbench100 ${program_dir}/valbench1000)
 
 # The man pages carry the one version, from project(); Debian's are compressed.
 function(valbench_man_page page section component)
@@ -70,18 +106,32 @@ if(TARGET valconv)
   install(TARGETS valconv RUNTIME DESTINATION ${program_dir} COMPONENT valconv)
   install(TARGETS valbench-lab RUNTIME DESTINATION ${program_dir} COMPONENT lab)
   # The batch goal's C loop: a helper the lab starts, which no user runs.
-  install(TARGETS valbench-batch-peer RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/valbench
+  install(TARGETS valbench-batch-peer RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/valbench
     COMPONENT lab)
+  valbench_strip_for_debian(valconv ${program_dir}/valconv)
+  valbench_strip_for_debian(lab ${program_dir}/valbench-lab
+    ${CMAKE_INSTALL_LIBEXECDIR}/valbench/valbench-batch-peer)
   valbench_man_page(valconv.1 1 man)
   valbench_man_page(valbench-lab.1 1 man)
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
-  DESTINATION ${doc_dir} COMPONENT docs)
 if(WIN32)
-  # The developer ZIP carries the license with the library.
+  # Each ZIP says in its own README.txt what it holds and how a Windows user runs or links it,
+  # and carries the license.
+  foreach(readme windows-readme windows-dev-readme)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/${readme}.txt ${PROJECT_BINARY_DIR}/${readme}.txt
+      @ONLY)
+  endforeach()
+  install(FILES ${PROJECT_BINARY_DIR}/windows-readme.txt DESTINATION . RENAME README.txt
+    COMPONENT docs)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT license)
+  install(FILES ${PROJECT_BINARY_DIR}/windows-dev-readme.txt DESTINATION . RENAME README.txt
+    COMPONENT library)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . COMPONENT library)
-endif()
-if(NOT WIN32)
+else()
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${doc_dir} COMPONENT docs)
+  # The .deb says the license in its copyright file instead (a second copy is one lintian calls
+  # extra).
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${doc_dir} COMPONENT license)
   # What a Debian package must say in its doc folder: the license in the machine-readable
   # copyright format (the LICENSE text, each line indented, blank lines as " ."), and a
   # changelog, compressed.
@@ -97,27 +147,22 @@ if(NOT WIN32)
     @ONLY)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/debian/changelog.gz
     COMMAND gzip -9n -c ${PROJECT_BINARY_DIR}/debian/changelog > ${PROJECT_BINARY_DIR}/debian/changelog.gz
-    DEPENDS ${PROJECT_SOURCE_DIR}/cmake/changelog.in VERBATIM)
+    DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog VERBATIM)
   add_custom_target(debian_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/debian/changelog.gz)
   install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
-    DESTINATION ${doc_dir} COMPONENT docs)
-  # The tags lintian reports that are so by design, each with its reason in the file.
-  install(FILES ${PROJECT_SOURCE_DIR}/cmake/lintian-overrides
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME valbench COMPONENT docs)
+    DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
   if(VALBENCH_PYTHON)
-    # The Python module's own package says the same in its own folders.
+    # The Python module's own package says the same in its own folder.
     install(FILES ${PROJECT_BINARY_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/debian/changelog.gz
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-valbench COMPONENT python)
-    install(FILES ${PROJECT_SOURCE_DIR}/cmake/python3-valbench.lintian-overrides
-      DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME python3-valbench
-      COMPONENT python)
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/python3-valbench COMPONENT python_debian
+      EXCLUDE_FROM_ALL)
   endif()
 endif()
 
 # ---- packages ----
 set(CPACK_PACKAGE_NAME valbench)
 set(CPACK_PACKAGE_VENDOR "the valbench developers")
-set(CPACK_PACKAGE_CONTACT "valbench developers <valbench@localhost>")
+set(CPACK_PACKAGE_CONTACT "${VALBENCH_MAINTAINER}")
 set(valbench_summary
   "cycle-count micro-benchmark of text-to-number conversion, and its exact run-time")
 # Lines of at most 80 characters, as Debian's control file wants them.
@@ -140,12 +185,13 @@ if(WIN32)
   # a developer, the header, the archive, the CMake package and valbench.pc (-dev).
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME valbench-${PROJECT_VERSION}-win32)
-  set(CPACK_COMPONENTS_ALL programs valconv docs library)
+  set(CPACK_COMPONENTS_ALL programs valconv docs license library)
   set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
   set(CPACK_COMPONENT_PROGRAMS_GROUP programs)
   set(CPACK_COMPONENT_VALCONV_GROUP programs)
   set(CPACK_COMPONENT_DOCS_GROUP programs)
+  set(CPACK_COMPONENT_LICENSE_GROUP programs)
   set(CPACK_COMPONENT_LIBRARY_GROUP dev)
   set(CPACK_ARCHIVE_PROGRAMS_FILE_NAME valbench-${PROJECT_VERSION}-win32)
   set(CPACK_ARCHIVE_DEV_FILE_NAME valbench-${PROJECT_VERSION}-win32-dev)
@@ -158,7 +204,9 @@ else()
   # Python module, which alone needs python3 and numpy.
   set(CPACK_DEB_COMPONENT_INSTALL ON)
   set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
-  foreach(component programs valconv lab library man docs)
+  # The license is in the copyright file of each package (component debian).
+  set(CPACK_COMPONENTS_ALL programs valconv lab library man docs debian)
+  foreach(component programs valconv lab library man docs debian)
     string(TOUPPER ${component} upper)
     set(CPACK_COMPONENT_${upper}_GROUP main)
   endforeach()
@@ -170,7 +218,9 @@ else()
   if(VALBENCH_PYTHON)
     # The module is built for this one interpreter version (its file name says so).
     math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")
+    list(APPEND CPACK_COMPONENTS_ALL python python_debian)
     set(CPACK_COMPONENT_PYTHON_GROUP python)
+    set(CPACK_COMPONENT_PYTHON_DEBIAN_GROUP python)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-valbench)
     set(CPACK_DEBIAN_PYTHON_FILE_NAME python3-valbench_${PROJECT_VERSION}_amd64.deb)
     set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)

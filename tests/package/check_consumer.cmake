@@ -6,10 +6,16 @@
 # BUILD_SHARED_LIBS=ON, that libvalbench.so has a SONAME and exports the public API alone.
 # It also builds the README's own example, its CMake lines and its program exactly as the README
 # prints them, and checks that the program prints what the README's comment says.
+# Against an unpacked Windows developer package (PACKAGE, with the plain tool chain of a user),
+# each program is linked the ordinary way and runs with the compiler's DLLs DLLS beside it, as
+# the package's README.txt says; and the consumer linked -static-libgcc -static-libstdc++ runs
+# with none.
 #   cmake -DBUILD=... -DSOURCE=... -DWORK=... -DREADME=... -DVERSION=... [-DTOOLCHAIN=...
-#         -DEMULATOR=wine] [-DPACKAGE=<an unpacked developer package>]
-#         [-DCXX=g++ -DPROJECT=<source tree>] -P check_consumer.cmake
+#         -DEMULATOR=wine] [-DPACKAGE=<an unpacked developer package> "-DDLLS=a.dll b.dll"]
+#         [-DCXX=g++ -DPROJECT=<source tree> -DLIBDIR=<the library's folder in the prefix>]
+#         -P check_consumer.cmake
 file(REMOVE_RECURSE "${WORK}")
+separate_arguments(DLLS UNIX_COMMAND "${DLLS}")
 set(prefix "${WORK}/prefix")
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -28,14 +34,24 @@ endfunction()
 
 # Configures and builds the project in `source` into `dir` against the library in `lib_prefix`,
 # with the cross tool chain when there is one.
+# Further arguments go to the configure.
 function(build_against lib_prefix source dir)
   set(toolchain "")
   if(TOOLCHAIN)
     set(toolchain "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
   endif()
   run(${CMAKE_COMMAND} -S "${source}" -B "${dir}" -DCMAKE_PREFIX_PATH=${lib_prefix}
-      -DCMAKE_BUILD_TYPE=Release ${toolchain})
+      -DCMAKE_BUILD_TYPE=Release ${toolchain} ${ARGN})
   run(${CMAKE_COMMAND} --build "${dir}")
+  # The compiler's DLLs beside the programs, copied from where that compiler keeps them.
+  foreach(dll IN LISTS DLLS)
+    file(GLOB compiler_file "${dir}/CMakeFiles/*/CMakeCXXCompiler.cmake")
+    file(READ "${compiler_file}" compiler)
+    string(REGEX MATCH "set\\(CMAKE_CXX_COMPILER \"([^\"]*)\"" _ "${compiler}")
+    run("${CMAKE_MATCH_1}" -print-file-name=${dll})
+    string(STRIP "${last_output}" path)
+    file(COPY "${path}" DESTINATION "${dir}")
+  endforeach()
 endfunction()
 
 # Builds the consumer against the library installed in `lib_prefix` and runs its programs.
@@ -59,6 +75,15 @@ else()
   run(${CMAKE_COMMAND} --install "${BUILD}" --prefix "${prefix}" --component library)
 endif()
 build_consumer("${prefix}" "${WORK}/cmake")
+if(DLLS)
+  set(dlls "${DLLS}")
+  set(DLLS "")
+  build_against("${prefix}" "${SOURCE}" "${WORK}/static"
+    "-DCMAKE_EXE_LINKER_FLAGS=-static-libgcc -static-libstdc++")
+  run(${EMULATOR} "${WORK}/static/consumer.exe")
+  expect("valbench ${VERSION}: 1E33 is 406C C5371912364CE306" "the consumer linked static")
+  set(DLLS "${dlls}")
+endif()
 
 # The README's example as it stands: the first ```cmake and ```cpp blocks of "Use it as a
 # library", around nothing but the lines any project has.
@@ -97,7 +122,7 @@ expect("406C C5371912364CE306" "valbench(3)'s example")
 expect(" 27959" "valbench(3)'s example")
 
 if(CXX)
-  set(ENV{PKG_CONFIG_PATH} "${prefix}/lib/pkgconfig")
+  set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig")
   run(pkg-config --cflags --libs valbench)
   separate_arguments(flags UNIX_COMMAND "${last_output}")
   run(${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror "${SOURCE}/main.cpp"
@@ -106,7 +131,7 @@ if(CXX)
   expect("406C C5371912364CE306" "pkg-config consumer")
 
   # Every name the archive defines for the linker is the library's own or the standard library's.
-  run(nm -C -g --defined-only "${prefix}/lib/libvalbench.a")
+  run(nm -C -g --defined-only "${prefix}/${LIBDIR}/libvalbench.a")
   string(REPLACE "\n" ";" lines "${last_output}")
   foreach(line IN LISTS lines)
     if(line MATCHES "^[0-9a-f]+ [A-Za-z] (.*)$")
@@ -131,9 +156,9 @@ if(PROJECT)
   run(${CMAKE_COMMAND} --build "${shared}/build" --target valbench)
   run(${CMAKE_COMMAND} --install "${shared}/build" --prefix "${shared}/prefix"
       --component library)
-  file(GLOB so "${shared}/prefix/lib/libvalbench.so.${VERSION}")
+  file(GLOB so "${shared}/prefix/${LIBDIR}/libvalbench.so.${VERSION}")
   if(NOT so)
-    message(FATAL_ERROR "no libvalbench.so.${VERSION} in ${shared}/prefix/lib")
+    message(FATAL_ERROR "no libvalbench.so.${VERSION} in ${shared}/prefix/${LIBDIR}")
   endif()
   run(objdump -p "${so}")
   expect("SONAME               libvalbench.so.1" "objdump -p")
@@ -150,6 +175,6 @@ if(PROJECT)
   if(NOT exported STREQUAL api)
     message(FATAL_ERROR "libvalbench.so exports ${exported}, not the API alone (${api})")
   endif()
-  set(ENV{LD_LIBRARY_PATH} "${shared}/prefix/lib")
+  set(ENV{LD_LIBRARY_PATH} "${shared}/prefix/${LIBDIR}")
   build_consumer("${shared}/prefix" "${shared}/consumer")
 endif()

@@ -1,14 +1,16 @@
 #!/bin/sh
 # Makes the Debian packages, unpacks them into a scratch folder and runs valconv and the Python
-# module from there: valbench holds the tools, the library with its header, CMake and pkg-config
-# files, the man pages and the license; python3-valbench the module. Both declare what they
-# depend on, and lintian finds no fault with either.
-#   check_deb.sh BUILD_DIR WORK_DIR VERSION [PYTHON]
+# module from there: valbench holds the tools, the library (in the multiarch folder LIBDIR) with
+# its header, CMake and pkg-config files, the man pages and the copyright; python3-valbench the
+# module. Both declare what they depend on, and lintian, with every tag it has, finds nothing
+# to say of either. A plain install of the same build holds none of the Debian-only files.
+#   check_deb.sh BUILD_DIR WORK_DIR VERSION LIBDIR [PYTHON]
 set -eu
 build=$1
 work=$2
 version_due=$3
-python=${4:-}
+libdir=$4
+python=${5:-}
 rm -rf "$work"
 mkdir -p "$work"
 (cd "$build" && cpack --config CPackConfig.cmake >"$work/cpack.log" 2>&1) || {
@@ -19,31 +21,53 @@ deb="$build/dist/valbench_${version_due}_amd64.deb"
 dpkg-deb -x "$deb" "$work/root"
 status=0
 for file in usr/bin/valconv usr/bin/valbench-lab usr/include/valbench/valbench.h \
-  usr/include/valbench/version.h usr/lib/libvalbench.a usr/lib/pkgconfig/valbench.pc \
-  usr/lib/cmake/valbench/valbench-config.cmake usr/lib/cmake/valbench/valbench-config-version.cmake \
+  usr/include/valbench/version.h usr/$libdir/libvalbench.a usr/$libdir/pkgconfig/valbench.pc \
+  usr/$libdir/cmake/valbench/valbench-config.cmake \
+  usr/$libdir/cmake/valbench/valbench-config-version.cmake \
   usr/share/man/man1/valconv.1.gz usr/share/man/man1/valbench-lab.1.gz \
   usr/share/man/man1/valbench100.1.gz usr/share/man/man1/valbench1000.1.gz \
   usr/share/man/man3/valbench.3.gz \
-  usr/share/doc/valbench/LICENSE usr/share/doc/valbench/copyright \
-  usr/share/doc/valbench/changelog.gz usr/lib/valbench/valbench-batch-peer; do
+  usr/share/doc/valbench/copyright usr/share/doc/valbench/changelog.gz \
+  usr/libexec/valbench/valbench-batch-peer; do
   if [ ! -e "$work/root/$file" ]; then
     echo "the package has no $file"
     status=1
   fi
 done
-# What a distribution checks: lintian, with no error or warning but the overridden ones (each
-# with its reason in cmake/lintian-overrides).
+# What a distribution checks: lintian with every tag it has (informational, experimental and
+# pedantic ones too) says nothing.
 if ! command -v lintian >/dev/null; then
   echo "no lintian: run tools/bootstrap.sh test"
   status=1
 else
   for package in "$deb" ${python:+"$build/dist/python3-valbench_${version_due}_amd64.deb"}; do
-    if ! lintian --fail-on error,warning --tag-display-limit 0 "$package" 2>"$work/lintian.err"; then
-      echo "lintian found fault with $package"
+    rc=0
+    said=$(lintian -I -E --pedantic --fail-on none --tag-display-limit 0 "$package" \
+      2>"$work/lintian.err") || rc=$?
+    if [ "$rc" -ne 0 ] || [ -n "$said" ]; then
+      echo "lintian on $package (exit $rc):"
+      echo "$said"
+      cat "$work/lintian.err"
       status=1
     fi
   done
 fi
+# The Debian-only files go into the .deb alone: a plain install has no copyright file, no
+# Debian changelog and no lintian overrides, but the README and the license.
+cmake --install "$build" --prefix "$work/plain" >"$work/install.log" 2>&1 || {
+  cat "$work/install.log"
+  exit 1
+}
+for file in share/doc/valbench/copyright share/doc/valbench/changelog.gz share/lintian \
+  share/doc/python3-valbench; do
+  if [ -e "$work/plain/$file" ]; then
+    echo "a plain install has the Debian-only $file"
+    status=1
+  fi
+done
+for file in share/doc/valbench/README.md share/doc/valbench/LICENSE; do
+  [ -e "$work/plain/$file" ] || { echo "a plain install has no $file"; status=1; }
+done
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in libc6 libstdc++6 libdouble-conversion3; do
   case "$depends" in

@@ -66,7 +66,7 @@ GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why) {
     const std::string dir = platform::SelfDirectory();
     const std::string valconv = dir + "/valconv" + platform::kExecutableSuffix;
     // Beside the lab in a build folder; installed, in the package's own folder for helpers no
-    // user runs (/usr/lib/valbench beside /usr/bin).
+    // user runs (/usr/libexec/valbench beside /usr/bin).
     std::string peer = dir + "/valbench-batch-peer" + platform::kExecutableSuffix;
     const std::string installed =
         dir + "/" VALBENCH_LAB_HELPER_DIR "/valbench-batch-peer" + platform::kExecutableSuffix;
