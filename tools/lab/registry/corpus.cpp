@@ -40,7 +40,9 @@ bool IsDigit(char c) {
 // predictor learns it, and `VAL` on the ints cost half what the same texts cost shuffled.
 template <class T>
 std::vector<T> Shuffled(std::vector<T> items, Generator& g) {
-    for (std::size_t i = items.size(); i > 1; --i) std::swap(items[i - 1], items[g.Below(i)]);
+    for (std::size_t i = items.size(); i > 1; --i) {
+        std::swap(items[i - 1], items[static_cast<std::size_t>(g.Below(i))]);
+    }
     return items;
 }
 
