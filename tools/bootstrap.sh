@@ -15,8 +15,11 @@ tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
 lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chromium-headless-shell"
 # Installing and packaging: pkg-config for the consumer test, dpkg-dev for the .deb's dependencies.
 package_packages="pkg-config dpkg-dev binutils lintian man-db"
-# The Python module: pybind11, and Debian's interpreter with its numpy and pytest.
-python_packages="python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest"
+# The Python module: pybind11, and Debian's interpreter with its numpy and pytest; mypy for its
+# types; pip, build, setuptools, wheel and venv for its wheel, pip install . and the scratch
+# environment they are tried in; pandas for the tests of a pandas column.
+python_packages="python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+mypy python3-pip python3-build python3-setuptools python3-wheel python3-venv python3-pandas"
 test_packages="$run_packages $tool_packages $lab_packages $package_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
 valgrind clang-14 libclang-rt-14-dev clang-format-14 python3 $python_packages
 debootstrap"

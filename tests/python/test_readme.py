@@ -9,8 +9,11 @@ README = pathlib.Path(__file__).parent.parent.parent / "README.md"
 
 
 def python_section_blocks():
-    section = README.read_text(encoding="utf-8").split("\n## From Python\n", 1)[1].split("\n## ", 1)[0]
-    return [(kind, body) for kind, body in re.findall(r"```(\w+)\n(.*?)```", section, re.S)]
+    """The fenced blocks of the README's section on Python, but its shell commands."""
+    section = re.split(r"\n## [^\n]*Python[^\n]*\n", README.read_text(encoding="utf-8"), 1)[1]
+    section = section.split("\n## ", 1)[0]
+    return [(kind, body) for kind, body in re.findall(r"```(\w+)\n(.*?)```", section, re.S)
+            if kind != "sh"]
 
 
 def test_the_readme_example_prints_what_the_readme_shows(tmp_path):

@@ -1,0 +1,66 @@
+"""The types a Python user sees: the stub's signatures are the module's, help() and
+inspect.signature show them, and mypy, with the stub, passes the README's example and catches a
+wrong call."""
+import ast
+import inspect
+import os
+import pathlib
+import pydoc
+import subprocess
+import sys
+
+import valbench
+
+from test_readme import python_section_blocks
+
+STUB = pathlib.Path(valbench.__file__).with_name("__init__.pyi")
+
+
+def stub_functions():
+    """Each function of the stub: its parameter names and their defaults (None for none)."""
+    tree = ast.parse(STUB.read_text(encoding="utf-8"))
+    functions = {}
+    for node in tree.body:
+        if isinstance(node, ast.FunctionDef):
+            names = [a.arg for a in node.args.args]
+            defaults = [ast.literal_eval(d) for d in node.args.defaults]
+            functions[node.name] = list(zip(names, [None] * (len(names) - len(defaults)) + defaults))
+    return functions
+
+
+def test_the_stub_gives_each_function_the_modules_own_signature():
+    functions = stub_functions()
+    assert sorted(functions) == sorted(valbench.__all__)
+    for name, parameters in functions.items():
+        signature = inspect.signature(getattr(valbench, name))
+        seen = [(p.name, None if p.default is inspect.Parameter.empty else p.default)
+                for p in signature.parameters.values()]
+        assert seen == parameters, name
+
+
+def test_help_shows_the_signature_and_the_package_its_version():
+    def shown(function):
+        return pydoc.render_doc(function, renderer=pydoc.plaintext)
+
+    assert "val(text, encoding='ascii')" in shown(valbench.val)
+    assert "num_to_text(value, digits=15, keep_blank=True)" in shown(valbench.num_to_text)
+    assert valbench.__version__ == valbench.version()
+    assert STUB.with_name("py.typed").is_file()
+
+
+def test_mypy_passes_the_readme_example_and_catches_wrong_calls(tmp_path):
+    script = [body for kind, body in python_section_blocks() if kind == "python"][0]
+    (tmp_path / "example.py").write_text(script)
+    (tmp_path / "wrong.py").write_text(
+        "import valbench\n"
+        "valbench.val(27959)\n"
+        "count: int = valbench.val(b'1')\n"
+        "valbench.num_to_text_array(['1.5'])\n")
+    # mypy finds the package where the interpreter does (PYTHONPATH, site-packages), and reads
+    # its types only because of py.typed.
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
+         "example.py", "wrong.py"], cwd=tmp_path, capture_output=True, text=True, timeout=240)
+    errors = [line for line in done.stdout.splitlines() if ": error:" in line]
+    assert [line.split(":")[:2] for line in errors] == [
+        ["wrong.py", "2"], ["wrong.py", "3"], ["wrong.py", "4"]], done.stdout
