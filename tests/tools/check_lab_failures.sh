@@ -50,15 +50,19 @@ if [ "$platform" = native ]; then # a Windows program sees no devices at these p
   case_ "SVG to a full disk" 74 "cannot write /dev/full" '$L $Q --svg /dev/full'
 fi
 
-# A text that is no UTF-8: every output well-formed, the byte shown escaped. (Wine hands a
-# Windows program its arguments through the code page, so there the byte arrives as another.)
+# A name that is no UTF-8: every output well-formed, the byte shown escaped. A text with such a
+# byte is of no kind, and refused with the byte escaped. (Wine hands a Windows program its
+# arguments through the code page, so there the byte arrives as another.)
 export VALID_JSON="$valid_json" VALID_XML="$valid_xml"
-case_ "a byte that is no UTF-8" 0 "" \
-  '$L $Q --text $(printf "\377") --json u.json --svg u.svg --html u.html --csv >u.csv 2>u.err &&
-   python3 -c "$VALID_JSON" u.json && python3 -c "$VALID_XML" u.svg'
+case_ "a text that is no UTF-8" 2 "--text \"" '$L $Q --text $(printf "\377")'
 if [ "$platform" = native ]; then
+  mkdir names && printf '1.5\n' >"names/$(printf "\377").txt"
+  case_ "a corpus name that is no UTF-8" 0 "" \
+    '$L $Q --subjects VAL --corpus names/$(printf "\377").txt --json u.json --svg u.svg --html u.html --csv >u.csv 2>u.err &&
+     python3 -c "$VALID_JSON" u.json && python3 -c "$VALID_XML" u.svg'
   case_ "the byte shown escaped" 0 "" \
-    'grep -qF "\xFF" u.csv && grep -qF "\xFF" u.html && grep -qF "\\\\xFF" u.json'
+    'grep -qF "names/\xFF.txt" u.html && grep -qF "names/\\\\xFF.txt" u.json'
+  case_ "the byte of a text shown escaped" 2 "--text \"\\\\xFF\" is of no kind" '$L $Q --text $(printf "\377")'
 fi
 
 # Two runs writing one file at once leave one whole file, every time.
@@ -74,6 +78,44 @@ case_ "two runs, one JSON file" 0 "" \
 case_ "a folder as corpus" 2 "corpus . is a folder" '$L $Q --corpus .'
 case_ "an empty corpus file" 2 "corpus empty.txt holds no text" '$L $Q --corpus empty.txt'
 case_ "an unknown baseline" 2 "unknown baseline nope" '$L $Q --baseline nope'
+
+# What a run reads: every line a subject reads is timed, or the run is refused with the line's
+# number before anything is measured. Blank lines and the last line's end are no texts; blanks
+# around a text stay in it, and each subject's check judges what it made of them.
+printf '1.5\n2.5\n\n' >trailing-empty.txt
+printf ' 2.5\n-1.25\n' >leading-blank.txt
+printf '2.5 \r\n-1.25\r\n' >trailing-blank.txt
+printf '\n \n\t\n' >only-blanks.txt
+printf '1.5\n\n1,5\n2.5\n' >comma.txt
+head -c 1048577 /dev/zero | tr '\0' 7 | sed '1s/^/1\n/' >long-line.txt
+seq 1 20000 >twenty-thousand.txt
+some="--subjects VAL,from_chars<double>"
+export S="$some"
+case_ "a corpus ending in an empty line" 0 "" \
+  '$L $Q $S --corpus trailing-empty.txt && grep -q "^VAL/file " out &&
+   grep -q "^from_chars<double>/file " out'
+case_ "blanks before a text" 1 "" \
+  '$L $Q $S --corpus leading-blank.txt; code=$?; grep -q "^VAL/file " out &&
+   grep -q "^WRONG from_chars<double>/file on \" 2.5\"" out && exit $code'
+case_ "blanks after a text, CRLF lines" 0 "" \
+  '$L $Q $S --corpus trailing-blank.txt && grep -q "^VAL/file " out'
+case_ "a corpus of blank lines" 2 "corpus only-blanks.txt holds no text" \
+  '$L $Q --corpus only-blanks.txt'
+case_ "a line of no kind" 2 "corpus comma.txt line 3: \"1,5\" is of no kind the lab can check; a text must be an integer" \
+  '$L $Q --corpus comma.txt'
+case_ "a line too long" 2 "corpus long-line.txt line 2 is longer than 1048576 bytes" \
+  '$L $Q --corpus long-line.txt'
+case_ "a corpus larger than its sample" 0 "" \
+  '$L $Q --subjects VALL --corpus twenty-thousand.txt &&
+   grep -q "^inputs: twenty-thousand.txt (a sample of 16384 of its 20000 texts, drawn with the seed);" out &&
+   grep -q "^VALL/file " out'
+case_ "an unknown corpus" 2 "corpus decimal is no file, nor a built-in corpus (ints, decimals, radix, coordinates, money)" \
+  '$L $Q --corpus decimal'
+case_ "a text with blanks before it" 1 "" \
+  '$L $Q $S --text " 2.5"; code=$?; grep -q "^VAL/ 2.5 " out && exit $code'
+case_ "a text of no kind" 2 "--text \"abc\" is of no kind the lab can check" '$L $Q --text abc'
+case_ "an empty text" 2 "--text \"\" is of no kind the lab can check" '$L $Q --text ""'
+case_ "a decimal comma" 2 "--text \"1,5\" is of no kind the lab can check" '$L $Q --text 1,5'
 case_ "one path for two outputs" 2 "./a.json is given for two outputs" \
   '$L $Q --json a.json --svg ./a.json'
 case_ "a subject named twice" 0 "VAL is named twice; timed once" \

@@ -2,6 +2,10 @@
 // figures a second run reproduces: fresh worker processes, rounds in shuffled order, paired
 // ratios with intervals that include the variation between processes.
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -22,8 +26,10 @@
 #include "tools/lab/commands/compare.h"
 #include "tools/lab/commands/goals.h"
 #include "tools/lab/exit_codes.h"
+#include "tools/lab/registry/corpus_file.h"
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/workers.h"
+#include "tools/lab/stats/random.h"
 #include "tools/lab/summary/summarise.h"
 
 using namespace valbench;
@@ -61,6 +67,7 @@ struct Options {
     bool printPlan = false; // the cells, one a line, for `ab` to check two builds agree
     int worker = -1;        // a worker process: its index
     bool paced = false;     // a worker that measures as `ab` tells it
+    std::string sample;     // a worker: the file of the parent's sample of a corpus file
 };
 
 // Everything printed must have reached standard output: a failed write is a failure.
@@ -76,35 +83,6 @@ std::string Now() {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", std::gmtime(&now));
     return text;
-}
-
-// One text a line. A folder, a file that cannot be read to its end or one without a line is
-// refused: a run of nothing is no result.
-bool ReadCorpusFile(const std::string& path, std::vector<Input>& inputs, std::string& why) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        why = "is a folder, not a file of texts";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        why = "cannot be opened";
-        return false;
-    }
-    std::string line;
-    while (std::getline(file, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        inputs.push_back(ClassifyText(line));
-    }
-    if (file.bad()) {
-        why = "cannot be read";
-        return false;
-    }
-    if (inputs.empty()) {
-        why = "holds no text";
-        return false;
-    }
-    return true;
 }
 
 // The paths of the result files, each at most once: two outputs in one file would leave one of
@@ -124,35 +102,96 @@ bool DistinctPaths(const Options& o, std::string& twice) {
     return true;
 }
 
+// "10", "0.5": a default as the user would type it.
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// A paragraph broken into lines of at most kHelpWidth characters, at blanks.
+constexpr std::size_t kHelpWidth = 88;
+std::string Wrapped(const std::string& paragraph) {
+    std::string out, line;
+    std::size_t at = 0;
+    while (at < paragraph.size()) {
+        std::size_t end = paragraph.find(' ', at);
+        if (end == std::string::npos) end = paragraph.size();
+        const std::string word = paragraph.substr(at, end - at);
+        if (!line.empty() && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        at = end + 1;
+    }
+    return out + line;
+}
+
 // The options; false with the exit code when the program is done (help, version, an error).
 bool ParseOptions(int argc, char** argv, Options& o, int& code) {
-    CLI::App app{"valbench-lab: ticks and core cycles per call of valbench's conversions and of\n"
-                 "their peers. Every subject's answers are checked before it is timed. The run\n"
-                 "is spread over fresh worker processes; each runs rounds in which every cell\n"
-                 "is visited five times, each time in a shuffled order, and measured with the\n"
-                 "programs' careful measurement (serialised readings, high priority, the minimum\n"
-                 "of 20 trials, or of 4 of a long block, less an empty one, blocks of at least\n"
-                 "500 calls, at a stack offset drawn afresh); a round keeps the smallest of a\n"
-                 "cell's visits. Figures are medians over the rounds with 95 % intervals that\n"
-                 "hold the variation between workers and one step of the time-stamp counter; a\n"
-                 "ratio is taken to the baseline measured beside the cell, from the pairs on a\n"
-                 "quiet processor.\n\n"
-                 "  valbench-lab compare OLD.json NEW.json   compares two saved runs\n"
-                 "  valbench-lab ab OLD NEW [--json-old F] [--json-new F] [options]\n"
-                 "      runs two builds of the lab (their executables) on one plan, a worker of\n"
-                 "      each side by side on one processor, measuring by turns, cell by cell",
-                 "valbench-lab"};
-    app.add_option("--text", o.text, "one text to read (default 27959)");
-    app.add_option("--corpus", o.corpus, "ints, decimals, radix, or a file with one text a line");
+    const WorkerOptions defaults;
+    CLI::App app{
+        Wrapped("valbench-lab: ticks and core cycles per call of valbench's conversions and of "
+                "their peers. Every subject's answers are checked before it is timed. The run is "
+                "spread over fresh worker processes; each runs rounds in which every cell (a "
+                "subject on a set of inputs) is visited " +
+                std::to_string(kVisits) +
+                " times, each time in a shuffled order, and measured with the programs' careful "
+                "measurement (serialised readings, high priority, the minimum of " +
+                std::to_string(kLabTrials / kVisits) + " trials, or of " +
+                std::to_string(kLongBlockBudget.trials) +
+                " of a long block, less an empty one, blocks of at least " +
+                std::to_string(kMinBlockCalls) +
+                " calls, at a stack offset drawn afresh); a round keeps the smallest of a cell's "
+                "visits. Figures are medians over the rounds with 95 % intervals that hold the "
+                "variation between workers and one step of the time-stamp counter; a ratio is "
+                "taken to the baseline measured beside the cell, from the pairs on a quiet "
+                "processor.") +
+            "\n\n"
+            "  valbench-lab compare OLD.json NEW.json   compares two saved runs\n"
+            "  valbench-lab ab OLD NEW [--json-old F] [--json-new F] [options]\n"
+            "      runs two builds of the lab (their executables) on one plan, a worker of\n"
+            "      each side by side on one processor, measuring by turns, cell by cell",
+        "valbench-lab"};
+    std::string corpora =
+        "The built-in corpora (--corpus NAME), " + std::to_string(kCorpusTexts) + " texts each:\n";
+    for (const BuiltInCorpus& c : kCorpora) {
+        const std::string name = c.name;
+        corpora += "  " + name + std::string(14 - std::min<std::size_t>(name.size(), 13), ' ') +
+                   c.holds + "\n";
+    }
+    app.footer(corpora + "\n" +
+               Wrapped("A corpus file holds one text a line; blank lines are skipped, and blanks "
+                       "around a text stay in it (each subject reads them as it reads them, and "
+                       "its check judges the answer). A file of more than " +
+                       std::to_string(kCorpusFileTexts) +
+                       " texts is timed on a sample of that many, drawn with --seed, so that the "
+                       "run keeps its time.") +
+               "\n\n" +
+               Wrapped("Every text must be of a kind, which says which subjects read it and what "
+                       "each must give: " +
+                       KindsHelp() +
+                       ". A subject is timed on a set only when every text of it is of a kind it "
+                       "reads; a text of no kind is refused (exit 2), a file's with its line "
+                       "number."));
+    app.add_option("--text", o.text, "one text to read (default " + o.text + ")");
+    app.add_option("--corpus", o.corpus,
+                   "a built-in corpus (below) or a file with one text a line");
     app.add_option("--subjects", o.subjects, "subjects to time (default all; see --list)")
         ->delimiter(',');
-    app.add_option("--baseline", o.baseline, "subject the ratios are taken to (default VAL)");
-    app.add_option("--time", o.run.seconds, "seconds for the whole run (default 10)")
+    app.add_option("--baseline", o.baseline,
+                   "subject the ratios are taken to (default " + o.baseline + ")");
+    app.add_option("--time", o.run.seconds,
+                   "seconds for the whole run (default " + Number(defaults.seconds) + ")")
         ->check(CLI::Range(0.05, 3600.0));
     app.add_flag("--quick", o.quick, "a run of about 1 second (4 processes)");
-    app.add_option("--processes", o.run.processes, "worker processes (default 10)")
+    app.add_option("--processes", o.run.processes,
+                   "worker processes (default " + std::to_string(defaults.processes) + ")")
         ->check(CLI::Range(1, 100));
-    app.add_option("--seed", o.run.seed, "seed of the round orders and the intervals (default 1)");
+    app.add_option("--seed", o.run.seed,
+                   "seed of the round orders, the samples and the intervals (default " +
+                       std::to_string(defaults.seed) + ")");
     for (std::size_t i = 0; i < kFileOutputCount; ++i) {
         app.add_option(kFileOutputs[i].option, o.paths[i], kFileOutputs[i].help);
     }
@@ -165,6 +204,8 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     app.add_option("--cpu", o.run.cpu, "(internal) as paced worker, stay on this processor")
         ->group("");
     app.add_flag("--print-plan", o.printPlan, "(internal) print the plan's cells")->group("");
+    app.add_option("--corpus-sample", o.sample, "(internal) as worker, the texts of --corpus")
+        ->group("");
     bool version = false;
     app.add_flag("--list", o.list, "list the subjects");
     app.add_flag("--version", version, "print the version");
@@ -206,8 +247,9 @@ int Compare(int argc, char** argv) {
 }
 
 // The plan: the same in the parent and in every worker. false, with the message printed, for
-// options it cannot be made from.
-bool PlanRun(const Options& o, Plan& plan, std::string& label) {
+// options it cannot be made from. `sample`: a large corpus file's texts that are timed, one a
+// line, for the workers; empty when they read what the parent read.
+bool PlanRun(const Options& o, Plan& plan, std::string& label, std::string& sample) {
     const Subject* baseline = FindSubject<RealServices>(o.baseline);
     if (baseline == nullptr) {
         std::cerr << "valbench-lab: unknown baseline " << o.baseline << " (see --list)\n";
@@ -237,22 +279,39 @@ bool PlanRun(const Options& o, Plan& plan, std::string& label) {
         sets = GoalSets();
         label = "the goals' inputs";
     } else if (o.corpus.empty()) {
-        sets.push_back(TextSet(o.text));
-        label = "\"" + ShownName(o.text) + "\"";
-    } else if (auto builtIn = CorpusByName(o.corpus)) {
-        sets.push_back(
-            CorpusSet(o.corpus, *builtIn,
-                      o.corpus == "decimals" ? CorpusNumbers::kMixed : CorpusNumbers::kWhole));
-        label = o.corpus + " corpus";
-    } else {
-        std::vector<Input> inputs;
-        std::string why;
-        if (!ReadCorpusFile(o.corpus, inputs, why)) {
-            std::cerr << "valbench-lab: corpus " << o.corpus << " " << why << "\n";
+        // A text no subject's answer could be checked on would time nothing.
+        if (KindOfText(o.text) == InputKind::kOther) {
+            std::cerr << "valbench-lab: --text \"" << ShownName(o.text)
+                      << "\" is of no kind the lab can check; a text must be " << KindsHelp()
+                      << "\n";
             return false;
         }
-        sets.push_back(CorpusSet("file", inputs, CorpusNumbers::kWhole));
+        sets.push_back(TextSet(o.text));
+        label = "\"" + ShownName(o.text) + "\"";
+    } else if (const BuiltInCorpus* builtIn = FindCorpus(o.corpus)) {
+        sets.push_back(CorpusSet(o.corpus, builtIn->make(), builtIn->numbers));
+        label = o.corpus + " corpus";
+    } else {
+        std::error_code ignored;
+        if (o.sample.empty() && !std::filesystem::exists(o.corpus, ignored)) {
+            std::cerr << "valbench-lab: corpus " << ShownText(o.corpus)
+                      << " is no file, nor a built-in corpus (" << CorpusNames() << ")\n";
+            return false;
+        }
+        // A worker reads the parent's sample of a large file, not the file again.
+        CorpusFile file;
+        std::string why;
+        if (!ReadCorpusFile(o.sample.empty() ? o.corpus : o.sample, o.run.seed, file, why)) {
+            std::cerr << "valbench-lab: corpus " << ShownText(o.corpus) << " " << why << "\n";
+            return false;
+        }
         label = ShownText(o.corpus);
+        if (file.Sampled()) {
+            label += " (a sample of " + std::to_string(file.inputs.size()) + " of its " +
+                     std::to_string(file.texts) + " texts, drawn with the seed)";
+            sample = CorpusFileText(file.inputs);
+        }
+        sets.push_back(CorpusSet("file", std::move(file.inputs), CorpusNumbers::kWhole));
     }
     if (o.scaling) {
         for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
@@ -282,9 +341,45 @@ Context RunContext(const Options& o, const std::string& label) {
     return context;
 }
 
+// The sample of a large corpus file, handed to the workers in a file of a folder made for it:
+// a new folder (creating one fails where the name exists, so nobody's file or link is written
+// through), removed with what it holds when the run ends.
+class SampleFolder {
+  public:
+    SampleFolder() = default;
+    SampleFolder(const SampleFolder&) = delete;
+    SampleFolder& operator=(const SampleFolder&) = delete;
+    ~SampleFolder() {
+        std::error_code ignored;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
+    }
+    bool Write(const std::string& text, std::string& path, std::string& why) {
+        std::error_code error;
+        const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+        SplitMix64 random{static_cast<std::uint64_t>(
+                              std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                          reinterpret_cast<std::uintptr_t>(this)};
+        for (int attempt = 0; !error && attempt < 100 && folder_.empty(); ++attempt) {
+            const std::filesystem::path folder =
+                temp / ("valbench-lab-" + std::to_string(random.Next()));
+            if (std::filesystem::create_directory(folder, error)) folder_ = folder;
+        }
+        if (folder_.empty()) {
+            why = "cannot make a folder for the corpus's sample" +
+                  (error ? ": " + error.message() : std::string());
+            return false;
+        }
+        path = (folder_ / "sample.txt").string();
+        return platform::WriteFileWhole(path, text, why);
+    }
+
+  private:
+    std::filesystem::path folder_;
+};
+
 // The parent's run: the workers, the report on standard output, the files.
-int RunLab(const Options& o, const Plan& plan, const std::string& label,
-           const std::vector<std::string>& arguments) {
+int RunLab(const Options& o, const Plan& plan, const std::string& label, const std::string& sample,
+           std::vector<std::string> arguments) {
     std::string twice;
     if (!DistinctPaths(o, twice)) {
         std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
@@ -300,6 +395,15 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label,
                       << folder.string() << "\n";
             return kExitUsage;
         }
+    }
+    SampleFolder folder;
+    if (!sample.empty()) {
+        std::string path, why;
+        if (!folder.Write(sample, path, why)) {
+            std::cerr << "valbench-lab: " << why << "\n";
+            return kExitOutput;
+        }
+        arguments.insert(arguments.end(), {"--corpus-sample", path});
     }
     Gathered gathered;
     // The workers get the same options, --quick included, and so make the same plan.
@@ -366,8 +470,8 @@ int Ab(int argc, char** argv) {
         return kExitUsage;
     }
     Plan plan;
-    std::string label;
-    if (!PlanRun(o, plan, label)) return kExitUsage;
+    std::string label, sample; // each build samples a large corpus file itself
+    if (!PlanRun(o, plan, label, sample)) return kExitUsage;
     return RunAb(sides, plan, o.run, rest, RunContext(o, label), std::cout, std::cerr);
 }
 
@@ -382,8 +486,8 @@ int main(int argc, char** argv) {
     if (!ParseOptions(argc, argv, o, code)) return code;
     if (o.list) return Finish(ListSubjects());
     Plan plan;
-    std::string label;
-    if (!PlanRun(o, plan, label)) return kExitUsage;
+    std::string label, sample;
+    if (!PlanRun(o, plan, label, sample)) return kExitUsage;
     if (o.printPlan) {
         for (const Cell& cell : plan.cells) std::cout << cell.name << "\n";
         return Finish(kExitOk);
@@ -392,5 +496,5 @@ int main(int argc, char** argv) {
         return Finish(o.paced ? RunPacedWorker(plan, o.run, o.worker)
                               : RunWorker(plan, o.run, o.worker));
     }
-    return Finish(RunLab(o, plan, label, std::vector<std::string>(argv + 1, argv + argc)));
+    return Finish(RunLab(o, plan, label, sample, std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -1,5 +1,7 @@
-// The integer readers the lab times: ours (VAL stored as a 32-bit integer, VALL, VALF, VAL64,
-// Vorn) and the peers a user would pick instead. Ours are inline wrappers around routines that
+// The integer readers the lab times: ours (VAL stored as a 32-bit integer, VALL, VAL64, Vorn,
+// and VALF, their sibling with a float result: it reads fractions too, so its family is decimal,
+// but it is timed on integers below 2^24 only, where it is exact) and the peers a user would
+// pick instead. Ours are inline wrappers around routines that
 // are kept calls already; each peer is one kept call (VALBENCH_KEPT_CALL).
 #pragma once
 

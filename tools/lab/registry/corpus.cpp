@@ -48,8 +48,25 @@ std::vector<T> Shuffled(std::vector<T> items, Generator& g) {
 
 } // namespace
 
-Input ClassifyText(const std::string& text) {
-    Input in{text, InputKind::kOther, 0, 0, false};
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The grammar of the kinds, without their arithmetic.
+struct Form {
+    InputKind kind = InputKind::kOther;
+    bool negative = false;
+    std::string_view mantissa{}; // kInteger, kDecimal: the digits, with at most one point
+    int exponent = 0;
+    std::int64_t integer = 0; // kInteger, kRadix: the value
+};
+
+Form Scan(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    Form f;
     std::size_t i = 0;
     if (text.size() >= 2 && text[0] == '&') {
         int bits = 0;
@@ -67,7 +84,7 @@ Input ClassifyText(const std::string& text) {
             bits = 1;
             break;
         default:
-            return in;
+            return f;
         }
         std::uint64_t u = 0;
         for (i = 2; i < text.size(); ++i) {
@@ -76,59 +93,94 @@ Input ClassifyText(const std::string& text) {
                     : (c >= 'A' && c <= 'F') ? c - 'A' + 10
                     : (c >= 'a' && c <= 'f') ? c - 'a' + 10
                                              : 99;
-            if (v >= (1 << bits)) return in;
+            if (v >= (1 << bits)) return f;
             u = u << bits | static_cast<std::uint64_t>(v);
-            if (u >= (1u << 15)) return in; // beyond 15 bits the suffix rules decide: not checked
+            if (u >= (1u << kRadixBits)) return f;
         }
-        if (i == 2) return in;
-        in.kind = InputKind::kRadix;
-        in.integer = static_cast<std::int64_t>(u);
-        in.value = in.value18 = static_cast<long double>(u);
-        in.valueDouble = static_cast<double>(u);
-        in.exact = in.exactDouble = in.exact18 = true;
-        return in;
+        if (i == 2) return f;
+        f.kind = InputKind::kRadix;
+        f.integer = static_cast<std::int64_t>(u);
+        return f;
     }
 
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    std::string digits;
-    int point = -1;
-    for (; i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && point < 0)); ++i) {
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) f.negative = text[i++] == '-';
+    const std::size_t begin = i;
+    bool point = false, digits = false;
+    int significant = 0;
+    std::int64_t whole = 0; // the integer's magnitude, for at most 10 significant digits
+    for (; i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
         if (text[i] == '.') {
-            point = static_cast<int>(digits.size());
-        } else {
-            digits += text[i];
+            point = true;
+            continue;
+        }
+        digits = true;
+        if (significant > 0 || text[i] != '0') {
+            if (++significant <= 10) whole = whole * 10 + (text[i] - '0');
         }
     }
-    if (digits.empty()) return in;
-    int exponent = 0;
+    if (!digits) return f;
+    f.mantissa = text.substr(begin, i - begin);
     bool hasExponent = false;
     if (i < text.size() && (text[i] == 'E' || text[i] == 'e')) {
         ++i;
         bool negativeExponent = false;
         if (i < text.size() && (text[i] == '-' || text[i] == '+'))
             negativeExponent = text[i++] == '-';
-        if (i == text.size() || !IsDigit(text[i])) return in;
-        for (; i < text.size() && IsDigit(text[i]) && exponent < 100000; ++i) {
-            exponent = exponent * 10 + (text[i] - '0');
+        if (i == text.size() || !IsDigit(text[i])) return f;
+        for (; i < text.size() && IsDigit(text[i]) && f.exponent < 100000; ++i) {
+            f.exponent = f.exponent * 10 + (text[i] - '0');
         }
-        if (negativeExponent) exponent = -exponent;
+        if (negativeExponent) f.exponent = -f.exponent;
         hasExponent = true;
     }
-    if (i != text.size()) return in;
+    if (i != text.size()) return f;
+    const bool integer = !point && !hasExponent && significant <= 10 &&
+                         whole <= 2147483647 + std::int64_t{f.negative};
+    f.kind = integer ? InputKind::kInteger : InputKind::kDecimal;
+    if (integer) f.integer = f.negative ? -whole : whole;
+    return f;
+}
 
+} // namespace
+
+std::string KindsHelp() {
+    return "an integer (an optional sign and decimal digits within the signed 32-bit range), a "
+           "decimal (digits with a point or an exponent, or an integer beyond that range), or a "
+           "radix form (&H, &O or &B and digits, below 2^" +
+           std::to_string(kRadixBits) + ", which VAL alone reads)";
+}
+
+InputKind KindOfText(std::string_view text) {
+    return Scan(text).kind;
+}
+
+Input ClassifyText(const std::string& text) {
+    Input in{text, InputKind::kOther, 0, 0, false};
+    const Form f = Scan(text);
+    in.kind = f.kind;
+    in.integer = f.integer;
+    if (f.kind == InputKind::kOther) return in;
+    if (f.kind == InputKind::kRadix) {
+        in.value = in.value18 = static_cast<long double>(f.integer);
+        in.valueDouble = static_cast<double>(f.integer);
+        in.exact = in.exactDouble = in.exact18 = true;
+        return in;
+    }
+
+    std::string digits;
+    int point = -1;
+    for (char c : f.mantissa) {
+        if (c == '.') {
+            point = static_cast<int>(digits.size());
+        } else {
+            digits += c;
+        }
+    }
     const std::size_t first = digits.find_first_not_of('0');
     std::string significant = first == std::string::npos ? "" : digits.substr(first);
     long scale =
-        static_cast<long>(exponent) - (point < 0 ? 0 : static_cast<long>(digits.size()) - point);
-    std::int64_t whole = 0; // the integer's magnitude, for at most 10 digits
-    for (std::size_t k = 0; k < significant.size() && k < 10; ++k) {
-        whole = whole * 10 + (significant[k] - '0');
-    }
-    const bool integer = point < 0 && !hasExponent && significant.size() <= 10 &&
-                         whole <= 2147483647 + std::int64_t{negative};
-    in.kind = integer ? InputKind::kInteger : InputKind::kDecimal;
-    if (integer) in.integer = negative ? -whole : whole;
+        static_cast<long>(f.exponent) - (point < 0 ? 0 : static_cast<long>(digits.size()) - point);
+    const bool negative = f.negative;
     if (significant.size() > kDigitsKept) {
         const bool tail = significant.find_first_not_of('0', kDigitsKept) != std::string::npos;
         scale += static_cast<long>(significant.size() - kDigitsKept) - (tail ? 1 : 0);
@@ -301,17 +353,22 @@ std::vector<Input> MoneyCorpus() {
     return Shuffled(std::move(corpus), g);
 }
 
-std::optional<std::vector<Input>> CorpusByName(const std::string& name) {
-    if (name == "ints") return IntsCorpus();
-    if (name == "decimals") return DecimalsCorpus();
-    if (name == "radix") return RadixCorpus();
-    if (name == "coordinates") return CoordinatesCorpus();
-    if (name == "money") return MoneyCorpus();
-    return std::nullopt;
+const BuiltInCorpus* FindCorpus(std::string_view name) {
+    for (const BuiltInCorpus& c : kCorpora) {
+        if (name == c.name) return &c;
+    }
+    return nullptr;
+}
+
+std::string CorpusNames() {
+    std::string names;
+    for (const BuiltInCorpus& c : kCorpora)
+        names += (names.empty() ? "" : ", ") + std::string(c.name);
+    return names;
 }
 
 std::vector<long double> WholeNumbers() {
-    // The report's kind of value: converted results and tick counts, 1 to 15 digits.
+    // The report's kind of value: converted results and tick counts, 1 to 10 digits.
     std::vector<long double> numbers;
     for (const Input& in : IntsCorpus()) numbers.push_back(in.value);
     return numbers;

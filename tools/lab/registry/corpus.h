@@ -10,12 +10,18 @@
 
 namespace lab {
 
+// A text's kind says which subjects read it and what each must give. A text of no kind is
+// refused (--text, and a corpus file's line, by its number): the lab could check no answer to it.
 enum class InputKind {
-    kInteger, // optional "-", decimal digits, within the signed 32-bit range
-    kDecimal, // a decimal number with a point or an exponent (or a too-long integer)
-    kRadix,   // "&H", "&O", "&B" and digits, read by VAL only
+    kInteger, // an optional sign and decimal digits, within the signed 32-bit range
+    kDecimal, // a decimal number with a point or an exponent (or an integer beyond that range)
+    kRadix,   // "&H", "&O", "&B" and digits, below 2^kRadixBits, read by VAL only
     kOther,   // nothing the lab can check
 };
+// Beyond 15 bits VAL's radix forms take their sign from the suffix rules: not checked.
+inline constexpr int kRadixBits = 15;
+// What a kind is, for --help and the messages that refuse a text.
+std::string KindsHelp();
 
 struct Input {
     std::string text;
@@ -35,8 +41,13 @@ struct Input {
 };
 
 // What the lab makes of a text given by the user (--text, --corpus): its kind and its values,
-// from exact arithmetic.
+// from exact arithmetic. Blanks (spaces, tabs) around it are kept in the text, which is what
+// each subject reads, and its kind and values are those of what lies between them: a subject
+// that does not skip them gives a wrong answer, and its check says so.
 Input ClassifyText(const std::string& text);
+// The kind alone, from the same grammar without the arithmetic: cheap enough for every line of
+// a large file.
+InputKind KindOfText(std::string_view text);
 
 // The text as a label: printable ASCII and well-formed UTF-8 as they are, a backslash doubled,
 // every other byte as \xNN. What comes out is always valid UTF-8 and one line.
@@ -49,16 +60,35 @@ std::string ShownName(std::string_view bytes);
 // can learn when they are walked in a new order each trial. Each is shuffled once after it is
 // made, so that no text's kind follows from its place (a walk keeps any period of the place).
 inline constexpr int kCorpusTexts = 16384;
-std::vector<Input> IntsCorpus();        // integers of 1 to 10 digits, some negative
-std::vector<Input> DecimalsCorpus();    // fractions and exponents, values exact in binary
-std::vector<Input> RadixCorpus();       // &H, &O, &B forms within 16 bits
-std::vector<Input> CoordinatesCorpus(); // latitudes and longitudes, shortest-form doubles
-std::vector<Input> MoneyCorpus();       // amounts with two decimals
+std::vector<Input> IntsCorpus();
+std::vector<Input> DecimalsCorpus();
+std::vector<Input> RadixCorpus();
+std::vector<Input> CoordinatesCorpus();
+std::vector<Input> MoneyCorpus();
 
-// A corpus by name ("ints", "decimals", "radix", "coordinates", "money"), or none.
-std::optional<std::vector<Input>> CorpusByName(const std::string& name);
+// What the writing subjects write beside a corpus.
+enum class CorpusNumbers { kWhole, kMixed };
 
-// Whole numbers of the report's kind, for the formatting subjects.
+// The table of built-in corpora (corpora.def holds its rows).
+struct BuiltInCorpus {
+    const char* name;
+    const char* holds; // what its texts are, for --help and the man page
+    std::vector<Input> (*make)();
+    CorpusNumbers numbers;
+};
+inline constexpr BuiltInCorpus kCorpora[] = {
+#define VALBENCH_LAB_CORPUS(name, holds, make, numbers)                                            \
+    {#name, holds, make, CorpusNumbers::numbers},
+#include "corpora.def"
+#undef VALBENCH_LAB_CORPUS
+};
+
+// A built-in corpus by name, or null.
+const BuiltInCorpus* FindCorpus(std::string_view name);
+// Their names, "ints, decimals, ...", for the messages.
+std::string CorpusNames();
+
+// Whole numbers of the report's kind (the ints corpus's values), for the formatting subjects.
 std::vector<long double> WholeNumbers();
 // Whole numbers and decimals of up to 15 significant digits, for the formatting subjects.
 std::vector<long double> MixedNumbers();

@@ -369,7 +369,7 @@ const std::vector<Subject>& Subjects() {
         Reader<S, kApiVal, CallApiVal, NearValue<long double, 4, true>>(F::kDecimal, kEverywhere, kOurs, ValText),
         Reader<S, kValInt32, CallValInt32, StoredInt32>(F::kInteger, kEverywhere, kOurs, ValWholeText),
         Reader<S, kVall, CallVall, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
-        Reader<S, kValf, CallValf, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer24),
+        Reader<S, kValf, CallValf, WholeValue>(F::kDecimal, kEverywhere, kOurs, Integer24),
         Reader<S, kVal64, CallVal64, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
         Reader<S, kVorn, CallVorn, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
         Reader<S, kFromCharsInt32, CallFromCharsInt32, WholeValue>(F::kInteger, kEverywhere, kPeer, Integer32),

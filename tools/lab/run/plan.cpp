@@ -82,6 +82,9 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
     for (std::size_t s = 0; s < plan.sets.size(); ++s) {
         const InputSet& set = plan.sets[s];
         const bool scalingSet = set.IsLength();
+        // One copy of the set's texts for all its readers: a corpus file's texts are held twice
+        // at most (as inputs and as texts), however many subjects read them.
+        std::shared_ptr<const LabTexts> texts;
         for (const Subject* subject : subjects) {
             const bool writes = subject->direction == Direction::kWrites;
             if (scalingSet && writes) continue;
@@ -89,9 +92,9 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
             if (set.kind == SetKind::kDecimalDigits && subject->family == Family::kInteger)
                 continue;
             const std::vector<Input>& source = writes ? set.numbers : set.inputs;
-            std::vector<Input> own;
+            std::vector<const Input*> own;
             for (const Input& in : source) {
-                if (subject->applies(in)) own.push_back(in);
+                if (subject->applies(in)) own.push_back(&in);
             }
             // A cell times the whole set or nothing: a subject that reads only part of a corpus
             // would be timed on other work than its peers.
@@ -103,17 +106,18 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
             Cell cell{subject, s, std::string(subject->name) + "/" + set.Name(), -1, nullptr, {}};
             cell.cold = set.kind == SetKind::kCorpus;
             if (writes) {
-                for (const Input& in : own) cell.numbers.push_back(in.value);
+                for (const Input* in : own) cell.numbers.push_back(in->value);
             } else {
-                cell.texts = std::make_unique<LabTexts>(own);
+                if (!texts) texts = std::make_shared<const LabTexts>(set.inputs);
+                cell.texts = texts;
             }
             bool correct = true;
             for (std::size_t i = 0; i < own.size() && correct; ++i) {
                 std::string why;
                 const LabText none{};
                 const LabText& text = writes ? none : cell.texts->texts()[i];
-                if (!subject->check(own[i], text, why)) {
-                    plan.failures.push_back({cell.name, ShownText(own[i].text), why});
+                if (!subject->check(*own[i], text, why)) {
+                    plan.failures.push_back({cell.name, ShownText(own[i]->text), why});
                     correct = false;
                 }
             }

@@ -36,9 +36,9 @@ struct InputSet {
 struct Cell {
     const Subject* subject;
     std::size_t set;
-    std::string name; // subject/set, as the JSON names it
-    int baseline;     // index of the cell its ratio is taken to, -1 for none
-    std::unique_ptr<LabTexts> texts;
+    std::string name;                      // subject/set, as the JSON names it
+    int baseline;                          // index of the cell its ratio is taken to, -1 for none
+    std::shared_ptr<const LabTexts> texts; // the set's, shared by its reading cells
     std::vector<long double> numbers;
     bool cold = false; // a corpus: walked in a new order each trial
     CellData Data() const {
@@ -72,7 +72,6 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
 // write its value, and sit it out when it has none they can write), or a corpus, whose writers
 // write whole numbers or, beside a corpus of decimals, whole numbers and decimals.
 InputSet TextSet(const std::string& text);
-enum class CorpusNumbers { kWhole, kMixed };
 InputSet CorpusSet(const std::string& name, std::vector<Input> inputs, CorpusNumbers numbers);
 // The cost against length: integers of 1 to kMaxIntegerDigits digits, decimals of 1 to
 // kMaxDecimalDigits significant digits.
