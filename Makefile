@@ -20,7 +20,7 @@ FUZZ_SECONDS ?= 60
 run:
 	tools/bootstrap.sh run
 	cmake --preset native -B build/run -DBUILD_TESTING=OFF -DVALBENCH_TOOLS=OFF --log-level=WARNING
-	cmake --build build/run --target valbench100 valbench1000
+	cmake --build build/run
 	build/run/bench/valbench100
 
 test:

@@ -82,8 +82,10 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/valbench.pc.in ${PROJECT_BINARY_DIR}/
 install(FILES ${PROJECT_BINARY_DIR}/valbench.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
   COMPONENT library)
 
-install(TARGETS valbench100 valbench1000 RUNTIME DESTINATION ${program_dir} COMPONENT programs)
-valbench_strip_for_debian(programs ${program_dir}/valbench100 ${program_dir}/valbench1000)
+if(TARGET valbench100)
+  install(TARGETS valbench100 valbench1000 RUNTIME DESTINATION ${program_dir} COMPONENT programs)
+  valbench_strip_for_debian(programs ${program_dir}/valbench100 ${program_dir}/valbench1000)
+endif()
 
 # The man pages carry the one version, from project(); Debian's are compressed.
 function(valbench_man_page page section component)
@@ -99,8 +101,10 @@ function(valbench_man_page page section component)
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section}
     COMPONENT ${component})
 endfunction()
-valbench_man_page(valbench100.1 1 programs)
-valbench_man_page(valbench1000.1 1 programs)
+if(TARGET valbench100)
+  valbench_man_page(valbench100.1 1 programs)
+  valbench_man_page(valbench1000.1 1 programs)
+endif()
 valbench_man_page(valbench.3 3 man) # with the other pages: a library-only install needs no build step
 if(TARGET valconv)
   install(TARGETS valconv RUNTIME DESTINATION ${program_dir} COMPONENT valconv)

@@ -1,10 +1,17 @@
-# What every target of this project says about itself: its warnings and its own include folder.
+# What every target of this project says about itself: its warnings, its own include folder, and
+# (inside a user's project that set no build type) its optimisation.
 
 # Warnings are the targets' own, not the dependencies': GoogleTest or a peer's headers must not
 # stop our build. COMPILE_WARNING_AS_ERROR (ON in the presets the tests run) makes a new warning
 # a failing build; `cmake --compile-no-warning-as-error` turns that off for one configure.
 function(valbench_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # What a Release build has: valbench measured unoptimised measures nothing, and its run-time
+  # checks its invariants with assert in debug builds only.
+  if(VALBENCH_OWN_OPTIMISATION)
+    target_compile_options(${target} PRIVATE -O3)
+    target_compile_definitions(${target} PRIVATE NDEBUG)
+  endif()
   # Silent narrowing is a bug here more often than not (80-bit values, 32-bit Windows sizes).
   # clang's -Wconversion is a different, louder set; the clang build is the fuzz build only.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
@@ -19,7 +26,7 @@ endfunction()
 #   valbench_own_headers(valbench_runtime runtime)
 #   valbench_own_headers(lab_stats tools/lab/stats)
 function(valbench_own_headers target folder)
-  set(root "${CMAKE_BINARY_DIR}/headers/${target}")
+  set(root "${PROJECT_BINARY_DIR}/headers/${target}")
   get_filename_component(parent "${root}/${folder}" DIRECTORY)
   file(MAKE_DIRECTORY "${parent}")
   if(NOT IS_SYMLINK "${root}/${folder}")

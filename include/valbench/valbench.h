@@ -15,6 +15,12 @@
 // different threads do not interfere.
 #pragma once
 
+// The interface is C++17 (texts are std::string_view): an older standard gets this
+// one line rather than a page of errors from inside the header.
+#if __cplusplus < 201703L
+#error "valbench.h needs C++17 or later: compile with -std=c++17 (or link valbench::valbench)"
+#else
+
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
@@ -97,3 +103,5 @@ VALBENCH_API long double from_bits(extended_bits bits);
 VALBENCH_API const char* version();
 
 } // namespace valbench
+
+#endif // C++17
