@@ -1,7 +1,10 @@
-// The four converters on any bytes: no crash, and Vorn reads nothing past the first zero byte.
+// The four converters on any bytes: no crash, and Vorn reads nothing past the first zero byte;
+// the counted ones' in-place readers on the fuzzer's own bytes, with nothing after them, read
+// nothing past them and give what the converters give.
 // And a property: on a text with no zero byte and no minus after a nonzero digit (before the
 // first point), Vorn and VALL agree, the one honouring every minus, the other only those seen
 // while its value is zero.
+#include <cstring>
 #include <string>
 
 #include "convert/counted_text.h"
@@ -15,8 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     FuzzText t(bytes);
     const std::int32_t vall = VALL(t.text);
-    (void)VALF(t.text);
-    (void)VAL64(t.text);
+    const float valf = VALF(t.text);
+    const std::int64_t val64 = VAL64(t.text);
+    FUZZ_CHECK(VallOfBytes(bytes.data(), bytes.size()) == vall);
+    const float valfInPlace = ValfOfBytes(bytes.data(), bytes.size());
+    FUZZ_CHECK(std::memcmp(&valfInPlace, &valf, sizeof valf) == 0);
+    FUZZ_CHECK(Val64OfBytes(bytes.data(), bytes.size()) == val64);
 
     // Vorn gets its own exact-size copy up to the first zero: ASan stops any read beyond.
     const std::string_view zeroTerminated = bytes.substr(0, bytes.find('\0'));

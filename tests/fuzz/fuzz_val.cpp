@@ -1,4 +1,6 @@
-// VAL on any bytes: no crash, no out-of-bounds read. And a property from an independent source:
+// VAL on any bytes: no crash, no out-of-bounds read; and the in-place reader on the fuzzer's own
+// bytes, which have nothing after them (ASan stops a read one byte past), gives VAL's bits.
+// And a property from an independent source:
 // a decimal text of at most 18 significant digits with |k| <= 27 is read as the nearest 80-bit
 // value, which glibc's correctly rounded strtold also gives.
 #include <cstdlib>
@@ -16,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzText t(bytes);
         TempStack s{};
         PushBorrowed(s, t.text);
-        (void)VAL(s);
+        const x87::Bits inBlock = x87::ToBits(VAL(s));
         FUZZ_CHECK(s.depth == 0);
+        const x87::Bits inPlace = x87::ToBits(ValOfBytes(bytes.data(), bytes.size()));
+        FUZZ_CHECK(inPlace == inBlock);
     }
 
     // Build M (1 to 18 digits) and k in [-27, 27] from the bytes, and write M * 10^k with the
