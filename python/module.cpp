@@ -232,4 +232,10 @@ PYBIND11_MODULE(_valbench, m) {
         "num_to_text of every value, as a list of str. The values are a numeric numpy array "
         "(any stride) or pandas Series, or a sequence of what num_to_text takes, each read as "
         "num_to_text reads it alone. Releases the GIL while it converts.");
+
+    // How many texts a column form gathers before it converts them: the objects of a sequence,
+    // the elements of an array (fewer for a "U" array of wide elements). For the tests, whose
+    // columns must straddle them whatever they are.
+    m.attr("_object_chunk") = kObjectChunk;
+    m.attr("_array_chunk") = kArrayChunk;
 }

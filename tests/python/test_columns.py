@@ -1,0 +1,141 @@
+"""The column forms convert a column a chunk at a time: every length around a chunk's size gives
+what the single calls give, whatever holds the column (a list, a tuple, an "O", "S" or "U" array)
+and whether an array is its own contiguous buffer or a view into another (strided, reversed,
+offset, a field of records). A list that changes size while its texts are gathered raises
+ValueError."""
+import subprocess
+import sys
+import textwrap
+
+import numpy as np
+import pytest
+
+import valbench
+from valbench import _valbench
+
+# The module's own chunk sizes, so that these lengths straddle them whatever they are.
+OBJECT_CHUNK = _valbench._object_chunk
+ARRAY_CHUNK = _valbench._array_chunk
+LENGTHS = sorted({0, 1} | {n + d for n in (OBJECT_CHUNK, ARRAY_CHUNK) for d in (-1, 0, 1)} |
+                 {2 * OBJECT_CHUNK + 1, 2 * ARRAY_CHUNK + 1})
+
+
+def float32_bits(value):
+    return int(np.float32(value).view(np.uint32))
+
+
+# Each column form beside the single call it must agree with, both as comparable numbers.
+SINGLE = {
+    valbench.val_array: lambda t: valbench.to_bits(valbench.val(t)),
+    valbench.vall_array: valbench.vall,
+    valbench.valf_array: lambda t: float32_bits(valbench.valf(t)),
+    valbench.val64_array: valbench.val64,
+    valbench.vorn_array: valbench.vorn,
+}
+
+
+def comparable(function, results):
+    if function is valbench.val_array:
+        return [valbench.to_bits(v) for v in results]
+    if function is valbench.valf_array:
+        return [float32_bits(v) for v in results]
+    return [int(v) for v in results]
+
+
+def texts_of(n):
+    """n texts of every width from 1 to 24 bytes and of the kinds the converters meet."""
+    kinds = [b"%d", b"-%d.5", b"%dE-3", b"&H%X", b"  %d", b"%d.25x", b"0.000%d", b"%d0000000000"]
+    texts = []
+    for i in range(n):
+        text = kinds[i % len(kinds)] % ((i * 7919 + 13) % (10 ** (1 + i % 9)),)
+        texts.append((text * (1 + i % 3))[:24])
+    return texts
+
+
+def forms(texts):
+    """The column in each form the functions take: (name, column)."""
+    n = len(texts)
+    width = max([len(t) for t in texts], default=1)
+    strs = [t.decode("ascii") for t in texts]
+    yield "list of bytes", list(texts)
+    yield "tuple of bytes", tuple(texts)
+    yield "list of str", strs
+    yield "O array", np.array(texts + [None], dtype=object)[:n]
+    for kind, items in (("S", texts), ("U", strs)):
+        dtype = "%s%d" % (kind, width)
+        filler = [("9" if kind == "U" else b"9") * width]
+        yield kind + " array", np.array(items, dtype=dtype)
+        # Views into other arrays' buffers: each element must be read where the view puts it.
+        interleaved = np.array(filler * (2 * n), dtype=dtype)
+        interleaved[::2] = items
+        yield kind + " array, every second element", interleaved[::2]
+        yield kind + " array, reversed", np.array(items[::-1], dtype=dtype)[::-1]
+        yield kind + " array, offset", np.array(filler * 3 + items + filler * 3,
+                                                dtype=dtype)[3:3 + n]
+        records = np.zeros(n, dtype=[("n", "i4"), ("t", dtype), ("x", "i2")])
+        records["t"] = items
+        yield kind + " array, a field of records", records["t"]
+
+
+@pytest.mark.parametrize("length", LENGTHS)
+def test_every_column_form_gives_what_the_single_calls_give(length):
+    texts = texts_of(length)
+    expected = {function: [single(t) for t in texts] for function, single in SINGLE.items()}
+    for name, column in forms(texts):
+        for function in SINGLE:
+            results = function(column)
+            assert results.shape == (length,), (name, function.__name__)
+            assert comparable(function, results) == expected[function], (name, function.__name__)
+
+
+def test_a_strided_s_array_is_read_element_by_element():
+    column = np.array([b"1", b"22", b"333", b"4444"], dtype="S")[::2]
+    assert list(valbench.vall_array(column)) == [1, 333]
+
+
+# A codec is Python code that runs while the module gathers a list's texts (for a str beyond
+# ASCII): it can change the list under the module. Each case changes it once, at the codec's
+# first such text; the module must raise ValueError. Run in a child interpreter, since a module
+# that reads past the list's end may crash.
+CHANGES = {
+    "shortened to the first chunk": "del texts[CHUNK:]",
+    "shortened to one text": "del texts[1:]",
+    "lengthened": "texts.extend(str(i) for i in range(CHUNK))",
+}
+
+
+@pytest.mark.parametrize("change", CHANGES)
+def test_a_list_that_changes_size_while_it_is_read_raises_value_error(change):
+    program = textwrap.dedent("""
+        import codecs
+        import valbench
+        from valbench import _valbench
+
+        CHUNK = _valbench._object_chunk
+        changed = False
+
+        def encode(text, errors="strict"):
+            global changed
+            if not changed and not text.isascii():
+                changed = True
+                %s
+            return text.encode("utf-8"), len(text)
+
+        codecs.register(lambda name: codecs.CodecInfo(encode, codecs.utf_8_decode, name=name)
+                        if name == "valbench_test_change" else None)
+        for function in (valbench.val_array, valbench.vall_array, valbench.vorn_array):
+            texts = [str(i) + "\u00b5" for i in range(4 * CHUNK)]
+            changed = False
+            try:
+                function(texts, encoding="valbench_test_change")
+                print(function.__name__, "no error")
+            except ValueError as error:
+                print(function.__name__, "ValueError:", error)
+        """) % CHANGES[change]
+    child = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                           timeout=120)
+    assert child.returncode == 0, child.stderr[-2000:]
+    lines = child.stdout.splitlines()
+    assert len(lines) == 3, child.stdout
+    for line in lines:
+        assert "ValueError:" in line and "changed size" in line, line
