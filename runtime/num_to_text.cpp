@@ -73,8 +73,17 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
     // digits, and the branch for i >= 10^18 takes its tenth and steps d up.
     std::int32_t d = (e2 * 19728) >> 16;
 
+    // Two passes at most, which is all that x87 arithmetic can need: the estimate is never more
+    // than one too high (19728/65536 is 4.6e-6 below log10 2; times |e2| < 16384 that is under
+    // 0.08), one too low stays within its pass (the tenth below), and the scaling's roundings, a
+    // few units in the last of 64 bits, move y at 10^17 by a few hundredths, never past an
+    // integer that would change its digit count. Other arithmetic need not end: Valgrind computes
+    // x87 operations in doubles, where the powers beyond 10^308 are infinities, so near 10^-300 y
+    // never got its 18 digits and an unbounded loop stepped d down for ever. There the record
+    // ends as 1 and zeros at the second pass's exponent: a number of about the right size.
+    constexpr std::int32_t kMostPasses = 2;
     std::int64_t i;
-    for (;;) {
+    for (std::int32_t pass = 1;; ++pass) {
         long double y = ScaleByPow10(x, 17 - d);
         if (y < kTwoTo63) {
             // FRNDINT's integer, straight from FISTP (both round to nearest even, and below 2^63
@@ -97,6 +106,10 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
             i = x87::RoundToInt64(y); // a quotient above is rounded a second time here
         }
         if (i >= kTenTo17Integer) break;
+        if (pass == kMostPasses) { // never with x87 arithmetic (above)
+            i = kTenTo17Integer;
+            break;
+        }
         --d; // the estimate was one too high (only for some magnitudes below 10^-205)
     }
 

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,33 @@ TEST(FloatToDigits, TheShortcutsGiveTheDigitsOfTheSteps) {
         const auto exponent = static_cast<std::uint16_t>(
             k % 2 ? 16383 - 70 + static_cast<int>(state % 140) : 1 + state % 32765);
         const long double x = x87::FromBits(exponent, state | 0x8000000000000000);
+        std::int32_t d;
+        const std::string digits = EighteenDigitsBySteps(x, d);
+        const DigitRecord r = FloatToDigits(x, 18);
+        ASSERT_EQ(std::string(r.digits, 18), digits) << PatternText(x87::ToBits(x));
+        ASSERT_EQ(r.exponent, d + 1) << PatternText(x87::ToBits(x));
+    }
+}
+
+// FloatToDigits stops after two passes, all that x87 arithmetic can need: no record changes
+// for it. Every exponent, at the ends of its binade (where the estimate from the exponent alone
+// is one too high or one too low), and every power of ten with the values two units either side
+// (where the scaled value lies nearest a change of its digit count), against the steps with no
+// bound.
+TEST(FloatToDigits, TwoPassesGiveEveryRecord) {
+    std::vector<long double> values;
+    for (std::uint16_t f = 1; f < 0x7FFF; ++f) {
+        for (const std::uint64_t m : {0x8000000000000000, 0x8000000000000001, 0xFFFFFFFFFFFFFFFF})
+            values.push_back(x87::FromBits(f, m));
+    }
+    for (std::int32_t e = -4931; e <= 4932; ++e) {
+        const x87::Bits p = x87::ToBits(ScaleByPow10(1.0L, e));
+        for (const std::int64_t k : {-2, -1, 0, 1, 2}) {
+            const std::uint64_t m = p.significand + static_cast<std::uint64_t>(k);
+            if ((m & 0x8000000000000000) != 0) values.push_back(x87::FromBits(p.signExponent, m));
+        }
+    }
+    for (const long double x : values) {
         std::int32_t d;
         const std::string digits = EighteenDigitsBySteps(x, d);
         const DigitRecord r = FloatToDigits(x, 18);
