@@ -21,6 +21,7 @@
 #include "platform/cpuid.h"
 #include "platform/files.h"
 #include "platform/machine.h"
+#include "platform/simulator.h"
 #include "runtime/x87.h"
 #include "tools/lab/commands/ab.h"
 #include "tools/lab/commands/compare.h"
@@ -64,6 +65,7 @@ struct Options {
     std::string paths[kFileOutputCount]; // of kFileOutputs, "" for none
     WorkerOptions run;
     bool quick = false, csv = false, goals = false, scaling = false, list = false;
+    bool simulate = false;  // count under the simulator instead of timing
     bool printPlan = false; // the cells, one a line, for `ab` to check two builds agree
     int worker = -1;        // a worker process: its index
     bool paced = false;     // a worker that measures as `ab` tells it
@@ -199,6 +201,11 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     app.add_flag("--goals", o.goals, "measure the speed goals and print one line each");
     app.add_flag("--scaling", o.scaling, "also measure cost against length");
     app.add_flag("--no-counters", o.run.noCounters, "do not read the core's counters");
+    app.add_flag("--simulate", o.simulate,
+                 "count instead of timing: each cell's block once under valgrind's callgrind\n"
+                 "(instructions, simulated cache misses and mispredicted branches, and a\n"
+                 "cycle estimate from them), the same in every run at any load; one worker,\n"
+                 "answers checked natively first. Linux only");
     app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
     app.add_flag("--paced", o.paced, "(internal) as worker, measure when told")->group("");
     app.add_option("--cpu", o.run.cpu, "(internal) as paced worker, stay on this processor")
@@ -225,6 +232,16 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
         code = Finish(kExitOk);
         return false;
     }
+    if (o.simulate) {
+        // One count of each cell says all there is: no time to spread, no workers to repeat.
+        for (const char* timed : {"--time", "--processes", "--quick", "--goals"}) {
+            if (app.count(timed) == 0) continue;
+            std::cerr << "valbench-lab: " << timed
+                      << " is for timed runs; --simulate counts each cell once, in one worker\n";
+            code = kExitUsage;
+            return false;
+        }
+    }
     // A quick run: a second over four workers, unless told otherwise.
     if (o.quick && app.count("--time") == 0) o.run.seconds = 1;
     if (o.quick && app.count("--processes") == 0) o.run.processes = kQuickProcesses;
@@ -244,6 +261,23 @@ int Compare(int argc, char** argv) {
         return kExitUsage;
     }
     return CompareRuns(std::cout, std::cerr, argv[2], argv[3]);
+}
+
+// What a simulated worker is told: what makes the plan, and nothing else. Its arguments lie in
+// its memory beside the plan's texts, so that output paths of other lengths would move them, and
+// with them the simulated caches' conflicts.
+std::vector<std::string> SimulatedWorkerArguments(const Options& o) {
+    std::vector<std::string> a{"--simulate",
+                               "--text",
+                               o.text,
+                               "--baseline",
+                               o.baseline,
+                               "--seed",
+                               std::to_string(o.run.seed)};
+    if (!o.corpus.empty()) a.insert(a.end(), {"--corpus", o.corpus});
+    for (const std::string& s : o.subjects) a.insert(a.end(), {"--subjects", s});
+    if (o.scaling) a.push_back("--scaling");
+    return a;
 }
 
 // The plan: the same in the parent and in every worker. false, with the message printed, for
@@ -317,7 +351,10 @@ bool PlanRun(const Options& o, Plan& plan, std::string& label, std::string& samp
         for (InputSet& s : ScalingSets()) sets.push_back(std::move(s));
         label += ", and lengths";
     }
-    plan = MakePlan(std::move(sets), subjects, baseline->name);
+    // A simulated worker judges no answer: under the simulator the arithmetic is not the
+    // machine's, and its parent has checked them all natively.
+    plan = MakePlan(std::move(sets), subjects, baseline->name,
+                    o.simulate && o.worker >= 0 ? Answers::kUnjudged : Answers::kChecked);
     return true;
 }
 
@@ -396,6 +433,7 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label, const s
             return kExitUsage;
         }
     }
+    std::vector<std::string> workerArguments = SimulatedWorkerArguments(o);
     SampleFolder folder;
     if (!sample.empty()) {
         std::string path, why;
@@ -404,13 +442,29 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label, const s
             return kExitOutput;
         }
         arguments.insert(arguments.end(), {"--corpus-sample", path});
+        workerArguments.insert(workerArguments.end(), {"--corpus-sample", path});
     }
+    LabReport report;
     Gathered gathered;
-    // The workers get the same options, --quick included, and so make the same plan.
-    if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kExitWorker;
     Context context = RunContext(o, label);
-    if (!plan.cells.empty()) context.processes = static_cast<int>(gathered.workers.size());
-    const LabReport report = Summarise(plan, gathered, context);
+    if (o.simulate) {
+        // The plan above checked every answer natively; the worker under the simulator counts.
+        SimulatedRun run;
+        std::string why;
+        if (!plan.cells.empty() && !RunSimulated("", workerArguments, run, why)) {
+            std::cerr << "valbench-lab: the simulated worker failed (" << why << ")\n";
+            return kExitWorker;
+        }
+        if (!SummariseSimulated(plan, run, context, report, why)) {
+            std::cerr << "valbench-lab: " << why << "\n";
+            return kExitWorker;
+        }
+    } else {
+        // The workers get the same options, --quick included, and so make the same plan.
+        if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kExitWorker;
+        if (!plan.cells.empty()) context.processes = static_cast<int>(gathered.workers.size());
+        report = Summarise(plan, gathered, context);
+    }
 
     if (o.goals) {
         for (const GoalResult& g : EvaluateGoals(plan, gathered, o.run.processes, o.run.seed)) {
@@ -469,9 +523,18 @@ int Ab(int argc, char** argv) {
         std::cerr << "valbench-lab: ab takes the run's options and --json-old, --json-new only\n";
         return kExitUsage;
     }
+    std::string valgrind, why;
+    if (o.simulate && !platform::FindValgrind(valgrind, why)) {
+        std::cerr << "valbench-lab: --simulate is not available: " << why << "\n";
+        return kExitUsage;
+    }
     Plan plan;
     std::string label, sample; // each build samples a large corpus file itself
     if (!PlanRun(o, plan, label, sample)) return kExitUsage;
+    if (o.simulate) {
+        return RunSimulatedAb(sides, plan, rest, SimulatedWorkerArguments(o), RunContext(o, label),
+                              std::cout, std::cerr);
+    }
     return RunAb(sides, plan, o.run, rest, RunContext(o, label), std::cout, std::cerr);
 }
 
@@ -485,6 +548,11 @@ int main(int argc, char** argv) {
     int code = 0;
     if (!ParseOptions(argc, argv, o, code)) return code;
     if (o.list) return Finish(ListSubjects());
+    std::string valgrind, why;
+    if (o.simulate && o.worker < 0 && !platform::FindValgrind(valgrind, why)) {
+        std::cerr << "valbench-lab: --simulate is not available: " << why << "\n";
+        return kExitUsage;
+    }
     Plan plan;
     std::string label, sample;
     if (!PlanRun(o, plan, label, sample)) return kExitUsage;
@@ -493,6 +561,7 @@ int main(int argc, char** argv) {
         return Finish(kExitOk);
     }
     if (o.worker >= 0) {
+        if (o.simulate) return Finish(RunSimulatedWorker(plan, o.run.seed));
         return Finish(o.paced ? RunPacedWorker(plan, o.run, o.worker)
                               : RunWorker(plan, o.run, o.worker));
     }

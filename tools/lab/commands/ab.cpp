@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "simulated_changes.h"
 #include "tools/lab/exit_codes.h"
 #include "tools/lab/report/format.h"
 #include "tools/lab/report/reporter.h"
@@ -80,10 +81,13 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
     return cells;
 }
 
-int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
-          const std::vector<std::string>& arguments, const Context& context, std::ostream& out,
-          std::ostream& err) {
-    // The same plan in this program and in both builds, or their figures are of other things.
+namespace {
+
+// The same plan in this program and in both builds, or their figures are of other things. Each
+// build makes its plan natively, so each has checked its own answers. false, with one line on
+// `err`, when they differ or a build cannot say.
+bool PlansAgree(const AbSides& sides, const Plan& plan, const std::vector<std::string>& arguments,
+                std::ostream& err) {
     std::vector<std::string> mine;
     for (const Cell& cell : plan.cells) mine.push_back(cell.name);
     for (const std::string& lab : {sides.oldLab, sides.newLab}) {
@@ -91,7 +95,7 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
         std::string why;
         if (!PlanOf(lab, arguments, theirs, why)) {
             err << "valbench-lab: " << why << "\n";
-            return kExitUsage;
+            return false;
         }
         if (theirs != mine) {
             std::size_t i = 0;
@@ -99,9 +103,60 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
             err << "valbench-lab: " << lab << " plans other cells: cell " << i + 1 << " is "
                 << (i < theirs.size() ? theirs[i] : "(none)") << " there and "
                 << (i < mine.size() ? mine[i] : "(none)") << " here\n";
-            return kExitUsage;
+            return false;
         }
     }
+    return true;
+}
+
+// Each side's run as JSON, where asked for.
+int WriteSides(const AbSides& sides, const LabReport& old, const LabReport& now,
+               std::ostream& err) {
+    int code = kExitOk;
+    for (const auto& [path, report] : {std::pair{sides.oldJson, &old}, {sides.newJson, &now}}) {
+        std::string why;
+        if (path.empty()) continue;
+        if (!platform::WriteFileWhole(path, Rendered(MakeJsonReporter, *report), why)) {
+            err << "valbench-lab: cannot write " << path << ": " << why << "\n";
+            code = kExitOutput;
+        }
+    }
+    return code;
+}
+
+} // namespace
+
+int RunSimulatedAb(const AbSides& sides, const Plan& plan,
+                   const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& workerArguments, const Context& context,
+                   std::ostream& out, std::ostream& err) {
+    if (!PlansAgree(sides, plan, arguments, err)) return kExitUsage;
+    LabReport reports[2];
+    const std::string* labs[2] = {&sides.oldLab, &sides.newLab};
+    for (int side = 0; side < 2; ++side) {
+        SimulatedRun run;
+        std::string why;
+        if (!RunSimulated(*labs[side], workerArguments, run, why)) {
+            err << "valbench-lab: the simulated worker of " << *labs[side] << " failed (" << why
+                << ")\n";
+            return kExitWorker;
+        }
+        if (!SummariseSimulated(plan, run, context, reports[side], why)) {
+            err << "valbench-lab: " << *labs[side] << ": " << why << "\n";
+            return kExitWorker;
+        }
+    }
+    out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new), simulated: "
+        << "each cell's block counted once in each build under " << reports[1].context.simulator
+        << "\n";
+    PrintSimulatedChanges(out, SimulatedChanges(reports[0].cells, reports[1].cells));
+    return WriteSides(sides, reports[0], reports[1], err);
+}
+
+int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
+          const std::vector<std::string>& arguments, const Context& context, std::ostream& out,
+          std::ostream& err) {
+    if (!PlansAgree(sides, plan, arguments, err)) return kExitUsage;
     Gathered old, now;
     std::string why;
     if (!RunPairs({sides.oldLab, sides.newLab}, plan, run, arguments, old, now, why)) {
@@ -122,17 +177,8 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
             << PadLeft(Fixed(c.newTicks, 1), 9) << PadLeft(Fixed(c.change.median * 100, 1) + "%", 9)
             << PadLeft(interval, 20) << PadLeft(p, 10) << "  " << c.verdict << "\n";
     }
-    int code = kExitOk;
-    for (const auto& [path, gathered] : {std::pair{sides.oldJson, &old}, {sides.newJson, &now}}) {
-        std::string why;
-        if (path.empty()) continue;
-        const LabReport report = Summarise(plan, *gathered, context);
-        if (!platform::WriteFileWhole(path, Rendered(MakeJsonReporter, report), why)) {
-            err << "valbench-lab: cannot write " << path << ": " << why << "\n";
-            code = kExitOutput;
-        }
-    }
-    return code;
+    if (sides.oldJson.empty() && sides.newJson.empty()) return kExitOk;
+    return WriteSides(sides, Summarise(plan, old, context), Summarise(plan, now, context), err);
 }
 
 } // namespace lab

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "simulated_changes.h"
 #include "tools/lab/exit_codes.h"
 #include "tools/lab/report/format.h"
 #include "tools/lab/stats/stats.h"
@@ -23,7 +25,37 @@ struct SavedRun {
     double mhz = 0;
     // Per cell, per worker: the ticks of its quiet rounds.
     std::map<std::string, std::map<int, std::vector<double>>> ticks;
+    // A simulated run's cells instead: their blocks' counts, in the file's order.
+    bool simulated = false;
+    std::string simulator;
+    std::vector<CellResult> counted;
 };
+
+// A simulated run's entry of the kind "iteration": its block's counts, as whole numbers.
+bool ReadSimulatedEntry(const nlohmann::json& b, const std::string& path, CellResult& cell,
+                        std::string& why) {
+    cell.name = b["run_name"];
+    std::uint64_t* counts[] = {&cell.simulated.instructions, &cell.simulated.l1Misses,
+                               &cell.simulated.llMisses, &cell.simulated.branches,
+                               &cell.simulated.mispredicts};
+    const char* keys[] = {"simulated_block_instructions", "simulated_block_l1_misses",
+                          "simulated_block_ll_misses", "simulated_block_branches",
+                          "simulated_block_mispredicts"};
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+        if (!b.contains(keys[k]) || !b[keys[k]].is_number_unsigned()) {
+            why = path + ": the simulated entry of " + cell.name + " has no count " + keys[k];
+            return false;
+        }
+        *counts[k] = b[keys[k]].get<std::uint64_t>();
+    }
+    if (!b.contains("iterations") || !b["iterations"].is_number_unsigned() ||
+        b["iterations"].get<std::size_t>() == 0) {
+        why = path + ": the simulated entry of " + cell.name + " has no calls (iterations)";
+        return false;
+    }
+    cell.calls = b["iterations"].get<std::size_t>();
+    return true;
+}
 
 // Reads a saved run; false with one line of why for anything that is not one.
 bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
@@ -55,6 +87,10 @@ bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
     run.mhz = context.contains("mhz_per_cpu") && context["mhz_per_cpu"].is_number()
                   ? context["mhz_per_cpu"].get<double>()
                   : 0.0;
+    run.simulated = context.contains("simulated") && context["simulated"] == true;
+    run.simulator = context.contains("simulator") && context["simulator"].is_string()
+                        ? context["simulator"]
+                        : "";
     std::size_t index = 0;
     for (const nlohmann::json& b : j["benchmarks"]) {
         ++index;
@@ -62,6 +98,12 @@ bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
         if (!b.contains("run_name") || !b["run_name"].is_string()) {
             why = path + ": entry " + std::to_string(index) + " has no run_name";
             return false;
+        }
+        if (run.simulated) {
+            CellResult cell;
+            if (!ReadSimulatedEntry(b, path, cell, why)) return false;
+            run.counted.push_back(std::move(cell));
+            continue;
         }
         if (!b.contains("ticks")) continue; // a Google Benchmark file: no rounds of ours
         const std::string name = b["run_name"];
@@ -74,7 +116,11 @@ bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
             b.contains("worker") && b["worker"].is_number_integer() ? b["worker"].get<int>() : 0;
         run.ticks[name][worker].push_back(b["ticks"].get<double>());
     }
-    if (run.ticks.empty()) {
+    if (run.simulated && run.counted.empty()) {
+        why = path + " is a simulated run without a counted cell";
+        return false;
+    }
+    if (!run.simulated && run.ticks.empty()) {
         why = path + " has no rounds with ticks: not a valbench-lab JSON file";
         return false;
     }
@@ -97,6 +143,28 @@ std::string Names(const std::vector<std::string>& names) {
 // on every platform.
 constexpr std::uint64_t kCompareSeed = 0xC0A1E5CEull;
 
+// Two simulated runs: their counts, exactly. No machine moves them, so nothing is taken out.
+int CompareSimulated(std::ostream& out, std::ostream& err, const std::string& oldJson,
+                     const std::string& newJson, const SavedRun& before, const SavedRun& after) {
+    std::vector<std::string> only;
+    const std::vector<SimulatedChange> changes =
+        SimulatedChanges(before.counted, after.counted, &only);
+    if (changes.empty()) {
+        err << "valbench-lab: " << oldJson << " and " << newJson << " have no cell in common\n";
+        return kExitUsage;
+    }
+    if (before.simulator != after.simulator) {
+        out << "warning: different simulators (" << before.simulator << " / " << after.simulator
+            << "): the change mixes simulator and code\n";
+    }
+    PrintSimulatedChanges(out, changes);
+    if (!only.empty()) {
+        err << "valbench-lab: cells in one file only, not compared: " << Names(only) << "\n";
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
 } // namespace
 
 int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson,
@@ -107,6 +175,13 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
         err << "valbench-lab: " << why << "\n";
         return kExitUsage;
     }
+    if (before.simulated != after.simulated) {
+        err << "valbench-lab: " << (before.simulated ? oldJson : newJson)
+            << " is a simulated run and " << (before.simulated ? newJson : oldJson)
+            << " a timed one: counts and ticks do not compare\n";
+        return kExitUsage;
+    }
+    if (before.simulated) return CompareSimulated(out, err, oldJson, newJson, before, after);
     std::vector<std::string> common, onlyOld, onlyNew;
     for (const auto& [name, rounds] : before.ticks) {
         (after.ticks.count(name) ? common : onlyOld).push_back(name);

@@ -1,6 +1,7 @@
 // `valbench-lab compare OLD.json NEW.json`: per cell the change of the median ticks between two
 // saved runs, the part of it beyond what every cell shared (the machine), its 95 % interval, and
-// a verdict from the Mann-Whitney U test over the two runs' worker medians.
+// a verdict from the Mann-Whitney U test over the two runs' worker medians. Two simulated runs
+// (--simulate) are compared by their counts instead, exactly (simulated_changes.h).
 #pragma once
 
 #include <cstddef>

@@ -89,7 +89,8 @@ struct Subject {
     // One careful measurement of the whole block, one visit's: the smallest of its trials less an
     // empty one, in ticks.
     CycleCount (*measure)(const CellData&);
-    // The block once, plainly, for the core counters.
+    // The block once, plainly, as a trial of `measure` runs it: for the core's counters and
+    // for the simulator.
     void (*run)(const CellData&);
 };
 
@@ -148,6 +149,21 @@ CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call)
         kLongBlockBudget);
 }
 
+// The block once, plainly, as one trial of MeasureBlock runs it: a cold block in walks drawn
+// from `orderSeed`, one a pass.
+template <class T, class F>
+void RunBlock(const std::vector<T>& inputs, const CellData& d, F call) {
+    const std::size_t passes = d.passes;
+    if (d.cold) {
+        const std::vector<Walk> walks = Walks(inputs.size(), d.orderSeed, static_cast<int>(passes));
+        for (std::size_t p = 0; p < passes; ++p) WalkInputs(inputs, walks[p % walks.size()], call);
+        return;
+    }
+    for (std::size_t p = 0; p < passes; ++p) {
+        for (const T& in : inputs) call(in);
+    }
+}
+
 template <class S, auto Call>
 CycleCount MeasureReading(const CellData& d) {
     return MeasureBlock<S>(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
@@ -155,9 +171,7 @@ CycleCount MeasureReading(const CellData& d) {
 
 template <auto Call>
 void RunReading(const CellData& d) {
-    for (std::size_t p = 0; p < d.passes; ++p) {
-        for (const LabText& t : *d.texts) KeepValue(Call(t));
-    }
+    RunBlock(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
 }
 
 template <class S, auto Call>
@@ -169,9 +183,7 @@ CycleCount MeasureWriting(const CellData& d) {
 template <auto Call>
 void RunWriting(const CellData& d) {
     char buffer[64];
-    for (std::size_t p = 0; p < d.passes; ++p) {
-        for (long double n : *d.numbers) KeepValue(Call(n, buffer));
-    }
+    RunBlock(*d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); });
 }
 
 // ---- which inputs a subject reads ----

@@ -1,4 +1,5 @@
-// A bar chart of median core cycles per call, the 95 % interval as whiskers. Readers and writers
+// A bar chart of median core cycles per call, the 95 % interval as whiskers (or of a simulated
+// run's simulated cycles, counts with none). Readers and writers
 // differ tenfold in cost: each group has its own scale, and its own axis under it says so.
 #include <algorithm>
 #include <vector>
@@ -14,13 +15,13 @@ class BarSvgReporter final : public Reporter {
   public:
     explicit BarSvgReporter(std::ostream& out) : out_(out) {}
 
-    void ReportContext(const LabReport&) override {}
+    void ReportContext(const LabReport& r) override { simulated_ = r.context.simulated; }
 
     void ReportCell(const CellResult& c) override {
         if (!ShownInTables(c)) return;
         Group& g = groups_[c.writes ? 1 : 0];
-        g.cells.push_back(&c);
-        g.largest = std::max(g.largest, c.cycles.high);
+        g.cells.push_back({c.name, c.ours, ChartedCycles(c, simulated_)});
+        g.largest = std::max(g.largest, g.cells.back().cycles.high);
     }
 
     void Finish(const LabReport& r) override {
@@ -37,10 +38,16 @@ class BarSvgReporter final : public Reporter {
           << "\" height=\"" << height << "\" font-family=\"sans-serif\" font-size=\"12\">\n"
           << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
           << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context)) << "</text>\n"
-          << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, whiskers: 95 % "
-             "interval; ours in blue; each group on its own scale; "
-          << Count(r.context.processes, "process", "processes") << ", "
-          << Count(r.context.rounds, "round", "rounds") << "</text>\n";
+          << "<text x=\"10\" y=\"38\" fill=\"#555\">" << ChartedWhat(simulated_);
+        if (simulated_) {
+            s << " (" << CycleEstimateText() << "), counted once under "
+              << Escape(r.context.simulator) << "; ours in blue; each group on its own scale";
+        } else {
+            s << ", whiskers: 95 % interval; ours in blue; each group on its own scale; "
+              << Count(r.context.processes, "process", "processes") << ", "
+              << Count(r.context.rounds, "round", "rounds");
+        }
+        s << "</text>\n";
         int y = top;
         for (const Group& g : groups_) {
             if (g.cells.empty()) continue;
@@ -48,8 +55,7 @@ class BarSvgReporter final : public Reporter {
               << "</text>\n";
             y += rowHeight;
             const double scale = barWidth / g.largest;
-            for (const CellResult* cell : g.cells) {
-                const CellResult& c = *cell;
+            for (const Bar& c : g.cells) {
                 s << "<text x=\"" << labelWidth - 6 << "\" y=\"" << y + 15
                   << "\" text-anchor=\"end\">" << Escape(c.name) << "</text>\n"
                   << "<rect x=\"" << labelWidth << "\" y=\"" << y + 4 << "\" width=\""
@@ -74,19 +80,26 @@ class BarSvgReporter final : public Reporter {
                   << "</text>\n";
             }
             s << "<text x=\"" << labelWidth + barWidth + 10 << "\" y=\"" << y + 21
-              << "\" fill=\"#555\">cycles per call</text>\n";
+              << "\" fill=\"#555\">" << (simulated_ ? "sim cycles" : "cycles")
+              << " per call</text>\n";
             y += axisHeight;
         }
         s << "</svg>\n";
     }
 
   private:
+    struct Bar {
+        std::string name;
+        bool ours;
+        Estimate cycles;
+    };
     struct Group {
         const char* title;
-        std::vector<const CellResult*> cells;
+        std::vector<Bar> cells;
         double largest = 1;
     };
     std::ostream& out_;
+    bool simulated_ = false;
     Group groups_[2] = {{"reading text", {}}, {"writing numbers", {}}};
 };
 

@@ -1,4 +1,5 @@
-// The figures of a cell, once: the table, the page, the CSV and the JSON all read this list.
+// The figures of a cell, once: the table, the page, the CSV and the JSON all read this list
+// (a timed run's, or a simulated run's).
 #pragma once
 
 #include <span>
@@ -21,6 +22,7 @@ struct Column {
     const char* (*label)(const CellResult& cell) = nullptr; // a word instead of a figure
 };
 
-std::span<const Column> Columns();
+// The columns of a timed run, or of a simulated one (its counts per call).
+std::span<const Column> Columns(const Context& context);
 
 } // namespace lab

@@ -11,9 +11,10 @@ class CsvReporter final : public Reporter {
   public:
     explicit CsvReporter(std::ostream& out) : out_(out) {}
 
-    void ReportContext(const LabReport&) override {
+    void ReportContext(const LabReport& r) override {
+        columns_ = Columns(r.context);
         out_ << "cell,subject,inputs,calls";
-        for (const Column& col : Columns()) {
+        for (const Column& col : columns_) {
             out_ << ',' << col.key;
             if (col.interval) out_ << ',' << col.key << "_low," << col.key << "_high";
         }
@@ -23,7 +24,7 @@ class CsvReporter final : public Reporter {
     void ReportCell(const CellResult& c) override {
         out_ << CsvField(c.name) << ',' << CsvField(c.subject) << ',' << CsvField(c.inputs) << ','
              << c.calls;
-        for (const Column& col : Columns()) {
+        for (const Column& col : columns_) {
             if (col.label) {
                 out_ << ',' << col.label(c);
                 continue;
@@ -42,6 +43,7 @@ class CsvReporter final : public Reporter {
 
   private:
     std::ostream& out_;
+    std::span<const Column> columns_;
 };
 
 } // namespace

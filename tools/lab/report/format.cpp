@@ -12,6 +12,12 @@ std::string Fixed(double v, int decimals) {
     return text;
 }
 
+std::string SignedPercent(double change, int decimals) {
+    if (!std::isfinite(change)) return "-";
+    const std::string text = Fixed(change * 100, decimals) + " %";
+    return change > 0 ? "+" + text : text;
+}
+
 std::string Pad(const std::string& s, std::size_t width) {
     return s.size() >= width ? s : s + std::string(width - s.size(), ' ');
 }
@@ -76,6 +82,26 @@ std::string Count(long long n, const char* one, const char* many) {
 
 std::string Title(const Context& c) {
     return "valbench-lab on " + c.cpuModel + ", " + c.date.substr(0, 10);
+}
+
+std::string SimulatedLine(const Context& c) {
+    return "simulated: each cell's block counted once under " + c.simulator +
+           ", one worker, nothing timed; every answer checked natively first";
+}
+
+std::string EstimateLine(const Context& c) {
+    return "simulated caches: " + c.simulatedCaches + "; sim cycles = " + CycleEstimateText() +
+           " (KCachegrind's estimate)";
+}
+
+Estimate ChartedCycles(const CellResult& cell, bool simulated) {
+    if (!simulated) return cell.cycles;
+    const double v = cell.SimulatedCyclesPerCall();
+    return Estimate{v, v, v};
+}
+
+std::string ChartedWhat(bool simulated) {
+    return simulated ? "simulated cycles per call" : "median core cycles per call";
 }
 
 std::string RatiosLine(const Context& c) {

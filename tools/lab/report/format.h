@@ -9,6 +9,8 @@ namespace lab {
 
 // `v` with `decimals` decimals; "-" for no figure (NaN).
 std::string Fixed(double v, int decimals);
+// A change (a fraction) as a signed percentage: "+0.974 %", "-12.500 %", "0.000 %"; "-" for NaN.
+std::string SignedPercent(double change, int decimals);
 std::string Pad(const std::string& s, std::size_t width);
 std::string PadLeft(const std::string& s, std::size_t width);
 // "[low, high]".
@@ -26,6 +28,16 @@ std::string Count(long long n, const char* one, const char* many);
 
 // "valbench-lab on CPU, DATE".
 std::string Title(const Context& context);
+// What a simulated run is, as the table and the page say it: "simulated: each cell's block
+// counted once under callgrind-3.19.0, ...".
+std::string SimulatedLine(const Context& context);
+// The caches it modelled and the cycle estimate: "simulated caches: ...; sim cycles = ...".
+std::string EstimateLine(const Context& context);
+// What a chart draws of a cell: its median core cycles per call with their interval, or in a
+// simulated run its simulated cycles per call, counts with no interval (low = high = median).
+Estimate ChartedCycles(const CellResult& cell, bool simulated);
+// The charts' words for it: "median core cycles per call" or "simulated cycles per call".
+std::string ChartedWhat(bool simulated);
 // How the ratios were taken, as the table and the page say it: "ratios: to the baseline
 // measured beside each cell, ...", "" for a run without such pairs.
 std::string RatiosLine(const Context& context);

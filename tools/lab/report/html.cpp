@@ -15,6 +15,7 @@ class HtmlReporter final : public Reporter {
     void ReportContext(const LabReport& r) override {
         const Context& c = r.context;
         counters_ = c.counters;
+        columns_ = Columns(c);
         std::ostream& s = out_;
         s << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>"
           << Escape(Title(c)) << "</title>\n"
@@ -22,21 +23,19 @@ class HtmlReporter final : public Reporter {
              "table{border-collapse:collapse}td,th{padding:2px 8px;text-align:right}"
              "td:first-child,th:first-child{text-align:left}tr:nth-child(even){background:#f4f4f4}"
              ".warning{color:#a33}</style></head><body>\n"
-          << "<h1>" << Escape(Title(c)) << "</h1>\n<p id=\"machine\">" << Escape(c.hostName) << ": "
-          << c.numCpus << " CPUs, TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz, "
-          << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; "
-          << (c.hypervisor ? "virtual machine" : "bare metal")
-          << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no")
-          << ". Inputs: " << Escape(c.inputs) << "; " << Count(c.processes, "process", "processes")
-          << ", " << Count(c.rounds, "round", "rounds") << ", seed " << c.seed
-          << ". Core counters: "
-          << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated")) << "."
-          << (RatiosLine(c).empty() ? "" : " R" + Escape(RatiosLine(c).substr(1)) + ".")
-          << "</p>\n<ul id=\"warnings\">\n";
+          << "<h1>" << Escape(Title(c)) << "</h1>\n<p id=\"machine\">" << Escape(c.hostName)
+          << ": ";
+        if (c.simulated) {
+            s << c.numCpus << " CPUs. Inputs: " << Escape(c.inputs) << "; "
+              << Escape(SimulatedLine(c)) << ". " << Escape(EstimateLine(c)) << ".";
+        } else {
+            ReportTimedMachine(c);
+        }
+        s << "</p>\n<ul id=\"warnings\">\n";
         for (const std::string& w : r.warnings)
             s << "<li class=\"warning\">" << Escape(w) << "</li>\n";
         s << "</ul>\n<table id=\"results\"><thead><tr><th>cell</th>";
-        for (const Column& col : Columns()) {
+        for (const Column& col : columns_) {
             if (col.counters && !counters_) continue;
             s << "<th>" << Escape(col.heading) << "</th>";
             if (col.intervalWidth) s << "<th>" << Escape(col.heading) << ": 95 % interval</th>";
@@ -44,11 +43,24 @@ class HtmlReporter final : public Reporter {
         s << "</tr></thead><tbody>\n";
     }
 
+    void ReportTimedMachine(const Context& c) {
+        std::ostream& s = out_;
+        s << c.numCpus << " CPUs, TSC " << Fixed(c.tscHz / 1e6, 0) << " MHz, "
+          << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; "
+          << (c.hypervisor ? "virtual machine" : "bare metal")
+          << "; invariant TSC: " << (c.invariantTsc ? "yes" : "no")
+          << ". Inputs: " << Escape(c.inputs) << "; " << Count(c.processes, "process", "processes")
+          << ", " << Count(c.rounds, "round", "rounds") << ", seed " << c.seed
+          << ". Core counters: "
+          << (c.counters ? "hardware" : Escape("none (" + c.countersWhy + "), estimated")) << "."
+          << (RatiosLine(c).empty() ? "" : " R" + Escape(RatiosLine(c).substr(1)) + ".");
+    }
+
     void ReportCell(const CellResult& cell) override {
         if (!ShownInTables(cell)) return;
         out_ << "<tr data-cell=\"" << Escape(cell.name) << "\"><td>" << Escape(cell.name)
              << "</td>";
-        for (const Column& col : Columns()) {
+        for (const Column& col : columns_) {
             if (col.counters && !counters_) continue;
             if (col.label) {
                 out_ << "<td>" << col.label(cell) << "</td>";
@@ -64,7 +76,8 @@ class HtmlReporter final : public Reporter {
 
     void Finish(const LabReport& r) override {
         std::ostream& s = out_;
-        s << "</tbody></table>\n<p id=\"summary\"></p>\n<h2>Cycles per call</h2>\n"
+        s << "</tbody></table>\n<p id=\"summary\"></p>\n<h2>"
+          << (r.context.simulated ? "Simulated cycles per call" : "Cycles per call") << "</h2>\n"
           << Rendered(MakeBarSvgReporter, r);
         const std::string scaling = Rendered(MakeScalingSvgReporter, r);
         if (!scaling.empty()) s << "<h2>Cost against length</h2>\n" << scaling;
@@ -83,6 +96,7 @@ class HtmlReporter final : public Reporter {
   private:
     std::ostream& out_;
     bool counters_ = false;
+    std::span<const Column> columns_;
 };
 
 } // namespace

@@ -64,11 +64,43 @@ class JsonReporter final : public Reporter {
             {"ticks", "time-stamp counter ticks per call; real_time is ticks over the measured "
                       "TSC rate"},
             {"warnings", r.warnings}};
+        if (c.simulated) {
+            nlohmann::json& j = json_["context"];
+            j["counters"] = "simulated";
+            j["ticks"] = "none: each cell's block was counted once under the simulator, not timed";
+            j["simulated"] = true;
+            j["simulator"] = c.simulator;
+            j["simulated_caches"] = c.simulatedCaches;
+            j["simulated_cycles"] = CycleEstimateText();
+        }
         json_["benchmarks"] = nlohmann::json::array();
+    }
+
+    // A simulated cell's one entry of the kind "iteration": the block's counts, whole.
+    nlohmann::json SimulatedIteration(const CellResult& cell) const {
+        const SimulatedCounts& n = cell.simulated;
+        return {{"name", cell.name},
+                {"run_name", cell.name},
+                {"run_type", "iteration"},
+                {"repetitions", 1},
+                {"repetition_index", 0},
+                {"threads", 1},
+                {"iterations", cell.calls},
+                {"real_time", nullptr},
+                {"cpu_time", nullptr},
+                {"time_unit", "ns"},
+                {"worker", 0},
+                {"simulated", true},
+                {"simulated_block_instructions", n.instructions},
+                {"simulated_block_l1_misses", n.l1Misses},
+                {"simulated_block_ll_misses", n.llMisses},
+                {"simulated_block_branches", n.branches},
+                {"simulated_block_mispredicts", n.mispredicts}};
     }
 
     void ReportCell(const CellResult& cell) override {
         nlohmann::json& benchmarks = json_["benchmarks"];
+        if (context_.simulated) benchmarks.push_back(SimulatedIteration(cell));
         // Every round, with the canary's ticks of that round.
         int index = 0;
         for (const CellResult::RoundValue& round : cell.rounds) {
@@ -103,7 +135,7 @@ class JsonReporter final : public Reporter {
                                     {"inputs", cell.inputs},
                                     {"family", cell.family},
                                     {"baseline", cell.baseline}};
-        for (const Column& col : Columns()) {
+        for (const Column& col : Columns(context_)) {
             if (col.label) {
                 aggregate[col.key] = col.label(cell);
                 continue;

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tools/lab/stats/counts.h"
 #include "tools/lab/stats/statistics.h"
 #include "tools/lab/stats/stats.h"
 
@@ -42,6 +44,10 @@ struct Context {
     double quietPercent = 0; // quiet: the baseline within this much of its median
     bool counters = false;
     std::string countersWhy;
+    // A simulated run: every cell counted once under the simulator, nothing timed.
+    bool simulated = false;
+    std::string simulator;       // "callgrind-3.19.0"
+    std::string simulatedCaches; // the caches it modelled
 };
 
 // Cells of the cost against length are drawn, not listed: their axis and length.
@@ -65,6 +71,15 @@ struct CellResult {
     std::string baseline;        // that cell's name
     double counterCycles{};      // per call from the core's counters; NaN without them
     double instructions{};       // per call; NaN without counters
+    // A simulated run's counts of one run of the block (`calls` calls); the ratio is then that
+    // of the simulated cycles, with no interval. A timed run has none.
+    SimulatedCounts simulated{};
+    double SimulatedPerCall(std::uint64_t count) const {
+        return calls == 0 ? NAN : static_cast<double>(count) / static_cast<double>(calls);
+    }
+    double SimulatedCyclesPerCall() const {
+        return calls == 0 ? NAN : EstimatedCycles(simulated) / static_cast<double>(calls);
+    }
     std::array<double, kStatisticCount> statistics{}; // kStatistics of the ticks
     struct RoundValue {
         int worker;

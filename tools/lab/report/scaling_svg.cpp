@@ -34,12 +34,12 @@ class ScalingSvgReporter final : public Reporter {
   public:
     explicit ScalingSvgReporter(std::ostream& out) : out_(out) {}
 
-    void ReportContext(const LabReport&) override {}
+    void ReportContext(const LabReport& r) override { simulated_ = r.context.simulated; }
 
     void ReportCell(const CellResult& c) override {
         if (c.axis == LengthAxis::kNone) return;
         panels_[c.axis == LengthAxis::kIntegerDigits ? 0 : 1][c.subject].push_back(
-            {c.length, c.cycles});
+            {c.length, ChartedCycles(c, simulated_)});
         ours_[c.subject] = c.ours;
     }
 
@@ -53,8 +53,11 @@ class ScalingSvgReporter final : public Reporter {
           << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n"
           << "<text x=\"10\" y=\"20\" font-size=\"14\">" << Escape(Title(r.context))
           << ": cost against length</text>\n"
-          << "<text x=\"10\" y=\"38\" fill=\"#555\">median core cycles per call, band: 95 % "
-             "interval; ours drawn thick</text>\n";
+          << "<text x=\"10\" y=\"38\" fill=\"#555\">" << ChartedWhat(simulated_)
+          << (simulated_ ? " (" + CycleEstimateText() + "), counted once under " +
+                               Escape(r.context.simulator)
+                         : std::string(", band: 95 % interval"))
+          << "; ours drawn thick</text>\n";
         std::map<std::string, Look> lookOf;
         for (int p = 0; p < 2; ++p) {
             const int x0 = left + p * (panelWidth + left);
@@ -67,7 +70,7 @@ class ScalingSvgReporter final : public Reporter {
             auto Y = [&](double v) { return top + panelHeight - v / largest * panelHeight; };
             s << "<g><text x=\"" << x0 << "\" y=\"" << top - 4 << "\">"
               << (p == 0 ? "integers: digits" : "decimals: significant digits") << " (max "
-              << Fixed(largest, 0) << " cycles)</text>\n"
+              << Fixed(largest, 0) << (simulated_ ? " sim cycles" : " cycles") << ")</text>\n"
               << "<rect x=\"" << x0 << "\" y=\"" << top << "\" width=\"" << panelWidth
               << "\" height=\"" << panelHeight << "\" fill=\"none\" stroke=\"#ccc\"/>\n";
             // The panel's own scale of cycles, marked on its left.
@@ -128,6 +131,7 @@ class ScalingSvgReporter final : public Reporter {
         Estimate cycles;
     };
     std::ostream& out_;
+    bool simulated_ = false;
     std::map<std::string, std::vector<Point>> panels_[2];
     std::map<std::string, bool> ours_;
 };

@@ -17,8 +17,25 @@ class TableReporter final : public Reporter {
     void ReportContext(const LabReport& r) override {
         const Context& c = r.context;
         counters_ = c.counters;
-        out_ << Title(c) << "\n"
-             << "inputs: " << c.inputs << "; " << Count(c.processes, "process", "processes") << ", "
+        columns_ = Columns(c);
+        out_ << Title(c) << "\n";
+        if (c.simulated) {
+            out_ << "inputs: " << c.inputs << "; " << SimulatedLine(c) << "\n"
+                 << EstimateLine(c) << "\n";
+        } else {
+            ReportTimedContext(c);
+        }
+        out_ << "\n" << Pad("cell", kNameWidth);
+        for (const Column& col : columns_) {
+            if (col.counters && !counters_) continue;
+            out_ << PadLeft(col.heading, col.width);
+            if (col.intervalWidth) out_ << PadLeft("95 % interval", col.intervalWidth);
+        }
+        out_ << "\n";
+    }
+
+    void ReportTimedContext(const Context& c) {
+        out_ << "inputs: " << c.inputs << "; " << Count(c.processes, "process", "processes") << ", "
              << Count(c.rounds, "round", "rounds") << ", seed " << c.seed << "; "
              << Fixed(c.ticksPerCycle, 3) << " ticks per core cycle; TSC "
              << Fixed(c.tscHz / 1e6, 0) << " MHz";
@@ -32,19 +49,12 @@ class TableReporter final : public Reporter {
                  << "); cycles are estimated from the clock probe\n";
         }
         if (!RatiosLine(c).empty()) out_ << RatiosLine(c) << "\n";
-        out_ << "\n" << Pad("cell", kNameWidth);
-        for (const Column& col : Columns()) {
-            if (col.counters && !counters_) continue;
-            out_ << PadLeft(col.heading, col.width);
-            if (col.intervalWidth) out_ << PadLeft("95 % interval", col.intervalWidth);
-        }
-        out_ << "\n";
     }
 
     void ReportCell(const CellResult& cell) override {
         if (!ShownInTables(cell)) return;
         out_ << Pad(cell.name, kNameWidth);
-        for (const Column& col : Columns()) {
+        for (const Column& col : columns_) {
             if (col.counters && !counters_) continue;
             if (col.label) {
                 out_ << PadLeft(col.label(cell), col.width);
@@ -71,6 +81,7 @@ class TableReporter final : public Reporter {
   private:
     std::ostream& out_;
     bool counters_ = false;
+    std::span<const Column> columns_;
 };
 
 } // namespace

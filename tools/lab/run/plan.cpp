@@ -76,7 +76,7 @@ std::vector<InputSet> ScalingSets() {
 }
 
 Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& subjects,
-              const char* baseline) {
+              const char* baseline, Answers answers) {
     Plan plan;
     plan.sets = std::move(sets);
     for (std::size_t s = 0; s < plan.sets.size(); ++s) {
@@ -112,7 +112,8 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
                 cell.texts = texts;
             }
             bool correct = true;
-            for (std::size_t i = 0; i < own.size() && correct; ++i) {
+            for (std::size_t i = 0; answers == Answers::kChecked && i < own.size() && correct;
+                 ++i) {
                 std::string why;
                 const LabText none{};
                 const LabText& text = writes ? none : cell.texts->texts()[i];

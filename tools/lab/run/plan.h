@@ -64,9 +64,12 @@ struct Plan {
 
 // Ratios of reading subjects go to the subject named `baseline` (a registry row's own name
 // object: rows::kVal unless asked otherwise), of writing subjects to NumToText, always on the
-// same input set.
+// same input set. Every subject's answers are checked, and a subject with a wrong one is not
+// timed; a plan made kUnjudged checks none (for a worker under a simulator, whose arithmetic is
+// not the machine's: its parent has checked them natively).
+enum class Answers { kChecked, kUnjudged };
 Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& subjects,
-              const char* baseline);
+              const char* baseline, Answers answers = Answers::kChecked);
 
 // The input sets of an ordinary run: one text repeated (named by its first bytes; the writers
 // write its value, and sit it out when it has none they can write), or a corpus, whose writers

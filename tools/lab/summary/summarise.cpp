@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 
 #include "warnings.h"
 
@@ -50,6 +51,24 @@ void AddContextFromRounds(Context& context, const Gathered& g) {
         context.counters = context.counters && w.counters;
         if (!w.counters) context.countersWhy = w.why;
     }
+}
+
+// A cell's result with what the plan says of it, and no figures yet.
+CellResult Described(const Plan& plan, std::size_t c) {
+    const Cell& cell = plan.cells[c];
+    const InputSet& set = plan.sets[cell.set];
+    CellResult r;
+    r.name = cell.name;
+    r.subject = cell.subject->name;
+    r.inputs = set.Name();
+    r.family = FamilyName(cell.subject->family);
+    r.writes = cell.subject->direction == Direction::kWrites;
+    r.ours = cell.subject->ours;
+    r.axis = AxisOf(set);
+    r.length = set.length;
+    r.calls = cell.Data().Calls();
+    r.cold = cell.cold;
+    return r;
 }
 
 } // namespace
@@ -150,18 +169,7 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
 
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
         const Cell& cell = plan.cells[c];
-        const InputSet& set = plan.sets[cell.set];
-        CellResult r;
-        r.name = cell.name;
-        r.subject = cell.subject->name;
-        r.inputs = set.Name();
-        r.family = FamilyName(cell.subject->family);
-        r.writes = cell.subject->direction == Direction::kWrites;
-        r.ours = cell.subject->ours;
-        r.axis = AxisOf(set);
-        r.length = set.length;
-        r.calls = cell.Data().Calls();
-        r.cold = cell.cold;
+        CellResult r = Described(plan, c);
         const WorkerSamples ticks =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c); });
         const WorkerSamples cycles =
@@ -219,6 +227,47 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     report.warnings = Warnings(context, report.cells);
     report.context = std::move(context);
     return report;
+}
+
+bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, Context context,
+                        LabReport& report, std::string& why) {
+    report = LabReport{};
+    for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
+    report.skipped = plan.skipped;
+    context.simulated = true;
+    context.simulator = run.simulator;
+    context.simulatedCaches = kSimulatedCaches;
+    context.processes = context.plannedProcesses = 1;
+    context.rounds = 1;
+    std::map<std::string, const SimulatedCell*> counted;
+    for (const SimulatedCell& cell : run.cells) counted[cell.name] = &cell;
+    for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+        CellResult r = Described(plan, c);
+        const auto it = counted.find(r.name);
+        if (it == counted.end() || it->second->calls != r.calls) {
+            why = "the simulated worker " +
+                  std::string(it == counted.end() ? "did not count " : "counted other calls of ") +
+                  r.name;
+            return false;
+        }
+        r.simulated = it->second->counts;
+        r.ticks = r.cycles = r.ratio = Estimate{NAN, NAN, NAN};
+        r.statistics.fill(NAN);
+        r.megabytesPerSecond = r.counterCycles = r.instructions = NAN;
+        report.cells.push_back(std::move(r));
+    }
+    // The ratio of the simulated cycles to the baseline's: counts, so exact, with no interval.
+    for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+        const int base = plan.cells[c].baseline;
+        if (base < 0) continue;
+        CellResult& r = report.cells[c];
+        const CellResult& b = report.cells[static_cast<std::size_t>(base)];
+        r.baseline = b.name;
+        if (b.SimulatedCyclesPerCall() > 0)
+            r.ratio.median = r.SimulatedCyclesPerCall() / b.SimulatedCyclesPerCall();
+    }
+    report.context = std::move(context);
+    return true;
 }
 
 } // namespace lab

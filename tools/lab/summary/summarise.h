@@ -8,6 +8,7 @@
 #include "tools/lab/report/model.h"
 #include "tools/lab/run/plan.h"
 #include "tools/lab/run/round.h"
+#include "tools/lab/run/simulate.h"
 #include "tools/lab/verdict/verdict.h"
 #include "warnings.h"
 
@@ -48,5 +49,10 @@ Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, 
 
 // The report of a run: the figures from its rounds, and every round for the JSON.
 LabReport Summarise(const Plan& plan, const Gathered& gathered, Context context);
+
+// The report of a simulated run: each cell's counts, and its ratio of simulated cycles to its
+// baseline's. false, with `why`, when the worker did not count a cell of the plan as planned.
+bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, Context context,
+                        LabReport& report, std::string& why);
 
 } // namespace lab

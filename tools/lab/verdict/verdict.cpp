@@ -30,6 +30,16 @@ Verdict AbVerdict(const Estimate& change) {
     return v;
 }
 
+Verdict SimulatedVerdict(double instructionsChange, double cyclesChange) {
+    Verdict v;
+    const bool cycles = std::fabs(cyclesChange) >= kSimulatedLeastCyclesChange;
+    if (cycles || std::fabs(instructionsChange) >= kSimulatedLeastChange) {
+        const double change = cycles ? cyclesChange : instructionsChange;
+        v.change = change < 0 ? Change::kFaster : Change::kSlower;
+    }
+    return v;
+}
+
 bool GoalMet(const Estimate& ratio, double target) {
     return ratio.high < target; // false for NaN
 }
