@@ -229,6 +229,8 @@ else()
   # Each package's description begins with its own synopsis: CPack puts a common summary before
   # every one unless none is set.
   set(CPACK_DEBIAN_MAIN_DESCRIPTION "${valbench_summary}\n${CPACK_PACKAGE_DESCRIPTION}")
+  # valbench-lab --simulate runs its worker under valgrind's callgrind; nothing else needs it.
+  set(CPACK_DEBIAN_MAIN_PACKAGE_SUGGESTS valgrind)
   if(VALBENCH_PYTHON)
     # The module is built for this one interpreter version (its file name says so).
     math(EXPR next_minor "${Python3_VERSION_MINOR} + 1")

@@ -9,8 +9,9 @@ set -eu
 mode=${1:-test}
 
 run_packages="make cmake g++"
-# The tools (valconv, valbench-lab) and the checks build with the tests.
-tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev"
+# The tools (valconv, valbench-lab) and the checks build with the tests; the lab's simulated
+# mode takes callgrind's client requests from valgrind's header, and runs valgrind.
+tool_packages="libcli11-dev libfast-float-dev nlohmann-json3-dev valgrind"
 # The lab's peers, and a real browser for its HTML page.
 lab_packages="libdouble-conversion-dev libabsl-dev libboost-dev libfmt-dev chromium-headless-shell"
 # Installing and packaging: pkg-config for the consumer test, dpkg-dev for the .deb's dependencies.
@@ -21,7 +22,7 @@ package_packages="pkg-config dpkg-dev binutils lintian man-db"
 python_packages="python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
 mypy python3-pip python3-build python3-setuptools python3-wheel python3-venv python3-pandas"
 test_packages="$run_packages $tool_packages $lab_packages $package_packages libgtest-dev googletest g++-mingw-w64-i686 wine wine32:i386 xvfb xauth
-valgrind clang-14 libclang-rt-14-dev clang-format-14 python3 $python_packages
+clang-14 libclang-rt-14-dev clang-format-14 python3 $python_packages
 debootstrap"
 
 case "$mode" in

@@ -120,6 +120,20 @@ case_ "one path for two outputs" 2 "./a.json is given for two outputs" \
   '$L $Q --json a.json --svg ./a.json'
 case_ "a subject named twice" 0 "VAL is named twice; timed once" \
   '$L $Q --subjects VAL,VAL,VALL >t && [ "$(grep -c "^VAL/" t)" = 1 ]'
+# The simulated mode needs valgrind: where there is none, or cannot be (the Windows build), it
+# says so before anything is planned.
+if [ "$platform" = native ]; then
+  case_ "--simulate without valgrind" 2 \
+    "--simulate is not available: there is no valgrind on the PATH (Debian's package valgrind)" \
+    'PATH=/nowhere $L --simulate'
+else
+  case_ "--simulate on Windows" 2 \
+    "--simulate is not available: Valgrind runs on Linux only, and this is the Windows build" \
+    '$L --simulate'
+  case_ "ab --simulate on Windows" 2 \
+    "--simulate is not available: Valgrind runs on Linux only, and this is the Windows build" \
+    '$L ab "$E" "$E" --simulate'
+fi
 # ab: the build against itself, briefly: a row per cell, both sides' runs written. Two builds that
 # plan other cells, or a build that is not there, are refused before anything is measured.
 case_ "ab of a build against itself" 0 "" \

@@ -119,6 +119,38 @@ const LabReport& CannedReport() {
     return report;
 }
 
+Plan CannedPlan() {
+    std::vector<InputSet> lengths = ScalingSets();
+    std::vector<InputSet> sets;
+    sets.push_back(TextSet("27959"));
+    for (std::size_t i : {0, 1, 18, 19}) sets.push_back(std::move(lengths[i]));
+    return MakePlan(std::move(sets), Named({"VAL", "VALL", "NumToText", "snprintf(%.15Lg)"}),
+                    rows::kVal);
+}
+
+// The same plan, counted once under the simulator.
+const LabReport& CannedSimulatedReport() {
+    static const LabReport report = [] {
+        const nlohmann::json& canned = Canned()["simulated"];
+        SimulatedRun run;
+        run.simulator = canned["simulator"];
+        for (const nlohmann::json& c : canned["cells"]) {
+            const nlohmann::json& n = c["counts"];
+            run.cells.push_back({c["name"], c["calls"],
+                                 SimulatedCounts{.instructions = n["instructions"],
+                                                 .l1Misses = n["l1_misses"],
+                                                 .llMisses = n["ll_misses"],
+                                                 .branches = n["branches"],
+                                                 .mispredicts = n["mispredicts"]}});
+        }
+        LabReport r;
+        std::string why;
+        EXPECT_TRUE(SummariseSimulated(CannedPlan(), run, CannedContext(), r, why)) << why;
+        return r;
+    }();
+    return report;
+}
+
 // Numbers agree to a part in 10^9 (the script and the lab add in other orders); everything
 // else, keys included, exactly.
 void ExpectSameJson(const nlohmann::json& got, const nlohmann::json& due, const std::string& at) {
@@ -209,6 +241,53 @@ TEST(LabGolden, Page) {
     EXPECT_EQ(PageText(page), ReadFile("expected/page.txt"));
     EXPECT_NE(page.find(ReadFile("expected/bars.svg")), std::string::npos) << "the bar chart";
     EXPECT_NE(page.find(ReadFile("expected/scaling.svg")), std::string::npos) << "the lengths";
+}
+
+TEST(LabGolden, Simulated) {
+    const LabReport& r = CannedSimulatedReport();
+    EXPECT_EQ(Rendered(MakeTableReporter, r), ReadFile("expected/simulated_table.txt"));
+    EXPECT_EQ(Rendered(MakeCsvReporter, r), ReadFile("expected/simulated_run.csv"));
+    nlohmann::json due = nlohmann::json::parse(ReadFile("expected/simulated_run.json"));
+    due["context"]["valbench_version"] = VALBENCH_VERSION;
+    ExpectSameJson(nlohmann::json::parse(Rendered(MakeJsonReporter, r)), due, "");
+    EXPECT_EQ(Rendered(MakeBarSvgReporter, r), ReadFile("expected/simulated_bars.svg"));
+    EXPECT_EQ(Rendered(MakeScalingSvgReporter, r), ReadFile("expected/simulated_scaling.svg"));
+    const std::string page = Rendered(MakeHtmlReporter, r);
+    EXPECT_EQ(PageText(page), ReadFile("expected/simulated_page.txt"));
+    EXPECT_NE(page.find(ReadFile("expected/simulated_bars.svg")), std::string::npos);
+}
+
+// A simulated worker that did not count a cell of the plan, or counted other calls of it, gives
+// no report.
+TEST(LabGolden, SimulatedRunMustCountThePlan) {
+    SimulatedRun run{"callgrind-3.19.0", {}};
+    LabReport r;
+    std::string why;
+    EXPECT_FALSE(SummariseSimulated(CannedPlan(), run, CannedContext(), r, why));
+    EXPECT_EQ(why, "the simulated worker did not count VAL/27959");
+    for (const nlohmann::json& name : Canned()["cells"]) run.cells.push_back({name, 500, {}});
+    EXPECT_FALSE(SummariseSimulated(CannedPlan(), run, CannedContext(), r, why));
+    EXPECT_EQ(why, "the simulated worker counted other calls of VAL/int-1");
+}
+
+TEST(LabGolden, CompareSimulated) {
+    std::ostringstream out, err;
+    EXPECT_EQ(CompareRuns(out, err, kDir + "/compare_simulated_old.json",
+                          kDir + "/compare_simulated_new.json"),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), ReadFile("expected/simulated_compare.txt"));
+    // Counts and ticks are not compared with each other.
+    std::ostringstream out2, err2;
+    EXPECT_EQ(
+        CompareRuns(out2, err2, kDir + "/compare_simulated_old.json", kDir + "/compare_new.json"),
+        2);
+    EXPECT_EQ(err2.str(), "valbench-lab: " + kDir +
+                              "/compare_simulated_old.json is a simulated "
+                              "run and " +
+                              kDir +
+                              "/compare_new.json a timed one: counts and ticks "
+                              "do not compare\n");
 }
 
 TEST(LabGolden, Goals) {

@@ -25,6 +25,7 @@
 #include "tools/lab/report/reporter.h"
 #include "tools/lab/run/measure.h"
 #include "tools/lab/run/protocol.h"
+#include "tools/lab/run/simulate.h"
 #include "tools/lab/run/workers.h"
 #include "tools/lab/summary/summarise.h"
 
@@ -109,6 +110,50 @@ TEST(LabRegistry, AWrongAnswerIsReportedAndNotTimed) {
     EXPECT_EQ(plan.cells[0].name, "VAL/27959");
     EXPECT_EQ(plan.cells[1].name, "Vorn/27959");
     EXPECT_EQ(plan.cells[1].baseline, 0) << "ratios go to VAL on the same inputs";
+}
+
+// A simulated worker's plan judges no answer (its arithmetic is the simulator's); its parent's,
+// made natively, has already refused the wrong one.
+TEST(LabRegistry, AnUnjudgedPlanKeepsEveryCell) {
+    BreakSubjectForTest("VALL");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL", "Vorn"}), rows::kVal,
+                               Answers::kUnjudged);
+    BreakSubjectForTest("");
+    EXPECT_TRUE(plan.failures.empty());
+    ASSERT_EQ(plan.cells.size(), 3u);
+    EXPECT_EQ(plan.cells[1].name, "VALL/27959");
+}
+
+// A dump as callgrind writes it at a client request: the counts of its summary by the names of
+// its events (those left out at the end are zero), the label and the simulator's name.
+TEST(LabSimulated, ReadsACallgrindDump) {
+    const std::string head = "# callgrind format\nversion: 1\ncreator: callgrind-3.19.0\n"
+                             "desc: I1 cache: 32768 B, 64 B, 8-way associative\n"
+                             "desc: Trigger: Client Request: cell 3\n\npositions: line\n";
+    const std::string events = "events: Ir Dr Dw I1mr D1mr D1mw ILmr DLmr DLmw Bc Bcm Bi Bim\n";
+    std::string creator, label, why;
+    SimulatedCounts n;
+    ASSERT_TRUE(ReadCallgrindDump(head + events +
+                                      "summary: 6017 1000 1007 3 5 7 1 2 4 1000 10 6 2"
+                                      "\n\nfn=(1) main\n58 6017\n",
+                                  creator, label, n, why))
+        << why;
+    EXPECT_EQ(creator, "callgrind-3.19.0");
+    EXPECT_EQ(label, "cell 3");
+    EXPECT_EQ(n, (SimulatedCounts{.instructions = 6017,
+                                  .l1Misses = 3 + 5 + 7,
+                                  .llMisses = 1 + 2 + 4,
+                                  .branches = 1006,
+                                  .mispredicts = 12}));
+    EXPECT_DOUBLE_EQ(EstimatedCycles(n), 6017 + 10 * 12 + 10 * 15 + 100 * 7);
+    ASSERT_TRUE(ReadCallgrindDump(head + events + "summary: 6017 1000\n", creator, label, n, why));
+    EXPECT_EQ(n, (SimulatedCounts{.instructions = 6017}));
+    // Without the cache and branch simulation, or without counts, it is no dump to read.
+    EXPECT_FALSE(ReadCallgrindDump(head + "events: Ir\nsummary: 6017\n", creator, label, n, why));
+    EXPECT_EQ(why, "a callgrind dump without I1mr (run without the cache and branch simulation)");
+    EXPECT_FALSE(ReadCallgrindDump(head + events, creator, label, n, why));
+    EXPECT_FALSE(ReadCallgrindDump("events: Ir\nsummary: 1\n", creator, label, n, why));
+    EXPECT_EQ(why, "not a callgrind dump");
 }
 
 // The orders a seed gives, the same on every platform (worked out with lab_golden/figures.py's

@@ -702,12 +702,290 @@ def goals_text():
     return "\n".join(lines) + "\n"
 
 
+# ---- the simulated mode ----------------------------------------------------------------------
+
+# The same plan counted once under the simulator: per cell its block's instructions, first- and
+# last-level misses, branches and mispredicted branches, as callgrind's dumps give them.
+SIMULATOR = "callgrind-3.19.0"
+SIMULATED_CACHES = "I1 32 KiB and D1 32 KiB 8-way, LL 8 MiB 16-way, 64-byte lines"
+CYCLE_ESTIMATE = "Ir + 10 mispredicts + 10 L1 misses + 100 LL misses"
+SIMULATED_COUNTS = {  # (Ir, L1 misses, LL misses, branches, mispredicts)
+    "VAL/27959": (36094, 1, 1, 9000, 8),
+    "VALL/27959": (34084, 0, 0, 3500, 509),
+    "NumToText/27959": (134213, 7, 2, 12000, 13),
+    "snprintf(%.15Lg)/27959": (1202103, 57, 3, 150000, 5021),
+    "VAL/int-1": (19971, 3, 0, 4100, 17),
+    "VALL/int-1": (15163, 0, 0, 1500, 22),
+    "VAL/int-2": (23041, 2, 1, 4600, 130),
+    "VALL/int-2": (18177, 1, 0, 2000, 141),
+    "VAL/dec-1": (31233, 5, 0, 5000, 211),
+    "VAL/dec-2": (38389, 3, 1, 5900, 247),
+}
+
+
+def simulated_cells():
+    cells = []
+    for name, subject, inputs, calls, ours, family, base, kind, length in CELLS:
+        ir, l1, ll, branches, mispredicts = SIMULATED_COUNTS[name]
+        cycles = (float(ir) + 10 * float(mispredicts) + 10 * float(l1) + 100 * float(ll)) / calls
+        cells.append({"name": name, "subject": subject, "inputs": inputs, "calls": calls,
+                      "ours": ours, "family": family, "kind": kind, "length": length,
+                      "baseline": CELLS[base][0], "counts": SIMULATED_COUNTS[name],
+                      "cycles": cycles, "instructions": ir / calls, "l1": l1 / calls,
+                      "ll": ll / calls, "mispredicts": mispredicts / calls})
+    for c, cell in enumerate(cells):
+        cell["ratio"] = cell["cycles"] / cells[CELLS[c][6]]["cycles"]
+    return cells
+
+
+def simulated_line():
+    return (f"simulated: each cell's block counted once under {SIMULATOR}, one worker, nothing "
+            "timed; every answer checked natively first")
+
+
+def estimate_line():
+    return (f"simulated caches: {SIMULATED_CACHES}; sim cycles = {CYCLE_ESTIMATE} (KCachegrind's "
+            "estimate)")
+
+
+def simulated_table(cells):
+    lines = [title(CONTEXT), f"inputs: {CONTEXT['inputs']}; {simulated_line()}", estimate_line(),
+             "", "cell".ljust(32) + "sim cycles".rjust(11) + "sim instr".rjust(10) +
+             "sim L1 miss".rjust(12) + "sim LL miss".rjust(12) + "sim mispred".rjust(12) +
+             "sim ratio".rjust(10) + "order".rjust(7)]
+    for c in cells:
+        if c["kind"]:
+            continue
+        lines.append(c["name"].ljust(32) + fixed(c["cycles"], 1).rjust(11) +
+                     fixed(c["instructions"], 1).rjust(10) + fixed(c["l1"], 2).rjust(12) +
+                     fixed(c["ll"], 2).rjust(12) + fixed(c["mispredicts"], 2).rjust(12) +
+                     fixed(c["ratio"], 3).rjust(10) + "hot".rjust(7))
+    return "\n".join(lines) + "\n"
+
+
+def simulated_csv(cells):
+    lines = ["cell,subject,inputs,calls,simulated_cycles,simulated_instructions,"
+             "simulated_l1_misses,simulated_ll_misses,simulated_mispredicts,simulated_ratio,order"]
+    for c in cells:
+        lines.append(",".join([f'"{c["name"]}"', f'"{c["subject"]}"', f'"{c["inputs"]}"',
+                               str(c["calls"]), fixed(c["cycles"], 3),
+                               fixed(c["instructions"], 3), fixed(c["l1"], 4), fixed(c["ll"], 4),
+                               fixed(c["mispredicts"], 4), fixed(c["ratio"], 4), "hot"]))
+    return "\n".join(lines) + "\n"
+
+
+def simulated_json(cells):
+    c = CONTEXT
+    out = {"context": {
+        "date": c["date"], "host_name": c["host_name"], "executable": "valbench-lab",
+        "num_cpus": c["num_cpus"], "mhz_per_cpu": 0, "cpu_scaling_enabled": False,
+        "caches": c["caches"], "library_build_type": "release", "json_schema_version": 1,
+        "valbench_version": "VERSION", "cpu": c["cpu"], "hypervisor": c["hypervisor"],
+        "invariant_tsc": c["invariant_tsc"], "inputs": c["inputs"], "seed": c["seed"],
+        "processes": 1, "planned_processes": 1, "rounds": 1, "ticks_per_cycle": 0,
+        "tick_step": 1, "clock_moved_rounds": 0, "pairs": 0, "quiet_pairs": 0,
+        "quiet_percent": 0, "counters": "simulated", "counters_why": "",
+        "ticks": "none: each cell's block was counted once under the simulator, not timed",
+        "warnings": [], "simulated": True, "simulator": SIMULATOR,
+        "simulated_caches": SIMULATED_CACHES, "simulated_cycles": CYCLE_ESTIMATE},
+        "benchmarks": [], "failures": [], "skipped": []}
+    for cell in cells:
+        ir, l1, ll, branches, mispredicts = cell["counts"]
+        out["benchmarks"].append({
+            "name": cell["name"], "run_name": cell["name"], "run_type": "iteration",
+            "repetitions": 1, "repetition_index": 0, "threads": 1, "iterations": cell["calls"],
+            "real_time": None, "cpu_time": None, "time_unit": "ns", "worker": 0,
+            "simulated": True, "simulated_block_instructions": ir,
+            "simulated_block_l1_misses": l1, "simulated_block_ll_misses": ll,
+            "simulated_block_branches": branches, "simulated_block_mispredicts": mispredicts})
+        out["benchmarks"].append({
+            "name": cell["name"] + "_median", "run_name": cell["name"], "run_type": "aggregate",
+            "aggregate_name": "median", "repetitions": 1, "threads": 1,
+            "iterations": cell["calls"], "real_time": None, "cpu_time": None, "time_unit": "ns",
+            "subject": cell["subject"], "inputs": cell["inputs"], "family": cell["family"],
+            "baseline": cell["baseline"], "simulated_cycles": cell["cycles"],
+            "simulated_instructions": cell["instructions"], "simulated_l1_misses": cell["l1"],
+            "simulated_ll_misses": cell["ll"], "simulated_mispredicts": cell["mispredicts"],
+            "simulated_ratio": cell["ratio"], "order": "hot"})
+    return out
+
+
+def simulated_bar_svg(cells):
+    groups = [("reading text", [c for c in cells if not c["kind"] and c["family"] != "formatting"]),
+              ("writing numbers", [c for c in cells if not c["kind"] and c["family"] == "formatting"])]
+    rows = sum(len(g) + 1 for _, g in groups if g)
+    axes = sum(1 for _, g in groups if g)
+    s = [f'<svg xmlns="http://www.w3.org/2000/svg" width="820" height="{50 + 22 * rows + 34 * axes + 20}" '
+         'font-family="sans-serif" font-size="12">',
+         '<rect width="100%" height="100%" fill="white"/>',
+         f'<text x="10" y="20" font-size="14">{title(CONTEXT)}</text>',
+         f'<text x="10" y="38" fill="#555">simulated cycles per call ({CYCLE_ESTIMATE}), counted '
+         f'once under {SIMULATOR}; ours in blue; each group on its own scale</text>']
+    y = 50
+    for name, group in groups:
+        if not group:
+            continue
+        s.append(f'<text x="10" y="{y + 15}" font-weight="bold">{name}</text>')
+        y += 22
+        largest = max([1] + [c["cycles"] for c in group])
+        scale = 440 / largest
+        for c in group:
+            x = fixed(260 + c["cycles"] * scale, 1)
+            s.append(f'<text x="254" y="{y + 15}" text-anchor="end">{c["name"]}</text>')
+            s.append(f'<rect x="260" y="{y + 4}" width="{fixed(c["cycles"] * scale, 1)}" '
+                     f'height="14" fill="{"#2a6fb0" if c["ours"] else "#a0a0a0"}"/>')
+            s.append(f'<line x1="{x}" x2="{x}" y1="{y + 11}" y2="{y + 11}" stroke="black"/>')
+            s.append(f'<text x="{fixed(260 + c["cycles"] * scale + 6, 1)}" y="{y + 15}">'
+                     f'{fixed(c["cycles"], 1)}</text>')
+            y += 22
+        s.append(f'<line x1="260" x2="700" y1="{y + 4}" y2="{y + 4}" stroke="#555"/>')
+        for v, label in axis_marks(largest):
+            xv = fixed(260 + v * scale, 1)
+            s.append(f'<line x1="{xv}" x2="{xv}" y1="{y + 4}" y2="{y + 9}" stroke="#555"/><text '
+                     f'x="{xv}" y="{y + 21}" text-anchor="middle" fill="#555">{label}</text>')
+        s.append(f'<text x="710" y="{y + 21}" fill="#555">sim cycles per call</text>')
+        y += 34
+    s.append("</svg>")
+    return "\n".join(s) + "\n"
+
+
+def simulated_scaling_svg(cells):
+    s = ['<svg xmlns="http://www.w3.org/2000/svg" width="1220" height="424" '
+         'font-family="sans-serif" font-size="12">',
+         '<rect width="100%" height="100%" fill="white"/>',
+         f'<text x="10" y="20" font-size="14">{title(CONTEXT)}: cost against length</text>',
+         f'<text x="10" y="38" fill="#555">simulated cycles per call ({CYCLE_ESTIMATE}), counted '
+         f'once under {SIMULATOR}; ours drawn thick</text>']
+    colour_of = {}
+    for p, (kind, most) in enumerate([("int", 18), ("dec", 40)]):
+        x0 = 50 + p * 510
+        lines = {}
+        for c in cells:
+            if c["kind"] == kind:
+                lines.setdefault(c["subject"], []).append(c)
+        largest = max([1] + [c["cycles"] for l in lines.values() for c in l])
+        X = lambda n: x0 + (n - 1) * 460 / (most - 1.0)
+        Y = lambda v: 64 + 300 - v / largest * 300
+        label = "integers: digits" if p == 0 else "decimals: significant digits"
+        s.append(f'<g><text x="{x0}" y="60">{label} (max {fixed(largest, 0)} sim cycles)</text>')
+        s.append(f'<rect x="{x0}" y="64" width="460" height="300" fill="none" stroke="#ccc"/>')
+        for v, label in axis_marks(largest):
+            y = fixed(Y(v), 1)
+            s.append(f'<line x1="{x0 - 4}" x2="{x0}" y1="{y}" y2="{y}" stroke="#555"/><text '
+                     f'x="{x0 - 6}" y="{y}" text-anchor="end" dominant-baseline="middle" '
+                     f'fill="#555">{label}</text>')
+        for subject in sorted(lines):
+            points = lines[subject]
+            colour_of.setdefault(subject, (COLOURS[len(colour_of)], DASHES[len(colour_of)]))
+            # Counts have no interval: the band is the line itself.
+            line = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles']), 1)} "
+                           for c in points)
+            band = line + "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles']), 1)} "
+                                  for c in reversed(points))
+            colour, dash = colour_of[subject]
+            s.append(f'<polygon points="{band}" fill="{colour}" fill-opacity="0.2" '
+                     'stroke="none"/>')
+            s.append(f'<polyline points="{line}" fill="none" stroke="{colour}" '
+                     f'stroke-dasharray="{dash}" stroke-width="2.5"><title>{subject}</title>'
+                     '</polyline>')
+        for n in range(1, most + 1, 1 if p == 0 else 3):
+            s.append(f'<text x="{fixed(X(n), 1)}" y="378" text-anchor="middle" fill="#555">{n}'
+                     '</text>')
+        s.append(f'<text x="{x0 + 230}" y="394" text-anchor="middle" fill="#555">'
+                 f'{"digits" if p == 0 else "significant digits"}</text>')
+        s.append("</g>")
+    for i, subject in enumerate(sorted(colour_of)):
+        colour, dash = colour_of[subject]
+        y = 64 + 14 * i
+        s.append(f'<line x1="1040" x2="1064" y1="{y + 5}" y2="{y + 5}" stroke="{colour}" '
+                 f'stroke-dasharray="{dash}" stroke-width="2.5"/><text x="1070" y="{y + 9}">'
+                 f'{subject}</text>')
+    s.append("</svg>")
+    return "\n".join(s) + "\n"
+
+
+def simulated_page_text(cells):
+    c = CONTEXT
+    lines = [title(c), title(c),
+             f"{c['host_name']}: {c['num_cpus']} CPUs. Inputs: {c['inputs']}; "
+             f"{simulated_line()}. {estimate_line()}.",
+             "cell sim cycles sim instr sim L1 miss sim LL miss sim mispred sim ratio order"]
+    for cell in cells:
+        if cell["kind"]:
+            continue
+        lines.append(" ".join([cell["name"], fixed(cell["cycles"], 1),
+                               fixed(cell["instructions"], 1), fixed(cell["l1"], 2),
+                               fixed(cell["ll"], 2), fixed(cell["mispredicts"], 2),
+                               fixed(cell["ratio"], 3), "hot"]))
+    lines += ["Simulated cycles per call", "Cost against length"]
+    return "\n".join(lines) + "\n"
+
+
+# Two saved simulated runs of 500 calls a cell: "A" 1 % fewer instructions (faster), "B" the same
+# instructions and 30 more last-level misses (3,000 simulated cycles: +2.4 %, slower), "C" 0.3 %
+# more instructions (under 0.5 %: no change), "D" the same instructions and 1.6 % more simulated
+# cycles from its misses (under 2 %: no change), "E" the same counts.
+SIMULATED_COMPARE = {  # name: (old counts, new counts), each (Ir, L1, LL, branches, mispredicts)
+    "A/x": ((100000, 10, 1, 9000, 50), (99000, 10, 1, 8900, 50)),
+    "B/x": ((120000, 40, 2, 9000, 80), (120000, 40, 32, 9000, 80)),
+    "C/x": ((200000, 20, 2, 9000, 90), (200600, 20, 2, 9000, 90)),
+    "D/x": ((150000, 30, 3, 9000, 60), (150000, 250, 3, 9000, 60)),
+    "E/x": ((50000, 5, 1, 4000, 20), (50000, 5, 1, 4000, 20)),
+}
+
+
+def simulated_saved_run(which):
+    run = {"context": {"cpu": "Test CPU", "simulated": True, "simulator": SIMULATOR},
+           "benchmarks": []}
+    for name, sides in SIMULATED_COMPARE.items():
+        ir, l1, ll, branches, mispredicts = sides[which]
+        run["benchmarks"].append({
+            "name": name, "run_name": name, "run_type": "iteration", "iterations": 500,
+            "simulated": True, "simulated_block_instructions": ir,
+            "simulated_block_l1_misses": l1, "simulated_block_ll_misses": ll,
+            "simulated_block_branches": branches, "simulated_block_mispredicts": mispredicts})
+    return run
+
+
+def signed_percent(change, decimals):
+    text = fixed(change * 100, decimals) + " %"
+    return "+" + text if change > 0 else text
+
+
+def simulated_compare_text():
+    lines = [f"per call; sim cycles = {CYCLE_ESTIMATE}; called: a change of 0.5 % or more in the "
+             "instructions, or of 2.0 % in the sim cycles",
+             "cell".ljust(32) + "old sim cyc".rjust(13) + "new sim cyc".rjust(13) +
+             "change".rjust(10) + "instr change".rjust(14) + "  verdict"]
+    for name, (old, new) in SIMULATED_COMPARE.items():
+        cyc = [(float(s[0]) + 10 * float(s[4]) + 10 * float(s[1]) + 100 * float(s[2])) / 500
+               for s in (old, new)]
+        change = cyc[1] / cyc[0] - 1
+        instructions = (new[0] / 500) / (old[0] / 500) - 1
+        verdict = "no change"
+        if abs(change) >= 0.02:
+            verdict = "faster" if change < 0 else "slower"
+        elif abs(instructions) >= 0.005:
+            verdict = "faster" if instructions < 0 else "slower"
+        lines.append(name.ljust(32) + fixed(cyc[0], 3).rjust(13) + fixed(cyc[1], 3).rjust(13) +
+                     signed_percent(change, 3).rjust(10) +
+                     signed_percent(instructions, 3).rjust(14) + "  " + verdict)
+    return "\n".join(lines) + "\n"
+
+
 def main():
     rounds, context, cells = figures()
     warns = warnings(context, cells)
     canned = {"context": CONTEXT, "workers": WORKERS, "rounds": rounds,
               "cells": [c[0] for c in CELLS], "cell_bytes": BYTES, "goal_rounds": goal_rounds(),
-              "goal_cells": [c[0] for c in GOAL_CELLS]}
+              "goal_cells": [c[0] for c in GOAL_CELLS],
+              "simulated": {"simulator": SIMULATOR,
+                            "cells": [{"name": c[0], "calls": c[3],
+                                       "counts": dict(zip(["instructions", "l1_misses",
+                                                           "ll_misses", "branches",
+                                                           "mispredicts"],
+                                                          SIMULATED_COUNTS[c[0]]))}
+                                      for c in CELLS]}}
     os.makedirs(EXPECTED, exist_ok=True)
 
     def write(name, text):
@@ -729,6 +1007,18 @@ def main():
             f.write("\n")
     write("compare.txt", compare_text())
     write("goals.txt", goals_text())
+    sim = simulated_cells()
+    write("simulated_table.txt", simulated_table(sim))
+    write("simulated_run.csv", simulated_csv(sim))
+    write("simulated_run.json", json.dumps(simulated_json(sim), indent=1) + "\n")
+    write("simulated_bars.svg", simulated_bar_svg(sim))
+    write("simulated_scaling.svg", simulated_scaling_svg(sim))
+    write("simulated_page.txt", simulated_page_text(sim))
+    for which, name in [(0, "compare_simulated_old.json"), (1, "compare_simulated_new.json")]:
+        with open(os.path.join(HERE, name), "w") as f:
+            json.dump(simulated_saved_run(which), f, indent=1)
+            f.write("\n")
+    write("simulated_compare.txt", simulated_compare_text())
     # A figure that lies within a millionth of a step of a rounding tie could print either way
     # on another compiler: the canned values keep clear of that.
     close = [s for s in SHOWN if s[2] < 1e-6]
