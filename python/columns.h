@@ -2,10 +2,12 @@
 // a chunk at a time, as the single calls convert each.
 //
 // A numpy "S" or "U" array is read in its own buffer (any stride), with the GIL released for the
-// whole column. The objects of a list, a tuple, an "O" array or any other iterable need the GIL:
-// a chunk of them is viewed with it held (each object held, so that another thread that empties
-// the list meanwhile frees none of them), then converted without it while their bytes are still
-// in the cache.
+// whole column. The objects of a list, a tuple, an "O" array or any other iterable are held for
+// the call in a tuple or list of them that no other code changes (a tuple as it is, a copy of a
+// list's items a window at a time, which holds each, so that another thread that empties the list
+// meanwhile frees none of them); their exact bytes and ASCII str are then viewed and converted
+// with the GIL released, and only other objects (a str for the codec, a buffer to export) are
+// viewed with it.
 #pragma once
 
 #include <algorithm>
@@ -24,11 +26,14 @@ namespace valbench_python {
 template <class Result>
 using ConvertChunk = void (*)(const std::string_view* texts, std::size_t count, Result* results);
 
-// Texts of objects a chunk holds. Their bytes (about 4,096 x 45 for the usual short texts) stay in
-// a core's L2 cache from the viewing to the converting. The GIL is held for the viewing of a chunk
-// (about 20 us) and passed on after it: far longer than passing it costs, so threads that convert
-// lists side by side spend their time converting, not handing over the GIL.
+// Texts of objects viewed, then converted, at a time: their bytes (about 4,096 x 48 for the usual
+// short texts) stay in a core's L2 cache from the viewing to the converting.
 constexpr std::size_t kObjectChunk = 4096;
+// Items of a list copied (and held) at a time: the window's objects (about 3 MB of the usual short
+// bytes) are still in the cache when they are viewed and when they are let go, and the list is
+// checked for a change of size between windows. Windows of 16,384 to 2^27 items measured alike
+// within the noise of a busy machine, the smaller ones slightly faster on one thread.
+constexpr std::size_t kListWindow = 65536;
 // Texts of an array viewed at a time, and the most bytes a "U" array's chunk is narrowed into.
 constexpr std::size_t kArrayChunk = 4096;
 constexpr std::size_t kNarrowBytes = 256 * 1024;
@@ -170,62 +175,112 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
 
 // The objects of a column, read with the GIL held: a list's or tuple's, or an "O" array's.
 struct ObjectItems {
-    PyObject* sequence = nullptr; // from PySequence_Fast, or null for an array
-    const char* base = nullptr;   // an "O" array's
+    const char* base = nullptr; // an "O" array's
     npy_intp stride = 0;
     std::size_t count = 0;
 
-    // A list may change size while a codec runs, or while the GIL is released.
-    std::size_t Size() const {
-        return sequence != nullptr ? static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence))
-                                   : count;
-    }
     PyObject* At(std::size_t i) const {
-        if (sequence != nullptr) {
-            return PySequence_Fast_GET_ITEM(sequence, static_cast<Py_ssize_t>(i));
-        }
         PyObject* item;
         std::memcpy(&item, base + static_cast<npy_intp>(i) * stride, sizeof item);
         return item != nullptr ? item : Py_None;
     }
 };
 
+// The objects of a column, held for the whole call and read where they lie: a tuple's own items
+// (the caller's tuple cannot change), or those of a tuple made of a list or an "O" array for the
+// call, which holds a reference to each, so that another thread that empties the list meanwhile
+// frees none of them.
+struct ObjectColumn {
+    py::object owner; // the tuple or the private list that holds the items
+    PyObject* const* items = nullptr;
+    std::size_t count = 0;
+    std::size_t first = 0;    // the place of items[0] in the column, for the messages
+    PyObject* list = nullptr; // the caller's list, whose size is checked, or null
+    std::size_t listSize = 0; // its size when the call began
+};
+
+// Whether `item` can be viewed without the GIL: an exact bytes, or an exact str of ASCII
+// characters only (its own bytes), whose contents cannot change while it is held.
+inline bool IsPlainText(PyObject* item) {
+    return PyBytes_CheckExact(item) ||
+           (PyUnicode_CheckExact(item) && PyUnicode_IS_COMPACT_ASCII(item));
+}
+inline std::string_view PlainText(PyObject* item) {
+    if (PyBytes_CheckExact(item)) {
+        return {PyBytes_AS_STRING(item), static_cast<std::size_t>(PyBytes_GET_SIZE(item))};
+    }
+    return {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(item) + 1),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(item))};
+}
+
+// Views items[from..end) into views[from - base ..] while they are plain texts; gives the place
+// of the first that is not (a str beyond ASCII for the codec, a buffer to export, a subclass,
+// something that is no text), or `end`. Needs no GIL.
+inline std::size_t ViewPlainTexts(PyObject* const* items, std::size_t from, std::size_t end,
+                                  std::size_t base, std::string_view* views) {
+    for (std::size_t i = from; i < end; ++i) {
+        if (!IsPlainText(items[i])) return i;
+        views[i - base] = PlainText(items[i]);
+    }
+    return end;
+}
+
+// A column of plain texts is viewed and converted with the GIL released once for it all: the GIL
+// passed between threads a chunk at a time costs more than the viewing (tens of microseconds a
+// hand-over on a busy machine), and 8 threads on 8 lists ran at 1.1-1.8 times one thread so. A
+// chunk with other objects is viewed with the GIL from its first such object on, then converted
+// without it.
 template <class Result>
-py::object ConvertObjects(const ObjectItems& items, const Codec& codec, const char* function,
-                          ConvertChunk<Result> convert) {
-    const std::size_t count = items.Size();
-    Result* results = nullptr;
-    py::object out = NewColumn<Result>(count, &results);
+void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* function,
+                    ConvertChunk<Result> convert, Result* results) {
+    const std::size_t count = column.count;
+    PyObject* const* items = column.items;
     std::vector<std::string_view> views(std::min(count, kObjectChunk));
-    Holds holds;
-    holds.objects.reserve(views.size());
-    for (std::size_t start = 0; start < count; start += kObjectChunk) {
-        // Ctrl-C between chunks: a long column need not run to its end.
-        if (start > 0 && PyErr_CheckSignals() != 0) throw py::error_already_set();
-        const std::size_t n = std::min(kObjectChunk, count - start);
-        for (std::size_t i = 0; i < n; ++i) {
-            // Checked before every item: the GIL was released before the chunk, and a codec
-            // called for the item before may have run any code.
-            if (items.Size() != count) {
-                throw py::value_error(std::string(function) +
-                                      ": the sequence changed size during the call");
-            }
-            PyObject* item = items.At(start + i);
-            Py_INCREF(item);
-            holds.objects.push_back(item);
-            if (PyBytes_CheckExact(item)) {
-                views[i] = std::string_view(PyBytes_AS_STRING(item),
-                                            static_cast<std::size_t>(PyBytes_GET_SIZE(item)));
-            } else {
-                views[i] = TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(start + i));
-            }
+    Holds holds; // for the chunk being viewed: encoded copies, buffer exports
+    const auto checkSize = [&] {
+        if (column.list != nullptr &&
+            static_cast<std::size_t>(PyList_GET_SIZE(column.list)) != column.listSize) {
+            throw py::value_error(std::string(function) +
+                                  ": the sequence changed size during the call");
         }
+    };
+    std::size_t converted = 0; // items[0..converted) are converted
+    std::size_t viewed = 0;    // items[converted..viewed) are viewed
+    while (converted < count) {
         {
             py::gil_scoped_release released;
-            convert(views.data(), n, results + start);
+            while (converted < count) {
+                const std::size_t end = std::min(converted + kObjectChunk, count);
+                viewed = ViewPlainTexts(items, viewed, end, converted, views.data());
+                if (viewed < end) break; // an item that needs the GIL
+                convert(views.data(), end - converted, results + converted);
+                converted = end;
+            }
         }
-        holds.Release();
+        if (converted == count) break;
+        holds.Release(); // the chunks before are converted
+        const std::size_t end = std::min(converted + kObjectChunk, count);
+        for (; viewed < end; ++viewed) {
+            PyObject* item = items[viewed];
+            if (IsPlainText(item)) {
+                views[viewed - converted] = PlainText(item);
+                continue;
+            }
+            views[viewed - converted] = TextOf(item, codec, holds, function,
+                                               static_cast<Py_ssize_t>(column.first + viewed));
+            checkSize(); // a codec may have run any code
+        }
     }
+    holds.Release();
+    checkSize(); // other threads ran while the GIL was released
+}
+
+template <class Result>
+py::object ConvertObjectColumn(const ObjectColumn& column, const Codec& codec, const char* function,
+                               ConvertChunk<Result> convert) {
+    Result* results = nullptr;
+    py::object out = NewColumn<Result>(column.count, &results);
+    ConvertObjects<Result>(column, codec, function, convert, results);
     return out;
 }
 
@@ -273,11 +328,23 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
             }
             return ConvertUnicodeArray<Result>(values, codec, function, convert);
         case 'O': {
+            // A tuple of its items, held: another thread may store into the array meanwhile.
+            const std::size_t count = static_cast<std::size_t>(PyArray_DIM(values, 0));
             ObjectItems items;
             items.base = PyArray_BYTES(values);
             items.stride = PyArray_STRIDE(values, 0);
-            items.count = static_cast<std::size_t>(PyArray_DIM(values, 0));
-            return ConvertObjects<Result>(items, codec, function, convert);
+            ObjectColumn column;
+            column.owner =
+                py::reinterpret_steal<py::object>(PyTuple_New(static_cast<Py_ssize_t>(count)));
+            if (!column.owner) throw py::error_already_set();
+            for (std::size_t i = 0; i < count; ++i) {
+                PyObject* item = items.At(i);
+                Py_INCREF(item);
+                PyTuple_SET_ITEM(column.owner.ptr(), static_cast<Py_ssize_t>(i), item);
+            }
+            column.items = &PyTuple_GET_ITEM(column.owner.ptr(), 0);
+            column.count = count;
+            return ConvertObjectColumn<Result>(column, codec, function, convert);
         }
         default:
             throw py::type_error(
@@ -291,14 +358,42 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
                              "\"S\" or \"U\" array, not " +
                              TypeName(texts));
     }
-    // A list or tuple as it is, any other iterable as a list of its items. An iterable's own
-    // error (a generator's, KeyboardInterrupt) comes out as it is.
-    PyObject* fast = PySequence_Fast(texts, "");
-    if (fast == nullptr) throw py::error_already_set();
-    const py::object sequence = py::reinterpret_steal<py::object>(fast);
-    ObjectItems items;
-    items.sequence = fast;
-    return ConvertObjects<Result>(items, codec, function, convert);
+    if (PyList_Check(texts)) {
+        // A window of the list at a time, as it is then: a new list of its items, holding each.
+        const std::size_t count = static_cast<std::size_t>(PyList_GET_SIZE(texts));
+        Result* results = nullptr;
+        py::object out = NewColumn<Result>(count, &results);
+        for (std::size_t start = 0; start < count; start += kListWindow) {
+            if (static_cast<std::size_t>(PyList_GET_SIZE(texts)) != count) {
+                throw py::value_error(std::string(function) +
+                                      ": the sequence changed size during the call");
+            }
+            const std::size_t end = std::min(start + kListWindow, count);
+            ObjectColumn column;
+            column.owner = py::reinterpret_steal<py::object>(PyList_GetSlice(
+                texts, static_cast<Py_ssize_t>(start), static_cast<Py_ssize_t>(end)));
+            if (!column.owner) throw py::error_already_set();
+            column.items = PySequence_Fast_ITEMS(column.owner.ptr());
+            column.count = end - start;
+            column.first = start;
+            column.list = texts;
+            column.listSize = count;
+            ConvertObjects<Result>(column, codec, function, convert, results + start);
+        }
+        return out;
+    }
+    ObjectColumn column;
+    if (PyTuple_Check(texts)) {
+        column.owner = py::reinterpret_borrow<py::object>(texts);
+    } else {
+        // Any other iterable as a list of its items, which no other code sees. An iterable's own
+        // error (a generator's, KeyboardInterrupt) comes out as it is.
+        column.owner = py::reinterpret_steal<py::object>(PySequence_List(texts));
+    }
+    if (!column.owner) throw py::error_already_set();
+    column.items = PySequence_Fast_ITEMS(column.owner.ptr());
+    column.count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(column.owner.ptr()));
+    return ConvertObjectColumn<Result>(column, codec, function, convert);
 }
 
 } // namespace valbench_python

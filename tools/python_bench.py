@@ -2,22 +2,35 @@
 """val_array over a column of texts against Python's own ways of reading one.
 
     PYTHONPATH=build/native/python /usr/bin/python3 tools/python_bench.py [--count N] [--rounds R]
+        [--threads T]
 
 The column is N texts of the kinds data files hold (coordinates with 6 decimals, money with
-two, integers of mixed length), in a fixed order from a seeded generator. Each round times every
-way once, in turn, so that a machine that slows down slows all of them alike; the table gives
-the median and the range over the rounds, and each way's speed against the float loop."""
+two, integers of mixed length), in a fixed order from a seeded generator, given as a list of
+bytes, a list of str, a numpy "S" array, a numpy "U" array and a pandas Series (when pandas is
+there). Each round times every way once, in turn, so that a machine that slows down slows all of
+them alike; the table gives the median and the range over the rounds, and each way's speed
+against the float loop. Then T threads convert T lists of N/4 texts each, side by side, against
+one thread converting the same lists one after the other; and one val() call against one
+float(). Every figure is printed with the load average seen around it: on a shared machine a
+figure means little without it."""
 import argparse
+import os
 import statistics
+import threading
 import time
 
 import numpy as np
 
 import valbench
 
+try:
+    import pandas
+except ImportError:  # the pandas rows are left out
+    pandas = None
 
-def column(count):
-    rng = np.random.default_rng(27959)
+
+def column(count, seed=27959):
+    rng = np.random.default_rng(seed)
     kinds = rng.integers(0, 3, count)
     whole = rng.integers(-180, 180, count)
     micro = rng.integers(0, 10**6, count)
@@ -34,33 +47,97 @@ def column(count):
     return texts
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--count", type=int, default=1_000_000)
-    parser.add_argument("--rounds", type=int, default=5)
-    args = parser.parse_args()
-    texts = column(args.count)
-    as_numpy = np.array(texts, dtype="S")
+def load():
+    return "load %.1f" % os.getloadavg()[0]
+
+
+def columns_table(count, rounds):
+    texts = column(count)
+    as_str = [t.decode() for t in texts]
+    as_s = np.array(texts, dtype="S")
+    as_u = np.array(as_str, dtype="U")
     ways = {
         "[float(t) for t in texts]": lambda: [float(t) for t in texts],
         "numpy.array(texts, dtype=float)": lambda: np.array(texts, dtype=float),
-        "valbench.val_array(texts)": lambda: valbench.val_array(texts),
-        "valbench.val_array(S array)": lambda: valbench.val_array(as_numpy),
+        "val_array(list of bytes)": lambda: valbench.val_array(texts),
+        "val_array(list of str)": lambda: valbench.val_array(as_str),
+        "val_array(S array)": lambda: valbench.val_array(as_s),
+        "val_array(U array)": lambda: valbench.val_array(as_u),
     }
+    if pandas is not None:
+        series = pandas.Series(as_str)
+        ways.update({
+            "Series.astype(float)": lambda: series.astype(float),
+            "val_array(Series)": lambda: valbench.val_array(series),
+        })
     seconds = {name: [] for name in ways}
-    for _ in range(args.rounds):
+    loads = [os.getloadavg()[0]]
+    for _ in range(rounds):
         for name, way in ways.items():
             start = time.perf_counter()
             result = way()
             seconds[name].append(time.perf_counter() - start)
-            assert len(result) == args.count
+            assert len(result) == count
+        loads.append(os.getloadavg()[0])
     baseline = statistics.median(seconds["[float(t) for t in texts]"])
-    print(f"{args.count:,} texts, {args.rounds} rounds; median (range) ms, and speed against "
-          "the float loop")
+    print(f"{count:,} texts, {rounds} rounds, load {min(loads):.1f}-{max(loads):.1f}; "
+          "median (range) ms, and speed against the float loop")
     for name, times in seconds.items():
         median = statistics.median(times)
         print(f"{name:34} {median * 1e3:8.1f} ({min(times) * 1e3:.1f}-{max(times) * 1e3:.1f})"
               f"  {baseline / median:5.2f}x")
+
+
+def threads_table(count, rounds, threads):
+    lists = [column(count // 4, seed=i) for i in range(threads)]
+
+    def one_after_another():
+        for texts in lists:
+            valbench.val_array(texts)
+
+    def side_by_side():
+        workers = [threading.Thread(target=valbench.val_array, args=(texts,)) for texts in lists]
+        for worker in workers:
+            worker.start()
+        for worker in workers:
+            worker.join()
+
+    ratios = []
+    loads = [os.getloadavg()[0]]
+    for _ in range(rounds):
+        start = time.perf_counter()
+        one_after_another()
+        alone = time.perf_counter() - start
+        start = time.perf_counter()
+        side_by_side()
+        together = time.perf_counter() - start
+        ratios.append(alone / together)
+        loads.append(os.getloadavg()[0])
+    print(f"{threads} threads on {threads} lists of {count // 4:,} bytes against one thread on "
+          f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores: "
+          f"{statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})")
+
+
+def single_call():
+    import timeit
+    text = b"27959"
+    for name, statement in [("valbench.val(text)", lambda: valbench.val(text)),
+                            ("float(text)", lambda: float(text))]:
+        timer = timeit.Timer(statement)
+        calls, _ = timer.autorange()
+        best = min(timer.repeat(5, calls)) / calls
+        print(f"one {name:20} {best * 1e9:6.0f} ns, {load()}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--count", type=int, default=1_000_000)
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--threads", type=int, default=8)
+    args = parser.parse_args()
+    columns_table(args.count, args.rounds)
+    threads_table(args.count, args.rounds, args.threads)
+    single_call()
 
 
 if __name__ == "__main__":

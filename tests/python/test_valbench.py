@@ -1,6 +1,7 @@
 """The Python module gives what the run-time gives: the known answers of tests/data (the same
 tables the C++ tests read), the array forms against the single calls, bad input, threads."""
 import array
+import codecs
 import mmap
 import os
 import pathlib
@@ -366,6 +367,36 @@ def test_a_codec_error_in_a_column_names_the_element():
             valbench.val_array(texts)
         assert raised.value.start == 1 and raised.value.object == "3€"
         assert raised.value.__notes__ == ["val_array: in element 2"]
+
+
+def test_a_list_longer_than_a_window_reads_every_text():
+    count = 3 * 65536 + 3  # three windows of the list and a few items past them
+    texts = [b"%d.5" % i for i in range(count)]
+    assert np.array_equal(valbench.val_array(texts), np.arange(count, dtype=np.longdouble) + 0.5)
+
+
+def emptying_codec(name):
+    """latin-1, but one that empties the list being converted when it meets a "é"."""
+    if name != "valbench_test_emptying":
+        return None
+
+    def encode(text, errors="strict"):
+        if "é" in text:
+            EMPTIED.clear()
+        return text.encode("latin-1", errors), len(text)
+
+    return codecs.CodecInfo(encode, lambda data, errors="strict": (data.decode("latin-1"),
+                                                                    len(data)), name=name)
+
+
+EMPTIED = []
+codecs.register(emptying_codec)
+
+
+def test_a_list_a_codec_changes_meanwhile_raises():
+    EMPTIED[:] = [b"1", "2é", b"3"]
+    with pytest.raises(ValueError, match="the sequence changed size during the call"):
+        valbench.val_array(EMPTIED, encoding="valbench_test_emptying")
 
 
 class Failing(Exception):
