@@ -13,7 +13,7 @@ rm -rf "$work"
 mkdir -p "$work"
 cd "$work" || exit 1
 status=0
-quick="--time 0.2 --processes 1"
+quick="--quick --processes 1"
 
 # case NAME EXPECTED_CODE EXPECTED_ERROR SHELL_SNIPPET ($L is the lab, $E its executable, $Q a
 # short run)
@@ -118,6 +118,9 @@ case_ "an empty text" 2 "--text \"\" is of no kind the lab can check" '$L $Q --t
 case_ "a decimal comma" 2 "--text \"1,5\" is of no kind the lab can check" '$L $Q --text 1,5'
 case_ "one path for two outputs" 2 "./a.json is given for two outputs" \
   '$L $Q --json a.json --svg ./a.json'
+# Time as asked: a run that will go well beyond its --time says so before it starts.
+case_ "a run beyond its time" 0 "warning: this run will take about " \
+  '$L --time 0.05 --processes 1 --scaling --subjects VAL'
 case_ "a subject named twice" 0 "VAL is named twice; timed once" \
   '$L $Q --subjects VAL,VAL,VALL >t && [ "$(grep -c "^VAL/" t)" = 1 ]'
 # The simulated mode needs valgrind: where there is none, or cannot be (the Windows build), it

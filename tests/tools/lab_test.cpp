@@ -596,6 +596,34 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
 }
 
+// A warning about many cells names ten of them and counts the rest: one line a reader can read,
+// however many cells a run has.
+TEST(LabSummary, AWarningNamesTenCellsAndCountsTheRest) {
+    auto Cell = [](int i) { return std::string("cell ").append(std::to_string(i)); };
+    for (const int count : {1, 10, 11, 611}) {
+        SCOPED_TRACE(count);
+        std::vector<CellResult> cells(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            CellResult& c = cells[static_cast<std::size_t>(i)];
+            c.name = Cell(i);
+            c.baseline = "c0";
+            c.ratio = Estimate{NAN, NAN, NAN};
+            c.ticks = Estimate{10, 9, 11}; // +-10 %: wide
+        }
+        for (const std::string& w : Warnings(QuietContext(), cells)) {
+            if (w.find("no ratio") == w.npos && w.find("interval wider") == w.npos) continue;
+            EXPECT_EQ(w.find(count == 1 ? "1 cell has" : std::to_string(count) + " cells have"), 0u)
+                << w;
+            EXPECT_NE(w.find(Cell(std::min(count, 10) - 1)), w.npos) << w;
+            EXPECT_EQ(w.find(Cell(10)), w.npos) << w;
+            EXPECT_EQ(w.find(" and " + std::to_string(count - 10) + " more"),
+                      count > 10 ? w.find(" and ") : w.npos)
+                << w;
+            EXPECT_LT(w.size(), 300u) << w;
+        }
+    }
+}
+
 // A worker on its own measures each cell's baseline beside it; a paced one (for ab) measures only
 // when told, answers every step with one line, and refuses what is no step.
 TEST(LabRun, WorkersMeasureBaselinesBesideAndPacedOnesOnlyWhenTold) {

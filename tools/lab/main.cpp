@@ -29,6 +29,8 @@
 #include "tools/lab/exit_codes.h"
 #include "tools/lab/registry/corpus_file.h"
 #include "tools/lab/report/reporter.h"
+#include "tools/lab/run/estimate.h"
+#include "tools/lab/run/measure.h"
 #include "tools/lab/run/workers.h"
 #include "tools/lab/stats/random.h"
 #include "tools/lab/summary/summarise.h"
@@ -44,6 +46,8 @@ using namespace lab;
 namespace {
 
 constexpr int kQuickProcesses = 4;
+// A worker's start beside its plan: its process, the counter's rate (20 ms) and step, the canary.
+constexpr double kWorkerStartSeconds = 0.04;
 
 // The outputs a run writes to files, one row each: the option, its help, its reporter.
 struct FileOutput {
@@ -108,6 +112,13 @@ bool DistinctPaths(const Options& o, std::string& twice) {
 std::string Number(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+// "23", "1.1", "0.17": a figure good to about a tenth.
+std::string About(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", v);
     return text;
 }
 
@@ -187,7 +198,10 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
     app.add_option("--time", o.run.seconds,
                    "seconds for the whole run (default " + Number(defaults.seconds) + ")")
         ->check(CLI::Range(0.05, 3600.0));
-    app.add_flag("--quick", o.quick, "a run of about 1 second (4 processes)");
+    app.add_flag("--quick", o.quick,
+                 std::to_string(kQuickProcesses) +
+                     " processes of the fewest rounds (a warm-up and " +
+                     std::to_string(kMinWorkerRounds) + "): a few seconds");
     app.add_option("--processes", o.run.processes,
                    "worker processes (default " + std::to_string(defaults.processes) + ")")
         ->check(CLI::Range(1, 100));
@@ -242,8 +256,8 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
             return false;
         }
     }
-    // A quick run: a second over four workers, unless told otherwise.
-    if (o.quick && app.count("--time") == 0) o.run.seconds = 1;
+    // A quick run: kQuickProcesses workers of the fewest rounds each, unless told otherwise.
+    if (o.quick && app.count("--time") == 0) o.run.seconds = 0;
     if (o.quick && app.count("--processes") == 0) o.run.processes = kQuickProcesses;
     return true;
 }
@@ -416,7 +430,7 @@ class SampleFolder {
 
 // The parent's run: the workers, the report on standard output, the files.
 int RunLab(const Options& o, const Plan& plan, const std::string& label, const std::string& sample,
-           std::vector<std::string> arguments) {
+           double startSeconds, std::vector<std::string> arguments) {
     std::string twice;
     if (!DistinctPaths(o, twice)) {
         std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
@@ -443,6 +457,20 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label, const s
         }
         arguments.insert(arguments.end(), {"--corpus-sample", path});
         workerArguments.insert(workerArguments.end(), {"--corpus-sample", path});
+    }
+    // Said before the run, not found after it: a run that will go well beyond its time.
+    if (!plan.cells.empty() && !o.simulate && o.run.seconds > 0) {
+        const double tscHz = MeasureTscHz<RealServices>(10);
+        const ExpectedTime e =
+            ExpectRun(o.run, RoundTicks(plan, TimeBlocks(plan)) / tscHz, startSeconds);
+        if (e.seconds > (1 + kOverrunShare) * o.run.seconds) {
+            std::cerr << "valbench-lab: warning: this run will take about " << About(e.seconds)
+                      << " s, not the " << Number(o.run.seconds) << " s of --time: a round of its "
+                      << plan.cells.size() << " cells takes about " << About(e.roundSeconds)
+                      << " s, and each worker runs a warm-up round and at least "
+                      << kMinWorkerRounds << " more (" << e.workers << " of " << o.run.processes
+                      << " workers)\n";
+        }
     }
     LabReport report;
     Gathered gathered;
@@ -555,7 +583,15 @@ int main(int argc, char** argv) {
     }
     Plan plan;
     std::string label, sample;
+    const auto planning = std::chrono::steady_clock::now();
     if (!PlanRun(o, plan, label, sample)) return kExitUsage;
+    // What a worker takes before its first round: its plan (read from a sample, not a large
+    // file), the counter's rate and step, the canary.
+    const double startSeconds =
+        (sample.empty()
+             ? std::chrono::duration<double>(std::chrono::steady_clock::now() - planning).count()
+             : 0) +
+        kWorkerStartSeconds;
     if (o.printPlan) {
         for (const Cell& cell : plan.cells) std::cout << cell.name << "\n";
         return Finish(kExitOk);
@@ -565,5 +601,6 @@ int main(int argc, char** argv) {
         return Finish(o.paced ? RunPacedWorker(plan, o.run, o.worker)
                               : RunWorker(plan, o.run, o.worker));
     }
-    return Finish(RunLab(o, plan, label, sample, std::vector<std::string>(argv + 1, argv + argc)));
+    return Finish(RunLab(o, plan, label, sample, startSeconds,
+                         std::vector<std::string>(argv + 1, argv + argc)));
 }

@@ -11,21 +11,21 @@ Estimate Only(double value) {
     return Estimate{value, NAN, NAN};
 }
 
-template <const char* Key>
+template <StatisticId Id>
 Estimate StatisticOf(const CellResult& c) {
-    return Only(c.Statistic(Key));
+    return Only(c.Statistic(Id));
 }
 
-constexpr char kWithin[] = "within_percent";
-constexpr char kBetween[] = "between_percent";
+constexpr const char* kWithin = kStatistics[kWithinWorkers].key;
+constexpr const char* kBetween = kStatistics[kBetweenWorkers].key;
 
 // clang-format off
 constexpr Column kColumns[] = {
     // heading   key               unit decimals data width interval-width interval counters
     {"ticks",    "ticks",          "",  1, 3, 9, 18, true,  false, [](const CellResult& c) { return c.ticks; }},
     {"cycles",   "cycles",         "",  1, 3, 9, 0,  true,  false, [](const CellResult& c) { return c.cycles; }},
-    {"within",   kWithin,          "%", 1, 3, 8, 0,  false, false, StatisticOf<kWithin>},
-    {"between",  kBetween,         "%", 1, 3, 9, 0,  false, false, StatisticOf<kBetween>},
+    {"within",   kWithin,          "%", 1, 3, 8, 0,  false, false, StatisticOf<kWithinWorkers>},
+    {"between",  kBetween,         "%", 1, 3, 9, 0,  false, false, StatisticOf<kBetweenWorkers>},
     {"ratio",    "ratio",          "",  3, 4, 9, 19, true,  false, [](const CellResult& c) { return c.ratio; }},
     {"hw cyc",   "counter_cycles", "",  1, 3, 9, 0,  false, true,  [](const CellResult& c) { return Only(c.counterCycles); }},
     {"instr",    "instructions",   "",  1, 3, 9, 0,  false, true,  [](const CellResult& c) { return Only(c.instructions); }},

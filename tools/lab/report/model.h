@@ -91,7 +91,7 @@ struct CellResult {
     };
     std::vector<RoundValue> rounds; // every round, for the JSON
 
-    double Statistic(std::string_view key) const { return statistics[StatisticIndex(key)]; }
+    double Statistic(StatisticId id) const { return statistics[id]; }
 };
 
 // Cells a person reads in a table: all but the cost against length, which has hundreds and is

@@ -156,7 +156,9 @@ bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& argument
     // One after another: side by side they would disturb each other.
     for (int w = 0; w < o.processes; ++w) {
         const double elapsed = SecondsSince(start);
-        if (w >= kMinWorkers && elapsed + elapsed / w > kTimeSlack * o.seconds) break;
+        // With no time (--quick), every worker, each of the fewest rounds.
+        if (w >= kMinWorkers && o.seconds > 0 && elapsed + elapsed / w > kTimeSlack * o.seconds)
+            break;
         std::string why;
         if (!RunWorkerProcess(
                 "", arguments, w, gathered, [&] { progress.Show(); }, why)) {

@@ -16,7 +16,7 @@ namespace lab {
 inline constexpr int kMinWorkerRounds = 2;
 
 struct WorkerOptions {
-    double seconds = 10; // the whole run's
+    double seconds = 10; // the whole run's; 0: each worker runs the fewest rounds
     int processes = 10;
     std::uint64_t seed = 1;
     bool noCounters = false;

@@ -26,6 +26,18 @@ std::string Threshold(double v) {
     return text;
 }
 
+// "A, B, C": the names, up to kNamedCells of them, then how many more.
+std::string Named(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < kNamedCells; ++i) {
+        text += (i ? ", " : "") + names[i];
+    }
+    if (names.size() > kNamedCells) {
+        text += " and " + std::to_string(names.size() - kNamedCells) + " more";
+    }
+    return text;
+}
+
 } // namespace
 
 // What a careful reader must know before trusting the figures.
@@ -57,22 +69,19 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                     "come from those: the machine was busy (other work, or the host's other "
                     "guests), and the ratios' intervals are as wide as so few make them");
     }
-    std::string unpaired;
-    int unpairedCount = 0;
+    std::vector<std::string> unpaired;
     for (const CellResult& r : cells) {
-        if (!r.baseline.empty() && std::isnan(r.ratio.median))
-            unpaired += (unpairedCount++ ? ", " : "") + r.name;
+        if (!r.baseline.empty() && std::isnan(r.ratio.median)) unpaired.push_back(r.name);
     }
-    if (unpairedCount > 0) {
-        w.push_back(std::to_string(unpairedCount) +
-                    (unpairedCount == 1 ? " cell has" : " cells have") +
+    if (!unpaired.empty()) {
+        w.push_back(std::to_string(unpaired.size()) +
+                    (unpaired.size() == 1 ? " cell has" : " cells have") +
                     " no ratio: too few of its pairs ran on a quiet processor (under a fifth, or "
                     "in no more than one worker of several) (" +
-                    unpaired + ")");
+                    Named(unpaired) + ")");
     }
     int lengthCells = 0, wideLengthCells = 0;
-    std::string wideCells, wideRatios;
-    int wideCellCount = 0, wideRatioCount = 0;
+    std::vector<std::string> wideCells, wideRatios;
     for (const CellResult& r : cells) {
         const double half = HalfWidthPercent(r.ticks);
         // The cost against length has hundreds of cells: one line for all of them.
@@ -82,15 +91,12 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
             continue;
         }
         // The cells with wide intervals, each with its width, in one line of each kind.
-        if (half > kIntervalWarningPercent) {
-            wideCells += (wideCellCount++ ? ", " : "") + r.name + " +-" + Percent(half);
-        }
+        if (half > kIntervalWarningPercent) wideCells.push_back(r.name + " +-" + Percent(half));
         if (std::isfinite(r.ratio.median) && HalfWidthPercent(r.ratio) > kIntervalWarningPercent) {
-            wideRatios += (wideRatioCount++ ? ", " : "") + r.name + " +-" +
-                          Percent(HalfWidthPercent(r.ratio));
+            wideRatios.push_back(r.name + " +-" + Percent(HalfWidthPercent(r.ratio)));
         }
-        const double within = r.Statistic("within_percent");
-        const double between = r.Statistic("between_percent");
+        const double within = r.Statistic(kWithinWorkers);
+        const double between = r.Statistic(kBetweenWorkers);
         if (context.processes > 1 && between > kBetweenWarningPercent &&
             between > kBetweenWithinFactor * within) {
             w.push_back(r.name + ": spread between workers " + Percent(between) +
@@ -98,16 +104,16 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                         "): the machine's state moved between processes");
         }
     }
-    if (wideCellCount > 0) {
-        w.push_back(std::to_string(wideCellCount) +
-                    (wideCellCount == 1 ? " cell has" : " cells have") + " a 95 % interval " +
-                    wide + " (" + wideCells +
+    if (!wideCells.empty()) {
+        w.push_back(std::to_string(wideCells.size()) +
+                    (wideCells.size() == 1 ? " cell has" : " cells have") + " a 95 % interval " +
+                    wide + " (" + Named(wideCells) +
                     "): too few rounds, or a busy machine; give the run more --time");
     }
-    if (wideRatioCount > 0) {
-        w.push_back(std::to_string(wideRatioCount) +
-                    (wideRatioCount == 1 ? " ratio has" : " ratios have") + " a 95 % interval " +
-                    wide + " (" + wideRatios + ")");
+    if (!wideRatios.empty()) {
+        w.push_back(std::to_string(wideRatios.size()) +
+                    (wideRatios.size() == 1 ? " ratio has" : " ratios have") + " a 95 % interval " +
+                    wide + " (" + Named(wideRatios) + ")");
     }
     if (wideLengthCells > 0) {
         w.push_back(std::to_string(wideLengthCells) + " of " + std::to_string(lengthCells) +

@@ -13,6 +13,9 @@ namespace lab {
 inline constexpr double kIntervalWarningPercent = 5.0; // a 95 % interval wider than +-this
 inline constexpr double kBetweenWarningPercent = 1.0;  // a spread between workers above this,
 inline constexpr double kBetweenWithinFactor = 3.0;    // and this many times the spread within
+// A warning about many cells names this many and counts the rest: a run of the cost against
+// length once named 611 cells in one line of 12,452 bytes.
+inline constexpr std::size_t kNamedCells = 10;
 
 std::vector<std::string> Warnings(const Context& context, const std::vector<CellResult>& cells);
 
