@@ -62,8 +62,8 @@ using Clock = std::chrono::steady_clock;
 // turns. Every visit of a round measures each cell on one side and at once on the other (which
 // goes first alternates), so the two measurements of a cell lie a few milliseconds apart and
 // whatever the machine does over seconds falls on both; each side keeps the smallest of its
-// visits, as an ordinary round does. Rounds go on while the next would end within
-// `seconds`.
+// visits, as an ordinary round does. Its rounds keep within `seconds` as a worker's keep within
+// its share.
 bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::string>& arguments,
              int w, std::uint64_t seed, double seconds, Gathered& old, Gathered& now,
              const Progress& progress, std::string& why) {
@@ -90,8 +90,7 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
         why = std::string(names[side]) + " (" + why + ")";
         return false;
     };
-    for (int round = 1;; ++round) {
-        const Clock::time_point begun = Clock::now();
+    const auto measureRound = [&](int round) {
         for (int side = 0; side < 2; ++side) {
             if (!step(side, "round " + std::to_string(round), kPacedBegun)) return false;
         }
@@ -109,10 +108,12 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
             if (!step(side, "end", nullptr)) return false;
         }
         progress.Show();
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        const double roundSeconds = std::chrono::duration<double>(Clock::now() - begun).count();
-        if (round >= kMinWorkerRounds && elapsed + roundSeconds > seconds) break;
-    }
+        return true;
+    };
+    const auto elapsed = [&] {
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    if (!MeasureRoundsWithin(seconds, elapsed, measureRound)) return false;
     for (int side = 0; side < 2; ++side) {
         if (!workers[side].Finish(why)) {
             why = std::string(names[side]) + " (" + why + ")";

@@ -61,15 +61,14 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     const double share = o.seconds / o.processes;
     const Canary canary;
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
-    for (int round = 1;; ++round) {
-        const Clock::time_point begun = Clock::now();
-        const Round r =
-            MeasureRound<RealServices>(plan, canary, o.seed, worker, round, info.counters);
-        std::cout << RoundLine(r) << "\n" << std::flush;
-        // Another round only if it would end within the share, as long as it is like this one.
-        const double roundSeconds = SecondsSince(begun);
-        if (round >= kMinWorkerRounds && SecondsSince(start) + roundSeconds > share) break;
-    }
+    MeasureRoundsWithin(
+        share, [&] { return SecondsSince(start); },
+        [&](int round) {
+            const Round r =
+                MeasureRound<RealServices>(plan, canary, o.seed, worker, round, info.counters);
+            std::cout << RoundLine(r) << "\n" << std::flush;
+            return true;
+        });
     if (info.counters) platform::CloseCoreCounters();
     return kExitOk;
 }

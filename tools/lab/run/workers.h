@@ -15,6 +15,21 @@ namespace lab {
 
 inline constexpr int kMinWorkerRounds = 2;
 
+// The rounds of one worker, or of one of `ab`'s pairs, in a share of `share` seconds:
+// `measure(round)` measures round 1, 2, ... (false: it failed, and no round follows); `seconds()`
+// says how long ago the share began, a start-up before the first round included. Another round
+// begins only while one as long as the last would end within the share, and kMinWorkerRounds
+// are measured however long they take. false when `measure` failed.
+template <class Seconds, class Measure>
+bool MeasureRoundsWithin(double share, Seconds seconds, Measure measure) {
+    for (int round = 1;; ++round) {
+        const double begun = seconds();
+        if (!measure(round)) return false;
+        const double ended = seconds();
+        if (round >= kMinWorkerRounds && ended + (ended - begun) > share) return true;
+    }
+}
+
 struct WorkerOptions {
     double seconds = 10; // the whole run's; 0: each worker runs the fewest rounds
     int processes = 10;
@@ -23,9 +38,8 @@ struct WorkerOptions {
     int cpu = -1; // a paced worker: the processor it stays on, -1 for any
 };
 
-// A worker: the same plan as the parent, a round it throws away, then rounds while the next
-// one would end within its share of the time, and at least kMinWorkerRounds. Everything goes to
-// standard output as protocol lines.
+// A worker: the same plan as the parent, a round it throws away, then rounds within its share
+// of the time (MeasureRoundsWithin). Everything goes to standard output as protocol lines.
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
 
 // A paced worker, for `ab`: it measures only when told, a step a line on standard input, and
