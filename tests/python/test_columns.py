@@ -1,8 +1,8 @@
 """The column forms convert a column a chunk at a time: every length around a chunk's size gives
-what the single calls give, whatever holds the column (a list, a tuple, an "O", "S" or "U" array)
-and whether an array is its own contiguous buffer or a view into another (strided, reversed,
-offset, a field of records). A list that changes size while its texts are gathered raises
-ValueError."""
+what the single calls give, whatever holds the column (a list, a tuple, an "O", "S" or "U" array),
+whether an array is its own contiguous buffer or a view into another (strided, reversed, offset,
+a field of records), and whether a text is ASCII or needs the codec. A list that changes size
+while its texts are gathered raises ValueError."""
 import subprocess
 import sys
 import textwrap
@@ -43,12 +43,15 @@ def comparable(function, results):
 
 
 def texts_of(n):
-    """n texts of every width from 1 to 24 bytes and of the kinds the converters meet."""
+    """n texts of every width from 1 to 24 bytes and of the kinds the converters meet; every
+    seventh ends in a byte beyond ASCII (latin-1's micro sign), which a str column encodes with
+    the codec, the others being read as they lie."""
     kinds = [b"%d", b"-%d.5", b"%dE-3", b"&H%X", b"  %d", b"%d.25x", b"0.000%d", b"%d0000000000"]
     texts = []
     for i in range(n):
         text = kinds[i % len(kinds)] % ((i * 7919 + 13) % (10 ** (1 + i % 9)),)
-        texts.append((text * (1 + i % 3))[:24])
+        text = (text * (1 + i % 3))[:24]
+        texts.append(text[:23] + b"\xb5" if i % 7 == 3 else text)
     return texts
 
 
@@ -56,7 +59,7 @@ def forms(texts):
     """The column in each form the functions take: (name, column)."""
     n = len(texts)
     width = max([len(t) for t in texts], default=1)
-    strs = [t.decode("ascii") for t in texts]
+    strs = [t.decode("latin-1") for t in texts]
     yield "list of bytes", list(texts)
     yield "tuple of bytes", tuple(texts)
     yield "list of str", strs
@@ -75,6 +78,8 @@ def forms(texts):
         records = np.zeros(n, dtype=[("n", "i4"), ("t", dtype), ("x", "i2")])
         records["t"] = items
         yield kind + " array, a field of records", records["t"]
+    # Elements far wider than their texts: a chunk of them may be narrower.
+    yield "U array, wide elements", np.array(strs, dtype="U300")
 
 
 @pytest.mark.parametrize("length", LENGTHS)
@@ -83,7 +88,7 @@ def test_every_column_form_gives_what_the_single_calls_give(length):
     expected = {function: [single(t) for t in texts] for function, single in SINGLE.items()}
     for name, column in forms(texts):
         for function in SINGLE:
-            results = function(column)
+            results = function(column, encoding="latin-1")
             assert results.shape == (length,), (name, function.__name__)
             assert comparable(function, results) == expected[function], (name, function.__name__)
 
