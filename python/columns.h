@@ -358,7 +358,7 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
                              "\"S\" or \"U\" array, not " +
                              TypeName(texts));
     }
-    if (PyList_Check(texts)) {
+    if (PyList_CheckExact(texts)) {
         // A window of the list at a time, as it is then: a new list of its items, holding each.
         const std::size_t count = static_cast<std::size_t>(PyList_GET_SIZE(texts));
         Result* results = nullptr;
@@ -383,7 +383,7 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
         return out;
     }
     ObjectColumn column;
-    if (PyTuple_Check(texts)) {
+    if (PyTuple_CheckExact(texts)) {
         column.owner = py::reinterpret_borrow<py::object>(texts);
     } else {
         // Any other iterable as a list of its items, which no other code sees. An iterable's own

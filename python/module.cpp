@@ -54,13 +54,148 @@ std::int32_t VornOf(std::string_view text) {
     return valbench::vorn(terminated.c_str());
 }
 
-// The bytes of a single call's text: read with the GIL held throughout, so nothing can change or
-// free the caller's argument meanwhile; `holds` keeps an encoded copy or a buffer's export.
-std::string_view OneText(py::handle text, py::handle encoding, Holds& holds, const char* function,
-                         bool* terminated = nullptr) {
-    const Codec codec = CodecOf(encoding, function);
-    return TextOf(text.ptr(), codec, holds, function, -1, terminated);
+// The single text functions are called once a text, often in a loop over many: they take
+// CPython's fast calling convention for C functions directly, which costs about 70 ns a call less
+// than pybind11's general one, and parse (text, encoding='ascii') as CPython's own functions do.
+PyObject* default_encoding = nullptr; // "ascii", made when the module is
+
+struct TextArguments {
+    PyObject* text;
+    PyObject* encoding;
+};
+
+bool ParseTextArguments(const char* function, PyObject* const* args, Py_ssize_t nargs,
+                        PyObject* kwnames, TextArguments* parsed) {
+    static const char* const kNames[2] = {"text", "encoding"};
+    PyObject* given[2] = {nullptr, nullptr};
+    if (nargs > 2) {
+        PyErr_Format(PyExc_TypeError,
+                     "%s() takes from 1 to 2 positional arguments but %zd were given", function,
+                     nargs);
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < nargs; ++i) given[i] = args[i];
+    const Py_ssize_t named = kwnames != nullptr ? PyTuple_GET_SIZE(kwnames) : 0;
+    for (Py_ssize_t k = 0; k < named; ++k) {
+        PyObject* name = PyTuple_GET_ITEM(kwnames, k);
+        int which = -1;
+        for (int j = 0; j < 2; ++j) {
+            if (PyUnicode_CompareWithASCIIString(name, kNames[j]) == 0) which = j;
+        }
+        if (which < 0) {
+            PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", function,
+                         name);
+            return false;
+        }
+        if (given[which] != nullptr) {
+            PyErr_Format(PyExc_TypeError,
+                         "argument for %s() given by name ('%s') and position (%d)", function,
+                         kNames[which], which + 1);
+            return false;
+        }
+        given[which] = args[nargs + k];
+    }
+    if (given[0] == nullptr) {
+        PyErr_Format(PyExc_TypeError, "%s() missing required argument 'text' (pos 1)", function);
+        return false;
+    }
+    parsed->text = given[0];
+    parsed->encoding = given[1] != nullptr ? given[1] : default_encoding;
+    return true;
 }
+
+// Runs `body`, turning what it throws into the Python error it stands for.
+template <class Body>
+PyObject* Guarded(Body body) noexcept {
+    try {
+        return body();
+    } catch (py::error_already_set& error) {
+        error.restore();
+    } catch (const py::builtin_exception& error) {
+        error.set_error();
+    } catch (const std::bad_alloc&) {
+        PyErr_NoMemory();
+    } catch (const std::exception& error) {
+        PyErr_SetString(PyExc_RuntimeError, error.what());
+    }
+    return nullptr;
+}
+
+// A text function `name` whose result `give` makes of the text's bytes. The text is read with the
+// GIL held throughout, so nothing can change or free the caller's argument meanwhile; `holds`
+// keeps an encoded copy of a str or a buffer's export.
+template <const char* kName, class Give>
+PyObject* TextFunction(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Give give) {
+    return Guarded([&]() -> PyObject* {
+        TextArguments parsed;
+        if (!ParseTextArguments(kName, args, nargs, kwnames, &parsed)) return nullptr;
+        Holds holds;
+        const Codec codec = CodecOf(parsed.encoding, kName);
+        bool terminated = false;
+        return give(TextOf(parsed.text, codec, holds, kName, -1, &terminated), terminated);
+    });
+}
+
+constexpr char kVal[] = "val";
+constexpr char kVall[] = "vall";
+constexpr char kValf[] = "valf";
+constexpr char kVal64[] = "val64";
+constexpr char kVorn[] = "vorn";
+
+PyObject* Val(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return TextFunction<kVal>(args, nargs, kwnames, [](std::string_view text, bool) {
+        return LongDoubleScalar(valbench::val(text)).release().ptr();
+    });
+}
+PyObject* Vall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return TextFunction<kVall>(args, nargs, kwnames, [](std::string_view text, bool) {
+        return PyLong_FromLong(valbench::vall(text));
+    });
+}
+PyObject* Valf(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return TextFunction<kValf>(args, nargs, kwnames, [](std::string_view text, bool) {
+        return Float32Scalar(valbench::valf(text)).release().ptr();
+    });
+}
+PyObject* Val64(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return TextFunction<kVal64>(args, nargs, kwnames, [](std::string_view text, bool) {
+        return PyLong_FromLongLong(valbench::val64(text));
+    });
+}
+PyObject* Vorn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    return TextFunction<kVorn>(args, nargs, kwnames, [](std::string_view text, bool terminated) {
+        return PyLong_FromLong(terminated ? valbench::vorn(text.data()) : VornOf(text));
+    });
+}
+
+template <PyObject* (*kFunction)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
+PyCFunction AsMethod() {
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(kFunction));
+}
+
+constexpr int kFastCall = METH_FASTCALL | METH_KEYWORDS;
+
+PyMethodDef kTextFunctions[] = {
+    {"val", AsMethod<Val>(), kFastCall,
+     "val(text, encoding='ascii')\n--\n\n"
+     "The run-time's VAL: the 80-bit value of the longest decimal or &H/&O/&B radix number the "
+     "text begins with, as a numpy.longdouble. Never fails: a text that begins with no number "
+     "gives 0. The text is bytes or any contiguous byte buffer, or a str encoded by `encoding`."},
+    {"vall", AsMethod<Vall>(), kFastCall,
+     "vall(text, encoding='ascii')\n--\n\n"
+     "VALL: the decimal digits of the text as a 32-bit integer, wrapping on overflow."},
+    {"valf", AsMethod<Valf>(), kFastCall,
+     "valf(text, encoding='ascii')\n--\n\n"
+     "VALF: the same scan as vall as a 32-bit float (numpy.float32), rounded after every "
+     "digit."},
+    {"val64", AsMethod<Val64>(), kFastCall,
+     "val64(text, encoding='ascii')\n--\n\n"
+     "VAL64: the same scan as vall as a 64-bit integer; out of range -2**63."},
+    {"vorn", AsMethod<Vorn>(), kFastCall,
+     "vorn(text, encoding='ascii')\n--\n\n"
+     "Vorn: like vall up to the first zero byte, and a minus sign anywhere before the point "
+     "counts."},
+    {nullptr, nullptr, 0, nullptr}};
 
 } // namespace
 
@@ -69,57 +204,9 @@ PYBIND11_MODULE(_valbench, m) {
     py::options options;
     options.disable_function_signatures(); // each docstring says its own (see above)
 
-    m.def(
-        "val",
-        [](py::handle text, py::handle encoding) {
-            Holds holds;
-            return LongDoubleScalar(valbench::val(OneText(text, encoding, holds, "val")));
-        },
-        py::arg("text"), py::arg("encoding") = "ascii",
-        "val(text, encoding='ascii')\n--\n\n"
-        "The run-time's VAL: the 80-bit value of the longest decimal or &H/&O/&B radix number the "
-        "text begins with, as a numpy.longdouble. Never fails: a text that begins with no number "
-        "gives 0.");
-    m.def(
-        "vall",
-        [](py::handle text, py::handle encoding) {
-            Holds holds;
-            return valbench::vall(OneText(text, encoding, holds, "vall"));
-        },
-        py::arg("text"), py::arg("encoding") = "ascii",
-        "vall(text, encoding='ascii')\n--\n\n"
-        "VALL: the decimal digits of the text as a 32-bit integer, wrapping on overflow.");
-    m.def(
-        "valf",
-        [](py::handle text, py::handle encoding) {
-            Holds holds;
-            return Float32Scalar(valbench::valf(OneText(text, encoding, holds, "valf")));
-        },
-        py::arg("text"), py::arg("encoding") = "ascii",
-        "valf(text, encoding='ascii')\n--\n\n"
-        "VALF: the same scan as vall as a 32-bit float (numpy.float32), rounded after every "
-        "digit.");
-    m.def(
-        "val64",
-        [](py::handle text, py::handle encoding) {
-            Holds holds;
-            return valbench::val64(OneText(text, encoding, holds, "val64"));
-        },
-        py::arg("text"), py::arg("encoding") = "ascii",
-        "val64(text, encoding='ascii')\n--\n\n"
-        "VAL64: the same scan as vall as a 64-bit integer; out of range -2**63.");
-    m.def(
-        "vorn",
-        [](py::handle text, py::handle encoding) {
-            Holds holds;
-            bool terminated = false;
-            const std::string_view bytes = OneText(text, encoding, holds, "vorn", &terminated);
-            return terminated ? valbench::vorn(bytes.data()) : VornOf(bytes);
-        },
-        py::arg("text"), py::arg("encoding") = "ascii",
-        "vorn(text, encoding='ascii')\n--\n\n"
-        "Vorn: like vall up to the first zero byte, and a minus sign anywhere before the point "
-        "counts.");
+    default_encoding = PyUnicode_InternFromString("ascii");
+    if (default_encoding == nullptr) throw py::error_already_set();
+    if (PyModule_AddFunctions(m.ptr(), kTextFunctions) != 0) throw py::error_already_set();
 
     m.def(
         "num_to_text",

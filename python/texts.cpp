@@ -74,7 +74,7 @@ Codec CodecOf(py::handle encoding, const char* function) {
 void Holds::Release() {
     for (PyObject* object : objects) Py_DECREF(object);
     objects.clear();
-    for (Py_buffer& buffer : buffers) PyBuffer_Release(&buffer);
+    for (const auto& buffer : buffers) PyBuffer_Release(buffer.get());
     buffers.clear();
 }
 
@@ -134,7 +134,7 @@ std::string_view TextOf(PyObject* text, const Codec& codec, Holds& holds, const 
         return {PyBytes_AS_STRING(encoded), static_cast<std::size_t>(PyBytes_GET_SIZE(encoded))};
     }
     if (PyObject_CheckBuffer(text)) {
-        Py_buffer& buffer = holds.buffers.emplace_back();
+        Py_buffer& buffer = *holds.buffers.emplace_back(std::make_unique<Py_buffer>());
         if (PyObject_GetBuffer(text, &buffer, PyBUF_C_CONTIGUOUS | PyBUF_FORMAT) != 0) {
             holds.buffers.pop_back();
             if (!PyErr_ExceptionMatches(PyExc_BufferError)) RaiseWithElement(function, index);

@@ -5,7 +5,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstddef>
-#include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,7 +36,9 @@ Codec CodecOf(py::handle encoding, const char* function);
 // Released with the GIL held.
 struct Holds {
     std::vector<PyObject*> objects;
-    std::deque<Py_buffer> buffers; // in place: an export may point into its own Py_buffer
+    // Each in place (an export may point into its own Py_buffer), and none allocated for a call
+    // that exports nothing.
+    std::vector<std::unique_ptr<Py_buffer>> buffers;
 
     Holds() = default;
     Holds(const Holds&) = delete;

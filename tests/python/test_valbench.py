@@ -352,6 +352,15 @@ BAD_INPUT = [
     for codec in ["utf-16", "utf-32", "utf-8-sig", "cp037"]
     for call in each_text_function("1", encoding=codec)] + [
     (lambda: valbench.val(b"1", encoding=b"ascii"), TypeError, "not bytes"),
+    # The single text functions parse their arguments as CPython's own functions do.
+    (lambda: valbench.val(), TypeError, r"val\(\) missing required argument 'text' \(pos 1\)"),
+    (lambda: valbench.vall(encoding="ascii"), TypeError, r"vall\(\) missing required argument"),
+    (lambda: valbench.valf(b"1", "ascii", 3), TypeError,
+     r"valf\(\) takes from 1 to 2 positional arguments but 3 were given"),
+    (lambda: valbench.val64(b"1", codec="ascii"), TypeError,
+     r"val64\(\) got an unexpected keyword argument 'codec'"),
+    (lambda: valbench.vorn(b"1", text=b"2"), TypeError,
+     r"argument for vorn\(\) given by name \('text'\) and position \(1\)"),
 ]
 
 
@@ -359,6 +368,13 @@ BAD_INPUT = [
 def test_bad_input_raises_with_a_clear_message(call, error, message):
     with pytest.raises(error, match=message):
         call()
+
+
+def test_the_single_functions_take_their_arguments_by_name_too():
+    assert valbench.vall(text=b"12", encoding="latin-1") == 12
+    assert valbench.vall("12", encoding="utf-8") == 12
+    assert valbench.to_bits(valbench.val(encoding="ascii", text="1E33")) == (0x406C,
+                                                                            0xC5371912364CE306)
 
 
 def test_a_codec_error_in_a_column_names_the_element():
