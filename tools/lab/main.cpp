@@ -165,7 +165,8 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
             "  valbench-lab compare OLD.json NEW.json   compares two saved runs\n"
             "  valbench-lab ab OLD NEW [--json-old F] [--json-new F] [options]\n"
             "      runs two builds of the lab (their executables) on one plan, a worker of\n"
-            "      each side by side on one processor, measuring by turns, cell by cell",
+            "      each side by side on one processor, measuring by turns, cell by cell;\n"
+            "      with --simulate, counts each build's cells once under callgrind instead",
         "valbench-lab"};
     std::string corpora =
         "The built-in corpora (--corpus NAME), " + std::to_string(kCorpusTexts) + " texts each:\n";
@@ -219,7 +220,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
                  "count instead of timing: each cell's block once under valgrind's callgrind\n"
                  "(instructions, simulated cache misses and mispredicted branches, and a\n"
                  "cycle estimate from them), the same in every run at any load; one worker,\n"
-                 "answers checked natively first. Linux only");
+                 "answers checked natively first; about a second by default. Linux only");
     app.add_option("--worker", o.worker, "(internal) run as worker N")->group("");
     app.add_flag("--paced", o.paced, "(internal) as worker, measure when told")->group("");
     app.add_option("--cpu", o.run.cpu, "(internal) as paced worker, stay on this processor")

@@ -19,7 +19,7 @@
 namespace lab {
 
 // The simulated caches, fixed so that the counts do not depend on the machine they are taken on
-// (callgrind would take the host's, and an L3 it cannot model as it is).
+// (callgrind would otherwise take the host's).
 inline constexpr const char* kSimulatedCacheOptions[] = {"--I1=32768,8,64", "--D1=32768,8,64",
                                                          "--LL=8388608,16,64"};
 inline constexpr const char* kSimulatedCaches =

@@ -59,19 +59,19 @@ Verdict AbVerdict(const Estimate& change);
 // ---- Simulated counts (`ab --simulate`, `compare` of two simulated runs) -----------------------
 
 // A simulated run counts each cell once, and the counts repeat from run to run of one build: so a
-// change needs no interval and no test, it is the change of the counts, exactly. What a change
-// of the code cannot hide from is its instructions: they repeat exactly, and a rebuild moves none
-// of them in the cells whose code it did not touch. A change of at least this much in a cell's
-// instructions is called (the 1 % change of one subject's call that `ab --simulate` must call
-// moves its cell by 0.9 to 1 %):
+// change needs no interval and no test, it is the change of the counts, exactly. The instructions
+// repeat exactly, at any load and in any environment, and a rebuild moves none in the cells whose
+// code it did not touch: a change of at least this much in a cell's instructions is called (two
+// instructions more in strtol's call, about 1 % of it, moved its cell's by 1.01 %, and no other
+// cell's at all):
 inline constexpr double kSimulatedLeastChange = 0.005;
 // The simulated misses and mispredictions move without the code: the environment's size moves
-// the stack (over environments of 0 to 5,000 bytes a cell's simulated cycles moved by up to
-// 0.03 %), and a rebuild moves the code and the tables, and with them which lines share a set of
-// the simulated caches and which branches an entry of the simulated predictor (a rebuild that
-// touched one subject moved other cells' simulated cycles by up to 0.33 %). A change of the
-// simulated cycles alone is called from this much, well beyond that; it then gives the verdict's
-// direction, since it weighs the instructions and the misses together.
+// the stack (over environments of 0 to 5,000 bytes 8 of 25 cells' simulated cycles moved, by up
+// to 0.04 %), and a rebuild moves code and tables, and with them which lines share a set of the
+// simulated caches and which branches an entry of the simulated predictor (a build whose help
+// text and `compare` had changed moved other cells' simulated cycles by up to 0.33 %). A change of
+// the simulated cycles alone is called from this much, well beyond that; it then gives the
+// verdict's direction, since it weighs the instructions and the misses together.
 inline constexpr double kSimulatedLeastCyclesChange = 0.02;
 
 // The verdict on a cell from the changes of its instructions and its simulated cycles (new /
