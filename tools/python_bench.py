@@ -10,7 +10,8 @@ bytes, a list of str, a numpy "S" array, a numpy "U" array and a pandas Series (
 there). Each round times every way once, in turn, so that a machine that slows down slows all of
 them alike; the table gives the median and the range over the rounds, and each way's speed
 against the float loop. Then T threads convert T lists of N/4 texts each, side by side, against
-one thread converting the same lists one after the other; and one val() call against one
+one thread converting the same lists one after the other, and the same for T "S" arrays, which
+need no GIL (so their ratio shows the cores free meanwhile); and one val() call against one
 float(). Every figure is printed with the load average seen around it: on a shared machine a
 figure means little without it."""
 import argparse
@@ -89,33 +90,35 @@ def columns_table(count, rounds):
 
 
 def threads_table(count, rounds, threads):
+    """T threads on T lists against one thread on them in turn; the same on T "S" arrays, which
+    need no GIL at all, says how many cores the machine has free for them meanwhile."""
     lists = [column(count // 4, seed=i) for i in range(threads)]
+    arrays = [np.array(texts, dtype="S") for texts in lists]
 
-    def one_after_another():
-        for texts in lists:
+    def ratio(columns):
+        start = time.perf_counter()
+        for texts in columns:
             valbench.val_array(texts)
-
-    def side_by_side():
-        workers = [threading.Thread(target=valbench.val_array, args=(texts,)) for texts in lists]
+        alone = time.perf_counter() - start
+        workers = [threading.Thread(target=valbench.val_array, args=(texts,))
+                   for texts in columns]
+        start = time.perf_counter()
         for worker in workers:
             worker.start()
         for worker in workers:
             worker.join()
+        return alone / (time.perf_counter() - start)
 
-    ratios = []
+    ratios = {"lists": [], "S arrays": []}
     loads = [os.getloadavg()[0]]
     for _ in range(rounds):
-        start = time.perf_counter()
-        one_after_another()
-        alone = time.perf_counter() - start
-        start = time.perf_counter()
-        side_by_side()
-        together = time.perf_counter() - start
-        ratios.append(alone / together)
+        ratios["lists"].append(ratio(lists))
+        ratios["S arrays"].append(ratio(arrays))
         loads.append(os.getloadavg()[0])
-    print(f"{threads} threads on {threads} lists of {count // 4:,} bytes against one thread on "
-          f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores: "
-          f"{statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})")
+    print(f"{threads} threads on {threads} columns of {count // 4:,} texts against one thread on "
+          f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores:")
+    for name, values in ratios.items():
+        print(f"  {name:10} {statistics.median(values):.2f}x ({min(values):.2f}-{max(values):.2f})")
 
 
 def single_call():
