@@ -44,6 +44,12 @@ class LineChild {
     // The next line it writes, without its end (nor a carriage return before it); false at the
     // end of its output.
     bool ReadLine(std::string& line);
+    // The same, waiting at most `seconds` for it: kSilent when the child wrote no whole line in
+    // that time (a child that hangs would otherwise hold its parent forever).
+    enum class Read { kLine, kEnd, kSilent };
+    Read ReadLineWithin(std::string& line, double seconds);
+    // Ends the child at once, whatever it is doing, and waits for it.
+    void Stop();
     // Ends its input, reads what it still writes (dropped) and waits for it. Its exit code: as
     // RunReadingLines gives it.
     int Finish(std::string& why);

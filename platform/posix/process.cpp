@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sched.h>
 #include <spawn.h>
@@ -185,6 +186,49 @@ bool LineChild::ReadLine(std::string& line) {
         }
         pending_.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+LineChild::Read LineChild::ReadLineWithin(std::string& line, double seconds) {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double deadline =
+        static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec) + seconds;
+    for (;;) {
+        if (TakeLine(pending_, line)) return Read::kLine;
+        if (ends_->output < 0) return Read::kEnd;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const double left =
+            deadline - static_cast<double>(now.tv_sec) - 1e-9 * static_cast<double>(now.tv_nsec);
+        if (left <= 0) return Read::kSilent;
+        pollfd ready{ends_->output, POLLIN, 0};
+        const int n = poll(&ready, 1, static_cast<int>(left * 1000) + 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 0) continue; // the deadline is checked above
+        // Something to read, or the end: ReadLine takes it from here, reading once.
+        char buffer[4096];
+        const ssize_t got = read(ends_->output, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            close(ends_->output);
+            ends_->output = -1;
+            if (pending_.empty()) return Read::kEnd;
+            line.swap(pending_);
+            pending_.clear();
+            return Read::kLine;
+        }
+        pending_.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+void LineChild::Stop() {
+    if (ends_->child < 0) return;
+    kill(ends_->child, SIGKILL);
+    if (ends_->input >= 0) close(ends_->input);
+    if (ends_->output >= 0) close(ends_->output);
+    ends_->input = ends_->output = -1;
+    std::string ignored;
+    WaitForExit(ends_->child, ignored);
+    ends_->child = -1;
 }
 
 int LineChild::Finish(std::string& why) {

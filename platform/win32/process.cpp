@@ -228,6 +228,46 @@ bool LineChild::ReadLine(std::string& line) {
     }
 }
 
+LineChild::Read LineChild::ReadLineWithin(std::string& line, double seconds) {
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    for (;;) {
+        if (TakeLine(pending_, line)) return Read::kLine;
+        if (ends_->output == INVALID_HANDLE_VALUE) return Read::kEnd;
+        // An anonymous pipe has no wait of its own: look whether bytes are there, and wait a
+        // little while there are none. A pipe whose writer is gone fails the look, and the read
+        // below then finds its end.
+        DWORD available = 0;
+        if (PeekNamedPipe(ends_->output, nullptr, 0, nullptr, &available, nullptr) &&
+            available == 0) {
+            if (GetTickCount64() >= deadline) return Read::kSilent;
+            Sleep(5);
+            continue;
+        }
+        char buffer[4096];
+        DWORD n = 0;
+        const DWORD wanted = available > 0 && available < sizeof buffer ? available : sizeof buffer;
+        if (!ReadFile(ends_->output, buffer, wanted, &n, nullptr) || n == 0) {
+            CloseHandle(ends_->output);
+            ends_->output = INVALID_HANDLE_VALUE;
+            if (pending_.empty()) return Read::kEnd;
+            line.swap(pending_);
+            pending_.clear();
+            return Read::kLine;
+        }
+        pending_.append(buffer, n);
+    }
+}
+
+void LineChild::Stop() {
+    if (!ends_->started) return;
+    TerminateProcess(ends_->process.hProcess, 1);
+    if (ends_->input != INVALID_HANDLE_VALUE) CloseHandle(ends_->input);
+    if (ends_->output != INVALID_HANDLE_VALUE) CloseHandle(ends_->output);
+    ends_->input = ends_->output = INVALID_HANDLE_VALUE;
+    ends_->started = false;
+    WaitForExit(ends_->process);
+}
+
 int LineChild::Finish(std::string& why) {
     if (!ends_->started) return -1;
     if (ends_->input != INVALID_HANDLE_VALUE) CloseHandle(ends_->input);

@@ -137,6 +137,30 @@ else
     "--simulate is not available: Valgrind runs on Linux only, and this is the Windows build" \
     '$L ab "$E" "$E" --simulate'
 fi
+# compare on saved runs no measurement gives: one line and exit 2, at once (each case has a time
+# limit: such files once hung the U test at full speed, and a FIFO blocked the open forever).
+saved='import json, sys
+ticks = float(sys.argv[2])
+rounds = [{"run_name": "VAL/27959", "run_type": "iteration", "worker": w, "ticks": ticks}
+          for w in range(3)]
+open(sys.argv[1], "w").write(json.dumps({"context": {}, "benchmarks": rounds}))'
+python3 -c "$saved" good.json 12.5
+for ticks in 0 -12.5 1e308 nan inf; do python3 -c "$saved" "t$ticks.json" "$ticks"; done
+no_reading="a round of VAL/27959 has"
+case_ "compare with ticks 0" 2 "t0.json: $no_reading 0 ticks" 'timeout 60 $L compare good.json t0.json'
+case_ "compare with ticks -12.5" 2 "t-12.5.json: $no_reading -12.5 ticks" \
+  'timeout 60 $L compare good.json t-12.5.json'
+case_ "compare with ticks 1e308" 2 "t1e308.json: $no_reading 1e+308 ticks" \
+  'timeout 60 $L compare t1e308.json good.json'
+case_ "compare with ticks NaN" 2 "tnan.json is not JSON" 'timeout 60 $L compare good.json tnan.json'
+case_ "compare with ticks Infinity" 2 "tinf.json is not JSON" \
+  'timeout 60 $L compare good.json tinf.json'
+if [ "$platform" = native ]; then # a Windows program sees no FIFO
+  mkfifo fifo.json
+  case_ "compare with a FIFO" 2 "fifo.json is not a regular file" \
+    'timeout 60 $L compare good.json fifo.json'
+fi
+
 # ab: the build against itself, briefly: a row per cell, both sides' runs written. Two builds that
 # plan other cells, or a build that is not there, are refused before anything is measured.
 case_ "ab of a build against itself" 0 "" \
@@ -152,5 +176,18 @@ if [ "$platform" = native ]; then # a script stands for another build, one with 
   chmod +x other-build
   case_ "ab of builds that plan other cells" 2 "./other-build plans other cells: cell 1 is VAL/ints there and VAL/27959 here" \
     '$L ab "$E" ./other-build $Q --subjects VAL'
+  # Stand-ins for a build whose worker stalls, or writes bytes that are no protocol line (a
+  # terminal's escapes among them): ab stops it, names it, exits 3, and shows the bytes escaped.
+  # Each plans as the real build does.
+  plan_as_real='case " $* " in *" --print-plan "*) exec "'"${lab[${#lab[@]}-1]}"'" "$@";; esac'
+  printf '#!/bin/sh\n%s\nexec sleep 300\n' "$plan_as_real" >stalled-build
+  printf '#!/bin/sh\n%s\nprintf "\\033]0;oops\\007\\n"\nexec sleep 300\n' "$plan_as_real" >garbage-build
+  chmod +x stalled-build garbage-build
+  case_ "ab with a worker that stalls" 3 \
+    "worker 0 of NEW (./stalled-build) failed: said nothing for 2 s: stopped" \
+    'timeout 120 $L ab "$E" ./stalled-build --time 0.3 --processes 2 --subjects VAL --silence 2'
+  case_ "ab with a worker that writes escapes" 3 \
+    "worker 0 of NEW (./garbage-build) failed: not a worker line: .x1B]0;oops.x07$" \
+    'timeout 120 $L ab "$E" ./garbage-build --time 0.3 --processes 2 --subjects VAL --silence 2'
 fi
 exit $status

@@ -28,6 +28,7 @@
 #include "tools/lab/run/simulate.h"
 #include "tools/lab/run/workers.h"
 #include "tools/lab/summary/summarise.h"
+#include "tools/lab/verdict/verdict.h"
 
 using namespace valbench;
 
@@ -259,6 +260,34 @@ TEST(LabRun, ARoundKeepsTheSmallestOfEachCellsVisits) {
 
 // A visit's trials, as the help gives them: 20 of a hot block, 4 of a long one (once they have
 // taken 800,000 ticks; more of a block between), 2 of a cold one, on a scripted counter.
+// A round keeps the smallest reading of a cell's visits; a careful measurement at 0 or below
+// (its calibration took longer than the block, as on a busy host) is no reading, and a round
+// with none keeps NaN, which no figure counts.
+TEST(LabRun, ARoundKeepsItsSmallestReadingAndNoneBelowZero) {
+    struct Case {
+        const char* name;
+        std::vector<double> visits;
+        double kept; // NaN: none
+    };
+    const Case cases[] = {
+        {"the smallest", {5, 3, 4, 3.5, 6}, 3},
+        {"a negative one is no reading", {5, -1, 4, 3.5, 6}, 3.5},
+        {"nor is zero", {0, 5, 4, 6, 7}, 4},
+        {"none at all", {-2, 0, -1, -3, -0.5}, NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double kept = 1;
+        for (std::size_t v = 0; v < c.visits.size(); ++v)
+            KeepSmallest(kept, c.visits[v], static_cast<int>(v));
+        if (std::isnan(c.kept)) {
+            EXPECT_TRUE(std::isnan(kept)) << kept;
+        } else {
+            EXPECT_EQ(kept, c.kept);
+        }
+    }
+}
+
 TEST(LabRun, AVisitRunsTwentyTrialsFourOfALongBlockTwoOfACold) {
     struct Case {
         const char* name;
@@ -828,15 +857,27 @@ TEST(LabCompare, BadInputGetsOneLineAndExitTwo) {
         {"no context", R"({"benchmarks": []})", "no context object", false},
         {"context no object", R"({"context": 3, "benchmarks": []})", "no context object", false},
         {"benchmarks no list", R"({"context": {}, "benchmarks": {}})", "no benchmarks list", false},
+        // A round without a reading of a cell (null ticks) is left out: here that leaves none.
         {"ticks null",
          R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "ticks": null}]})",
-         "ticks that are no number", false},
+         "no rounds with ticks", false},
         {"ticks a string",
          R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "ticks": "9"}]})",
          "ticks that are no number", false},
         {"Google Benchmark's own file",
          R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "real_time": 9}]})",
          "no rounds with ticks", false},
+        // Ticks no measurement gives: refused at once, where they hung the U test or gave
+        // "machine moved -200 %".
+        {"ticks 0", SavedRun({"A/x"}, 0), "A/x has 0 ticks, which no measurement gives", false},
+        {"ticks negative", SavedRun({"A/x"}, -10), "has -10 ticks, which no", false},
+        {"ticks 1e308", SavedRun({"A/x"}, 1e308), "has 1e+308 ticks, which no", false},
+        {"ticks beyond a double",
+         R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "ticks": 1e999}]})",
+         "is not JSON", false},
+        {"ticks NaN",
+         R"({"context": {}, "benchmarks": [{"run_name": "A/x", "run_type": "iteration", "ticks": NaN}]})",
+         "is not JSON", false},
         {"nothing in common", SavedRun({"C/x"}, 10), "no cell in common", false},
         {"a cell in one file only", SavedRun({"A/x"}, 10), "in one file only, not compared:", true},
     };
@@ -906,6 +947,52 @@ TEST(LabAb, ChangesFromThePairsOfWorkers) {
         if (now.rounds[i].worker % 2 == 1) now.rounds[i].ticks[1] = old.rounds[i].ticks[1];
     }
     EXPECT_EQ(AbChanges(plan, old, now, 1)[1].verdict, "no change");
+}
+
+// Each verdict's rule at its edges: compare's p and least change, and no verdict at all once
+// the machine moved beyond 10 %; ab's interval and least change; a goal's whole interval.
+TEST(LabVerdict, EachRuleAtItsEdges) {
+    struct CompareCase {
+        const char* name;
+        double p, beyond, machine;
+        std::size_t workers;
+        const char* verdict;
+    };
+    const CompareCase compares[] = {
+        {"a change beyond 3 % at p < 0.01", 0.001, -0.05, 0.02, 10, "faster"},
+        {"slower", 0.001, 0.031, 0, 10, "slower"},
+        {"under 3 %, whatever p", 0.0001, 0.029, 0, 10, "no change"},
+        {"p not below 0.01", 0.01, 0.2, 0, 10, "no change"},
+        {"few workers", 0.001, 0.2, 0, 4, "slower (under 5 workers: weak)"},
+        {"the machine moved 10 %", 0.001, 0.2, -0.1, 10, "slower"},
+        {"the machine moved beyond 10 %", 0.001, 0.2, -0.11, 10, "not judged"},
+        {"a machine of NaN", 0.001, 0.2, NAN, 10, "not judged"},
+    };
+    for (const CompareCase& c : compares) {
+        EXPECT_EQ(VerdictText(CompareVerdict(c.p, c.beyond, c.machine, c.workers, 10)), c.verdict)
+            << c.name;
+    }
+    struct AbCase {
+        const char* name;
+        Estimate change;
+        const char* verdict;
+    };
+    const AbCase abs[] = {
+        {"the interval above none", {0.02, 0.001, 0.03}, "slower"},
+        {"below", {-0.02, -0.03, -0.001}, "faster"},
+        {"reaching none", {0.02, 0, 0.03}, "no change"},
+        {"under 1 %", {0.009, 0.008, 0.01}, "no change"},
+    };
+    for (const AbCase& c : abs) EXPECT_EQ(VerdictText(AbVerdict(c.change)), c.verdict) << c.name;
+    EXPECT_TRUE(GoalMet({0.5, 0.4, 0.69}, 0.7));
+    EXPECT_FALSE(GoalMet({0.5, 0.4, 0.7}, 0.7));
+    EXPECT_FALSE(GoalMet({NAN, NAN, NAN}, 0.7));
+    // A pair is quiet within 10 % of the baseline's typical time, on either side.
+    EXPECT_TRUE(PairIsQuiet(10.9, 10));
+    EXPECT_TRUE(PairIsQuiet(9.1, 10));
+    EXPECT_FALSE(PairIsQuiet(11.1, 10));
+    EXPECT_FALSE(PairIsQuiet(8.9, 10));
+    EXPECT_FALSE(PairIsQuiet(0, 10));
 }
 
 TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {

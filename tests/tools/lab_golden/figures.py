@@ -605,12 +605,13 @@ def compare_cells():
 
 
 def saved_run(which):
-    """A saved run whose workers' medians are the cells' values: two rounds around each, and a
-    round the canary found busy, which is not among the figures."""
+    """A saved run whose workers' medians are the cells' values give or take 0.2 %: two rounds
+    around each, and a round 30 % slower whose pair was not quiet. Every round counts towards
+    the ticks, as in the run's own figures: the quiet mark is the ratio's, not the round's."""
     runs = {"context": {"cpu": "Test CPU", "mhz_per_cpu": 2500}, "benchmarks": []}
     for name, sides in compare_cells().items():
         for worker, m in enumerate(sides[which]):
-            for ticks, quiet in [(m * 0.998, True), (m * 1.002, True), (500.0, False)]:
+            for ticks, quiet in [(m * 0.998, True), (m * 1.002, True), (m * 1.3, False)]:
                 runs["benchmarks"].append({"name": name, "run_name": name,
                                            "run_type": "iteration", "ticks": ticks,
                                            "worker": worker, "quiet": quiet})
@@ -619,9 +620,9 @@ def saved_run(which):
 
 def compare_text():
     cells = compare_cells()
-    # What the files give back: each worker's median of its two quiet rounds.
-    medians = {name: ([median([m * 0.998, m * 1.002]) for m in old],
-                      [median([m * 0.998, m * 1.002]) for m in new])
+    # What the files give back: each worker's median of its three rounds.
+    medians = {name: ([median([m * 0.998, m * 1.002, m * 1.3]) for m in old],
+                      [median([m * 0.998, m * 1.002, m * 1.3]) for m in new])
                for name, (old, new) in cells.items()}
     changes = {name: median(new) / median(old) - 1 for name, (old, new) in medians.items()}
     machine = median(list(changes.values()))

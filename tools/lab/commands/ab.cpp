@@ -23,7 +23,9 @@ namespace {
 // Each worker's median ticks of a cell over its rounds, by worker.
 std::map<int, double> WorkerMedians(const Gathered& g, std::size_t cell) {
     std::map<int, std::vector<double>> ticks;
-    for (const Round& r : g.rounds) ticks[r.worker].push_back(r.ticks.at(cell));
+    for (const Round& r : g.rounds) {
+        if (r.ticks.at(cell) > 0) ticks[r.worker].push_back(r.ticks.at(cell));
+    }
     std::map<int, double> medians;
     for (const auto& [worker, values] : ticks) medians[worker] = Median(values);
     return medians;
@@ -54,7 +56,9 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
         std::map<int, std::vector<double>> byPair;
         for (const auto& [key, a] : oldRounds) {
             const auto b = newRounds.find(key);
-            if (b == newRounds.end() || a->ticks.at(c) <= 0) continue;
+            // Both sides a reading (a round without one keeps NaN).
+            if (b == newRounds.end() || !(a->ticks.at(c) > 0) || !(b->second->ticks.at(c) > 0))
+                continue;
             byPair[key.first].push_back(b->second->ticks.at(c) / a->ticks.at(c));
         }
         WorkerSamples ratios;
@@ -64,7 +68,10 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
             differences.push_back(Median(values) - 1);
         }
         const std::map<int, double> a = WorkerMedians(old, c), b = WorkerMedians(now, c);
-        AbCell cell{plan.cells[c].name, Median(Values(a)), Median(Values(b)), {}, 1, "no change"};
+        AbCell cell;
+        cell.name = plan.cells[c].name;
+        cell.oldTicks = Median(Values(a));
+        cell.newTicks = Median(Values(b));
         Estimate r = EstimateOf(ratios, seed ^ SeedOf(cell.name));
         // Each side's reading is good to one step of the counter, shared by the block's calls.
         const double calls = static_cast<double>(plan.cells[c].Data().Calls());
@@ -160,23 +167,13 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
     Gathered old, now;
     std::string why;
     if (!RunPairs({sides.oldLab, sides.newLab}, plan, run, arguments, old, now, why)) {
-        err << "valbench-lab: " << why << " failed\n";
+        err << "valbench-lab: " << why << "\n";
         return kExitWorker;
     }
 
     out << "A/B of " << sides.oldLab << " (old) and " << sides.newLab << " (new): " << run.processes
-        << " pairs of workers measuring by turns, cell by cell; seed " << run.seed << "\n"
-        << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
-        << PadLeft("95 % interval", 20) << PadLeft("p", 10) << "  verdict\n";
-    for (const AbCell& c : AbChanges(plan, old, now, run.seed)) {
-        char p[32], interval[64];
-        std::snprintf(p, sizeof p, "%.2g", c.p);
-        std::snprintf(interval, sizeof interval, "[%.1f, %.1f] %%", c.change.low * 100,
-                      c.change.high * 100);
-        out << Pad(c.name, 32) << PadLeft(Fixed(c.oldTicks, 1), 9)
-            << PadLeft(Fixed(c.newTicks, 1), 9) << PadLeft(Fixed(c.change.median * 100, 1) + "%", 9)
-            << PadLeft(interval, 20) << PadLeft(p, 10) << "  " << c.verdict << "\n";
-    }
+        << " pairs of workers measuring by turns, cell by cell; seed " << run.seed << "\n";
+    WriteChanges(out, AbColumns(), AbChanges(plan, old, now, run.seed));
     if (sides.oldJson.empty() && sides.newJson.empty()) return kExitOk;
     return WriteSides(sides, Summarise(plan, old, context), Summarise(plan, now, context), err);
 }

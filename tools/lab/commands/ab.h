@@ -21,13 +21,10 @@ struct AbSides {
 // The change of one cell: the ratio new/old of each round's two measurements, grouped by the
 // pair of workers, with the interval of the lab's other figures (the wider of the two-level
 // bootstrap and the pairs' t interval) and one step of the counter on either side.
-struct AbCell {
-    std::string name;
-    double oldTicks, newTicks; // medians of the workers' medians
-    Estimate change;           // median of the pairs' ratios less 1, with its 95 % interval
-    double p;                  // sign test of the pairs' median ratios against 1, for the reader
-    std::string verdict;       // AbVerdict's, as VerdictText gives it
-};
+// Its row: `change` the median of the pairs' ratios less 1 with its 95 % interval, `p` the sign
+// test of the pairs' median ratios against 1 (for the reader), `verdict` AbVerdict's; `beyond`
+// is not used (the turns leave the machine out).
+using AbCell = ChangeRow;
 std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathered& now,
                               std::uint64_t seed);
 

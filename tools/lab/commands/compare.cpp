@@ -12,7 +12,9 @@
 
 #include "simulated_changes.h"
 #include "tools/lab/exit_codes.h"
+#include "tools/lab/registry/corpus.h"
 #include "tools/lab/report/format.h"
+#include "tools/lab/report/reporter.h"
 #include "tools/lab/stats/stats.h"
 #include "tools/lab/verdict/verdict.h"
 
@@ -23,7 +25,7 @@ namespace {
 struct SavedRun {
     std::string cpu;
     double mhz = 0;
-    // Per cell, per worker: the ticks of its quiet rounds.
+    // Per cell, per worker: the ticks of every round with a reading (every round counts).
     std::map<std::string, std::map<int, std::vector<double>>> ticks;
     // A simulated run's cells instead: their blocks' counts, in the file's order.
     bool simulated = false;
@@ -57,11 +59,31 @@ bool ReadSimulatedEntry(const nlohmann::json& b, const std::string& path, CellRe
     return true;
 }
 
-// Reads a saved run; false with one line of why for anything that is not one.
+// A reading of ticks per call: a block's whole ticks over its calls. Below one tick over 2^32
+// calls, or beyond what a 64-bit counter holds, it is no reading, and figures made from it
+// overflow: 0, negative, 1e308, infinite and NaN ticks are all refused.
+constexpr double kLeastTicks = 0x1p-32;
+constexpr double kMostTicks = 0x1p63;
+bool IsReading(double ticks) {
+    return std::isfinite(ticks) && ticks >= kLeastTicks && ticks <= kMostTicks;
+}
+
+// Reads a saved run; false with one line of why for anything that is not one. Only a regular
+// file is opened: a FIFO without a writer would block the open forever, a device would never
+// end.
 bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found || error) {
+        why = "cannot read " + path;
+        return false;
+    }
+    if (status.type() == std::filesystem::file_type::directory) {
         why = path + " is a folder, not a saved run";
+        return false;
+    }
+    if (status.type() != std::filesystem::file_type::regular) {
+        why = path + " is not a regular file, not a saved run";
         return false;
     }
     std::ifstream file(path, std::ios::binary);
@@ -107,14 +129,22 @@ bool ReadSavedRun(const std::string& path, SavedRun& run, std::string& why) {
         }
         if (!b.contains("ticks")) continue; // a Google Benchmark file: no rounds of ours
         const std::string name = b["run_name"];
+        if (b["ticks"].is_null()) continue; // a round without a reading of this cell
         if (!b["ticks"].is_number()) {
-            why = path + ": a round of " + name + " has ticks that are no number";
+            why = path + ": a round of " + ShownLabel(name) + " has ticks that are no number";
             return false;
         }
-        if (b.contains("quiet") && b["quiet"] == false) continue; // not among the figures
+        const double ticks = b["ticks"].get<double>();
+        if (!IsReading(ticks)) {
+            char shown[32];
+            std::snprintf(shown, sizeof shown, "%g", ticks);
+            why = path + ": a round of " + ShownLabel(name) + " has " + shown +
+                  " ticks, which no measurement gives";
+            return false;
+        }
         const int worker =
             b.contains("worker") && b["worker"].is_number_integer() ? b["worker"].get<int>() : 0;
-        run.ticks[name][worker].push_back(b["ticks"].get<double>());
+        run.ticks[name][worker].push_back(ticks);
     }
     if (run.simulated && run.counted.empty()) {
         why = path + " is a simulated run without a counted cell";
@@ -135,7 +165,7 @@ std::vector<double> WorkerMedians(const std::map<int, std::vector<double>>& byWo
 
 std::string Names(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + ShownLabel(n);
     return text;
 }
 
@@ -194,59 +224,57 @@ int CompareRuns(std::ostream& out, std::ostream& err, const std::string& oldJson
         return kExitUsage;
     }
     if (before.cpu != after.cpu) {
-        out << "warning: different CPUs (" << before.cpu << " / " << after.cpu
-            << "): the change mixes machine and code\n";
+        out << "warning: different CPUs (" << ShownLabel(before.cpu) << " / "
+            << ShownLabel(after.cpu) << "): the change mixes machine and code\n";
     }
     if (before.mhz != after.mhz) {
         out << "warning: different TSC rates (" << before.mhz << " / " << after.mhz
             << " MHz): compare ticks with care\n";
     }
 
-    // Each worker's median is one sample: rounds of one process share its state, and are not
-    // independent of each other.
-    struct Row {
-        std::string name;
-        std::vector<double> oldMedians, newMedians;
-        double change;
+    // Each worker's median is one sample (see kMachineCells).
+    struct Samples {
+        std::vector<double> old, now;
     };
-    std::vector<Row> rows;
+    std::vector<Samples> samples;
+    std::vector<ChangeRow> rows;
     std::vector<double> changes;
     for (const std::string& name : common) {
-        Row r{name, WorkerMedians(before.ticks[name]), WorkerMedians(after.ticks[name]), 0};
-        r.change = Median(r.newMedians) / Median(r.oldMedians) - 1;
-        changes.push_back(r.change);
+        Samples s{WorkerMedians(before.ticks[name]), WorkerMedians(after.ticks[name])};
+        ChangeRow r;
+        r.name = ShownLabel(name);
+        r.oldTicks = Median(s.old);
+        r.newTicks = Median(s.now);
+        r.change = Estimate{r.newTicks / r.oldTicks - 1, NAN, NAN};
+        changes.push_back(r.change.median);
+        samples.push_back(std::move(s));
         rows.push_back(std::move(r));
     }
-    // Between two runs the machine moves every cell together; that shared move, the median of
-    // the cells' changes, is the machine's, and each cell is judged on what lies beyond it.
     const bool shared = rows.size() >= kMachineCells;
     const double machine = shared ? Median(changes) : 0;
     if (shared) {
         out << "machine: the cells moved " << Fixed(machine * 100, 1)
-            << " % together (their median change); each cell is judged beyond that\n";
+            << " % together (their median change)"
+            << (MachineMovedTooFar(machine) ? "" : "; each cell is judged beyond that") << "\n";
     }
-    out << Pad("cell", 32) << PadLeft("old", 9) << PadLeft("new", 9) << PadLeft("change", 9)
-        << PadLeft("beyond", 9) << PadLeft("95 % interval", 20) << PadLeft("p", 10)
-        << "  verdict\n";
-    for (Row& r : rows) {
-        std::vector<double> scaled = r.oldMedians;
+    if (MachineMovedTooFar(machine)) {
+        out << "warning: the machine moved more than " << Fixed(kMostMachineMove * 100, 0)
+            << " %: the runs were taken on processors of other speeds, where each subject moves "
+               "by its own amount; no cell is judged (measure the two by turns with ab)\n";
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ChangeRow& r = rows[i];
+        std::vector<double> scaled = samples[i].old;
         for (double& v : scaled) v *= 1 + machine;
-        const double beyond = (1 + r.change) / (1 + machine) - 1;
         const Interval interval =
-            BootstrapChange(scaled, r.newMedians, kCompareSeed ^ SeedOf(r.name));
-        const UTest u = MannWhitney(scaled, r.newMedians);
-        const std::string verdict =
-            VerdictText(CompareVerdict(u.pValue, beyond, r.oldMedians.size(), r.newMedians.size()));
-        char p[32], range[64];
-        std::snprintf(p, sizeof p, "%.2g", u.pValue);
-        std::snprintf(range, sizeof range, "[%.1f, %.1f] %%", interval.low * 100,
-                      interval.high * 100);
-        out << Pad(r.name, 32) << PadLeft(Fixed(Median(r.oldMedians), 1), 9)
-            << PadLeft(Fixed(Median(r.newMedians), 1), 9)
-            << PadLeft(Fixed(r.change * 100, 1) + "%", 9)
-            << PadLeft(Fixed(beyond * 100, 1) + "%", 9) << PadLeft(range, 20) << PadLeft(p, 10)
-            << "  " << verdict << "\n";
+            BootstrapChange(scaled, samples[i].now, kCompareSeed ^ SeedOf(common[i]));
+        const UTest u = MannWhitney(scaled, samples[i].now);
+        r.beyond = Estimate{(1 + r.change.median) / (1 + machine) - 1, interval.low, interval.high};
+        r.p = u.pValue;
+        r.verdict = VerdictText(CompareVerdict(u.pValue, r.beyond.median, machine,
+                                               samples[i].old.size(), samples[i].now.size()));
     }
+    WriteChanges(out, CompareColumns(), rows);
     if (!onlyOld.empty() || !onlyNew.empty()) {
         err << "valbench-lab: cells in one file only, not compared:"
             << (onlyOld.empty() ? "" : " " + oldJson + ": " + Names(onlyOld) + ";")

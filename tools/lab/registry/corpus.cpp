@@ -213,6 +213,13 @@ std::string ShownName(std::string_view bytes) {
            " bytes)";
 }
 
+std::string ShownLabel(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (c < 0x20 || c > 0x7E) return ShownText(bytes);
+    }
+    return std::string(bytes);
+}
+
 std::string ShownText(std::string_view bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) {

@@ -52,6 +52,10 @@ InputKind KindOfText(std::string_view text);
 // The text as a label: printable ASCII and well-formed UTF-8 as they are, a backslash doubled,
 // every other byte as \xNN. What comes out is always valid UTF-8 and one line.
 std::string ShownText(std::string_view bytes);
+// A label from outside (a path, a cell's name read back from a saved run) for a terminal: as it
+// stands when it is printable ASCII (a Windows path keeps its backslashes single), otherwise as
+// ShownText shows it, so that no byte of it can move the cursor or change the terminal.
+std::string ShownLabel(std::string_view bytes);
 // The same for a name: at most the first kShownBytes bytes, then "... (N bytes)".
 inline constexpr std::size_t kShownBytes = 16;
 std::string ShownName(std::string_view bytes);

@@ -100,6 +100,16 @@ inline bool ShownInTables(const CellResult& cell) {
     return cell.axis == LengthAxis::kNone;
 }
 
+// One cell's change between two saved runs (`compare`) or two builds measured by turns (`ab`).
+struct ChangeRow {
+    std::string name;
+    double oldTicks = 0, newTicks = 0; // each side's median of its workers' medians
+    Estimate change{};                 // new / old - 1; `ab`: with its 95 % interval
+    Estimate beyond{};   // `compare`: the change beyond the machine's, with its interval
+    double p = 1;        // the test's two-sided p
+    std::string verdict; // as VerdictText gives it
+};
+
 struct WrongAnswer {
     std::string cell;
     std::string input;

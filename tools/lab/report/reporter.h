@@ -6,8 +6,11 @@
 
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
+#include <vector>
 
+#include "columns.h"
 #include "model.h"
 
 namespace lab {
@@ -37,5 +40,10 @@ std::unique_ptr<Reporter> MakeHtmlReporter(std::ostream& out);
 
 // What a reporter writes for the whole report.
 std::string Rendered(MakeReporter make, const LabReport& report);
+
+// The table of the changes of `compare` or `ab`: a heading, then a row per cell, in the columns
+// given (CompareColumns(), AbColumns()).
+void WriteChanges(std::ostream& out, std::span<const ColumnOf<ChangeRow>> columns,
+                  const std::vector<ChangeRow>& rows);
 
 } // namespace lab

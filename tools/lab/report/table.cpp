@@ -8,8 +8,6 @@ namespace lab {
 
 namespace {
 
-constexpr std::size_t kNameWidth = 32;
-
 class TableReporter final : public Reporter {
   public:
     explicit TableReporter(std::ostream& out) : out_(out) {}
@@ -25,13 +23,7 @@ class TableReporter final : public Reporter {
         } else {
             ReportTimedContext(c);
         }
-        out_ << "\n" << Pad("cell", kNameWidth);
-        for (const Column& col : columns_) {
-            if (col.counters && !counters_) continue;
-            out_ << PadLeft(col.heading, col.width);
-            if (col.intervalWidth) out_ << PadLeft("95 % interval", col.intervalWidth);
-        }
-        out_ << "\n";
+        out_ << "\n" << TableHeading(columns_, counters_) << "\n";
     }
 
     void ReportTimedContext(const Context& c) {
@@ -52,20 +44,7 @@ class TableReporter final : public Reporter {
     }
 
     void ReportCell(const CellResult& cell) override {
-        if (!ShownInTables(cell)) return;
-        out_ << Pad(cell.name, kNameWidth);
-        for (const Column& col : columns_) {
-            if (col.counters && !counters_) continue;
-            if (col.label) {
-                out_ << PadLeft(col.label(cell), col.width);
-                continue;
-            }
-            const Estimate e = col.get(cell);
-            out_ << PadLeft(Fixed(e.median, col.decimals) + col.unit, col.width);
-            if (col.intervalWidth)
-                out_ << PadLeft(IntervalText(e, col.decimals), col.intervalWidth);
-        }
-        out_ << "\n";
+        if (ShownInTables(cell)) out_ << TableLine(columns_, counters_, cell.name, cell) << "\n";
     }
 
     void Finish(const LabReport& r) override {

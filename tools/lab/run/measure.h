@@ -167,9 +167,14 @@ double MeasureTicks(const Plan& plan, std::size_t c, std::uint64_t seed, int wor
            static_cast<double>(data.Calls());
 }
 
-// A visit's figure into the round's: the first visit's as it is, then the smallest.
+// A visit's figure into the round's: the smallest reading of its visits. A careful measurement
+// that comes out at 0 or below is no reading: the calibration it subtracts took longer than the
+// whole block (on a busy host a serialising read can trap to the hypervisor and cost more than
+// 500 cheap calls), and as the smallest it would win the round. A round without a reading of a
+// cell keeps NaN there, which no figure counts.
 inline void KeepSmallest(double& kept, double value, int visit) {
-    if (visit == 0 || value < kept) kept = value;
+    if (visit == 0) kept = NAN;
+    if (value > 0 && !(value >= kept)) kept = value;
 }
 
 // Visit `visit` (0 to kVisits - 1) of cell c in round r: its ticks, and its counts when the

@@ -1,10 +1,12 @@
 #include "pairs.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "measure.h"
 #include "platform/process.h"
 #include "protocol.h"
+#include "tools/lab/registry/corpus.h"
 
 namespace lab {
 
@@ -14,13 +16,14 @@ namespace {
 class PacedWorker {
   public:
     bool Start(const std::string& lab, std::vector<std::string> arguments, int worker,
-               Gathered& into, std::string& why) {
+               double silence, Gathered& into, std::string& why) {
         into_ = &into;
+        silence_ = silence;
         arguments.insert(arguments.end(), {"--worker", std::to_string(worker), "--paced"});
         if (!child_.Start(lab, arguments, why)) return false;
         // Its worker line, then "ready" after the warm-up.
         std::string line;
-        while (child_.ReadLine(line)) {
+        while (Next(line, why)) {
             if (line == kPacedReady) return true;
             if (!ReadWorkerLine(line, into, why)) return Failed(why);
         }
@@ -30,9 +33,11 @@ class PacedWorker {
     // `step`, and its answer: `answer`, or for none the round's line, gathered.
     bool Step(const std::string& step, const char* answer, std::string& why) {
         std::string line;
-        if (!child_.WriteLine(step) || !child_.ReadLine(line)) return Failed(why);
+        if (!child_.WriteLine(step) || !Next(line, why)) return Failed(why);
         if (answer != nullptr ? line == answer : ReadWorkerLine(line, *into_, why)) return true;
-        if (answer != nullptr) why = "answered \"" + line.substr(0, 40) + "\" to " + step;
+        if (answer != nullptr) {
+            why = "answered \"" + ShownText(line.substr(0, 40)) + "\" to " + step;
+        }
         return Failed(why);
     }
 
@@ -44,16 +49,40 @@ class PacedWorker {
     }
 
   private:
-    // The child's end, with its exit code, unless `why` already says what went wrong.
+    // Its next line; false at its end, or when it said nothing for the stated time (then it is
+    // stopped, and `why` says so).
+    bool Next(std::string& line, std::string& why) {
+        switch (child_.ReadLineWithin(line, silence_)) {
+        case platform::LineChild::Read::kLine:
+            return true;
+        case platform::LineChild::Read::kEnd:
+            return false;
+        case platform::LineChild::Read::kSilent:
+            child_.Stop();
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", silence_);
+            why = std::string("said nothing for ") + seconds + " s: stopped";
+            return false;
+        }
+        return false;
+    }
+
+    // The child's end, with its exit code, unless `why` already says what went wrong: then it is
+    // stopped, since a child that speaks no protocol may never end on its own.
     bool Failed(std::string& why) {
+        if (!why.empty()) {
+            child_.Stop();
+            return false;
+        }
         std::string ended;
         const int code = child_.Finish(ended);
-        if (why.empty()) why = "exit " + std::to_string(code) + (ended.empty() ? "" : ": " + ended);
+        why = "exit " + std::to_string(code) + (ended.empty() ? "" : ": " + ended);
         return false;
     }
 
     platform::LineChild child_;
     Gathered* into_ = nullptr;
+    double silence_ = kWorkerSilence;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -65,12 +94,13 @@ using Clock = std::chrono::steady_clock;
 // visits, as an ordinary round does. Its rounds keep within `seconds` as a worker's keep within
 // its share.
 bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::string>& arguments,
-             int w, std::uint64_t seed, double seconds, Gathered& old, Gathered& now,
-             const Progress& progress, std::string& why) {
+             int w, std::uint64_t seed, double seconds, double silence, Gathered& old,
+             Gathered& now, const Progress& progress, std::string& why) {
     const Clock::time_point start = Clock::now();
     PacedWorker workers[2];
     Gathered* into[2] = {&old, &now};
-    const char* names[2] = {"OLD", "NEW"};
+    const std::string names[2] = {"OLD (" + ShownLabel(labs.oldLab) + ")",
+                                  "NEW (" + ShownLabel(labs.newLab) + ")"};
     // Both on the processor the parent is on now: how fast a processor runs on a shared VM is a
     // state of that processor (its neighbours on the host), so two workers on two processors
     // would each measure another machine. Started one after the other: each start-up measures
@@ -80,14 +110,15 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
     if (cpu >= 0) own.insert(own.end(), {"--cpu", std::to_string(cpu)});
     for (int k = 0; k < 2; ++k) {
         const int side = (w + k) % 2;
-        if (!workers[side].Start(side == 0 ? labs.oldLab : labs.newLab, own, w, *into[side], why)) {
-            why = std::string(names[side]) + " (" + why + ")";
+        if (!workers[side].Start(side == 0 ? labs.oldLab : labs.newLab, own, w, silence,
+                                 *into[side], why)) {
+            why = names[side] + " failed: " + why;
             return false;
         }
     }
     auto step = [&](int side, const std::string& what, const char* answer) {
         if (workers[side].Step(what, answer, why)) return true;
-        why = std::string(names[side]) + " (" + why + ")";
+        why = names[side] + " failed: " + why;
         return false;
     };
     const auto measureRound = [&](int round) {
@@ -116,7 +147,7 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
     if (!MeasureRoundsWithin(seconds, elapsed, measureRound)) return false;
     for (int side = 0; side < 2; ++side) {
         if (!workers[side].Finish(why)) {
-            why = std::string(names[side]) + " (" + why + ")";
+            why = names[side] + " failed: " + why;
             return false;
         }
     }
@@ -142,8 +173,8 @@ bool RunPairs(const PairLabs& labs, const Plan& plan, const WorkerOptions& run,
               std::string& why) {
     const Progress progress(2 * run.seconds);
     for (int w = 0; w < run.processes; ++w) {
-        if (!RunPair(labs, plan, arguments, w, run.seed, 2 * run.seconds / run.processes, old, now,
-                     progress, why)) {
+        if (!RunPair(labs, plan, arguments, w, run.seed, 2 * run.seconds / run.processes,
+                     run.silence, old, now, progress, why)) {
             progress.Done();
             why = "worker " + std::to_string(w) + " of " + why;
             return false;

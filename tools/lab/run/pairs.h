@@ -24,7 +24,8 @@ bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
 
 // run.processes pairs one after another, each given its share of twice run.seconds, the old
 // build's rounds into `old` and the new one's into `now`, with a progress bar on a terminal.
-// false, with `why` ("worker W of OLD (...)"), when a worker fails.
+// false, with `why` ("worker W of OLD (PATH) failed: ..."), when a worker fails, or says
+// nothing for run.silence seconds (it is stopped then).
 bool RunPairs(const PairLabs& labs, const Plan& plan, const WorkerOptions& run,
               const std::vector<std::string>& arguments, Gathered& old, Gathered& now,
               std::string& why);

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tools/lab/registry/corpus.h"
+
 namespace lab {
 
 std::string WorkerLine(const WorkerInfo& info) {
@@ -30,7 +32,8 @@ std::string RoundLine(const Round& r) {
 bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
     const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
     if (j.is_discarded() || !j.is_object() || !j.contains("type")) {
-        why = "not a worker line: " + line.substr(0, 80);
+        // Shown as printable text only: a broken worker's bytes must not reach the terminal.
+        why = "not a worker line: " + ShownText(line.substr(0, 80));
         return false;
     }
     if (j["type"] == "worker") {

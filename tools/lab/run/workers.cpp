@@ -12,6 +12,7 @@
 #include "platform/process.h"
 #include "protocol.h"
 #include "tools/lab/exit_codes.h"
+#include "tools/lab/registry/corpus.h"
 
 using namespace valbench;
 
@@ -106,7 +107,7 @@ int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
             std::cout << RoundLine(r) << "\n" << std::flush;
         } else {
             std::cerr << "valbench-lab: worker " << worker
-                      << ": no step of the protocol: " << line.substr(0, 40) << "\n";
+                      << ": no step of the protocol: " << ShownText(line.substr(0, 40)) << "\n";
             return kExitUsage;
         }
     }

@@ -30,12 +30,19 @@ bool MeasureRoundsWithin(double share, Seconds seconds, Measure measure) {
     }
 }
 
+// How long `ab` waits for a line of a paced worker before it takes the worker for stalled, stops
+// it and fails. A step is one visit to a cell, milliseconds; the longest wait is a worker's start
+// (its clock measurements and its warm-up round, a second or two under Wine on a busy machine,
+// more with --scaling's hundreds of cells).
+inline constexpr double kWorkerSilence = 60;
+
 struct WorkerOptions {
     double seconds = 10; // the whole run's; 0: each worker runs the fewest rounds
     int processes = 10;
     std::uint64_t seed = 1;
     bool noCounters = false;
-    int cpu = -1; // a paced worker: the processor it stays on, -1 for any
+    int cpu = -1;                    // a paced worker: the processor it stays on, -1 for any
+    double silence = kWorkerSilence; // `ab`: a worker silent this long is stopped
 };
 
 // A worker: the same plan as the parent, a round it throws away, then rounds within its share

@@ -160,7 +160,8 @@ UTest MannWhitney(const std::vector<double>& a, const std::vector<double>& b) {
     // Average ranks over ties; the tie term sum(t^3 - t) corrects the variance.
     double rankSumA = 0, ties = 0;
     for (std::size_t i = 0; i < all.size();) {
-        std::size_t j = i;
+        // j starts past i, so the walk moves on whatever the values are.
+        std::size_t j = i + 1;
         while (j < all.size() && all[j].value == all[i].value) ++j;
         const double rank = (static_cast<double>(i + 1) + static_cast<double>(j)) / 2;
         for (std::size_t k = i; k < j; ++k) {

@@ -5,16 +5,24 @@
 namespace lab {
 
 std::string VerdictText(const Verdict& v) {
-    std::string text = v.change == Change::kFaster   ? "faster"
-                       : v.change == Change::kSlower ? "slower"
-                                                     : "no change";
+    std::string text = v.change == Change::kFaster      ? "faster"
+                       : v.change == Change::kSlower    ? "slower"
+                       : v.change == Change::kNotJudged ? "not judged"
+                                                        : "no change";
     if (v.weak) text += " (under " + std::to_string(kLeastWorkers) + " workers: weak)";
     return text;
 }
 
-Verdict CompareVerdict(double p, double beyond, std::size_t oldWorkers, std::size_t newWorkers) {
+bool MachineMovedTooFar(double machine) {
+    return !(std::fabs(machine) <= kMostMachineMove);
+}
+
+Verdict CompareVerdict(double p, double beyond, double machine, std::size_t oldWorkers,
+                       std::size_t newWorkers) {
     Verdict v;
-    if (p < kCompareP && std::fabs(beyond) >= kCompareLeastChange) {
+    if (MachineMovedTooFar(machine)) {
+        v.change = Change::kNotJudged;
+    } else if (p < kCompareP && std::fabs(beyond) >= kCompareLeastChange) {
         v.change = beyond < 0 ? Change::kFaster : Change::kSlower;
     }
     v.weak = oldWorkers < kLeastWorkers || newWorkers < kLeastWorkers;

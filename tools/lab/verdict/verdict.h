@@ -11,14 +11,15 @@
 
 namespace lab {
 
-enum class Change { kNone, kFaster, kSlower };
+enum class Change { kNone, kFaster, kSlower, kNotJudged };
 
 struct Verdict {
     Change change = Change::kNone;
     bool weak = false; // a side had fewer than kLeastWorkers workers: read it with care
 };
 
-// "faster", "slower", "no change", with " (under 5 workers: weak)" for a weak one.
+// "faster", "slower", "no change", "not judged", with " (under 5 workers: weak)" for a weak
+// one.
 std::string VerdictText(const Verdict& verdict);
 
 // ---- Two saved runs (`compare`) ---------------------------------------------------------------
@@ -30,6 +31,12 @@ std::string VerdictText(const Verdict& verdict);
 // host, by tens of percent): with at least this many cells in common, their median change is
 // taken for the machine's, and each cell is judged on what lies beyond it.
 inline constexpr std::size_t kMachineCells = 3;
+// The largest shared move in which a cell is judged. When the host puts one run on processors
+// far slower or faster than the other's, every subject moves by its own amount, not by the
+// machine's: in runs of one build whose cells moved 20 to 42 % together, single cells moved up
+// to 33 % beyond that (empty-reader +29 % at -28 %, valbench::num_to_text -25 % at +42 %), and
+// were called changed. Beyond this the two runs are of two machines, and no cell is judged.
+inline constexpr double kMostMachineMove = 0.10;
 // The test: Mann-Whitney U over the two runs' worker medians, two-sided; a change needs p below
 // this. With ten workers a side, p reaches 0.0002 for two runs that do not overlap at all.
 inline constexpr double kCompareP = 0.01;
@@ -42,8 +49,11 @@ inline constexpr double kCompareLeastChange = 0.03;
 inline constexpr std::size_t kLeastWorkers = 5;
 
 // The verdict on a cell from the U test's p and its change beyond the machine's (a fraction,
-// -0.05 for 5 % faster), given each side's workers.
-Verdict CompareVerdict(double p, double beyond, std::size_t oldWorkers, std::size_t newWorkers);
+// -0.05 for 5 % faster), given the machine's move and each side's workers.
+Verdict CompareVerdict(double p, double beyond, double machine, std::size_t oldWorkers,
+                       std::size_t newWorkers);
+// Whether the machine moved too far between two runs for any cell to be judged.
+bool MachineMovedTooFar(double machine);
 
 // ---- Two builds side by side (`ab`) -----------------------------------------------------------
 
