@@ -1,9 +1,11 @@
-// The public API: each function reads the caller's bytes where they are with the run-time's own
-// scans, under the run-time's x87 setting, and gives the caller its x87 state back.
+// The public API: each function reads the caller's bytes where they are, with the library's
+// engine where it gives the run-time's bits without the x87 unit, otherwise with the run-time's
+// own scans under the run-time's x87 setting, and gives the caller its x87 state back.
 #include "valbench/valbench.h"
 
 #include "convert/counted_text.h"
 #include "convert/vorn.h"
+#include "library/engine/engine.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -12,25 +14,34 @@ namespace valbench {
 
 static_assert(report_digits == kReportDigits);
 
-// Reading the status word twice costs more than the whole conversion of a short whole number on
-// some processors, so that path, which needs no setting and raises nothing, comes first.
+// The engine reads most decimal texts in integer arithmetic, touching no x87 state: no setting
+// to make, no flag raised to clear. Only the texts it leaves go to VAL under the guard. The
+// short whole numbers come first, as VAL reads them: one exact load, which raises nothing.
 long double val(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     long double whole;
-    if (ShortWholeNumber(reinterpret_cast<const unsigned char*>(text.data()), text.size(), whole)) {
-        return whole;
-    }
+    if (ShortWholeNumber(bytes, text.size(), whole)) return whole;
+    const engine::Reading reading = engine::Read(text.data(), text.size());
+    if (reading.signExponent != engine::kLeftToVal) return engine::ToLongDouble(reading);
     const x87::CallerState state;
     return ValOfBytes(text.data(), text.size());
 }
 
+// One guard for the column, made at the first text the engine leaves to VAL, if any.
 void val_many(const std::string_view* texts, std::size_t count, long double* values) {
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const engine::Reading reading = engine::Read(texts[i].data(), texts[i].size());
+        if (reading.signExponent == engine::kLeftToVal) break;
+        values[i] = engine::ToLongDouble(reading);
+    }
+    if (i == count) return;
     const x87::CallerState state;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
         const std::string_view text = texts[i];
-        long double whole;
-        values[i] = ShortWholeNumber(reinterpret_cast<const unsigned char*>(text.data()),
-                                     text.size(), whole)
-                        ? whole
+        const engine::Reading reading = engine::Read(text.data(), text.size());
+        values[i] = reading.signExponent != engine::kLeftToVal
+                        ? engine::ToLongDouble(reading)
                         : ValOfBytes(text.data(), text.size());
     }
 }

@@ -1,0 +1,68 @@
+// Eight or sixteen bytes of a text as little-endian words, zeros in place of the bytes past its
+// end, reading nothing outside it, with plain loads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace valbench::engine {
+
+inline std::uint64_t LoadEight(const unsigned char* p) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// Plain loads. Eight or more bytes left: one load. Fewer, in a text of eight or more: the text's
+// last eight bytes, shifted down past the ones already read. A text shorter than eight bytes is
+// gathered into one word once, at the start, and each word is that one shifted.
+// Bytes 0-7 and 8-15 of a text, little-endian, zeros past its end.
+struct Window {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+
+class PortableBytes {
+  public:
+    PortableBytes(const unsigned char* begin, const unsigned char* end) : begin_(begin), end_(end) {
+        const std::size_t count = static_cast<std::size_t>(end - begin);
+        if (count < 8) short_ = Gather(begin, count);
+    }
+
+    // The first 16 bytes of a text of at most 16.
+    Window Sixteen() const {
+        const std::size_t count = static_cast<std::size_t>(end_ - begin_);
+        if (count < 8) return Window{short_, 0};
+        if (count == 8) return Window{LoadEight(begin_), 0};
+        return Window{LoadEight(begin_), LoadEight(end_ - 8) >> (8 * (16 - count))};
+    }
+
+    std::uint64_t Eight(const unsigned char* p) const {
+        const std::size_t left = static_cast<std::size_t>(end_ - p);
+        if (left >= 8) return LoadEight(p);
+        if (end_ - begin_ >= 8) return LoadEight(end_ - 8) >> (8 * (7 - left)) >> 8;
+        return short_ >> (8 * (p - begin_)); // p - begin_ < 8
+    }
+
+  private:
+    // 0 to 7 bytes: two overlapping 4-byte loads, or the first, middle and last byte.
+    static std::uint64_t Gather(const unsigned char* p, std::size_t count) {
+        if (count >= 4) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, p, 4);
+            std::memcpy(&tail, p + count - 4, 4);
+            return std::uint64_t{head} | (std::uint64_t{tail} << (8 * (count - 4)));
+        }
+        if (count == 0) return 0;
+        const std::size_t middle = count / 2;
+        return std::uint64_t{p[0]} | (std::uint64_t{p[middle]} << (8 * middle)) |
+               (std::uint64_t{p[count - 1]} << (8 * (count - 1)));
+    }
+
+    const unsigned char* begin_;
+    const unsigned char* end_;
+    std::uint64_t short_ = 0;
+};
+
+} // namespace valbench::engine

@@ -1,0 +1,117 @@
+#include "engine.h"
+
+#include <atomic>
+
+#include "bounded_bytes.h"
+#include "decimal_scan.h"
+#include "short_decimal.h"
+#if defined(__x86_64__)
+#include "short_decimal_avx512.h"
+#endif
+
+namespace valbench::engine {
+
+namespace {
+
+// The short decimals of at most 16 bytes, the way each path reads them.
+struct PortableShort {
+    static Decimal Read(const unsigned char* p, std::size_t count) {
+        return ShortDecimal(PortableBytes(p, p + count).Sixteen());
+    }
+};
+#if defined(__x86_64__)
+struct Avx512Short {
+    static Decimal Read(const unsigned char* p, std::size_t count) {
+        return ShortDecimalAvx512(p, count);
+    }
+};
+#endif
+
+// Texts of at most 16 bytes that begin with neither a blank nor "&" (most numbers) from one
+// window; the rest word by word.
+template <class Short>
+Reading ReadWith(const char* data, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* const end = p + count;
+    const Decimal decimal = count <= 16 && (count == 0 || (!IsBlank(*p) && *p != '&'))
+                                ? Short::Read(p, count)
+                                : ScanDecimal(PortableBytes(p, end), p, end);
+    if (decimal.kind == Decimal::kNumber) {
+        const Extended bits = NearestExtended(decimal.m, decimal.k, decimal.negative);
+        return Reading{bits.significand, bits.signExponent};
+    }
+    if (decimal.kind == Decimal::kZero) return Reading{0, decimal.negative ? 0x8000u : 0u};
+    return Reading{0, kLeftToVal};
+}
+
+using Reader = Reading (*)(const char*, std::size_t);
+
+#if defined(__x86_64__)
+struct Registers {
+    std::uint32_t a, b, c, d;
+};
+
+Registers Cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
+    Registers r;
+    asm volatile("cpuid" : "=a"(r.a), "=b"(r.b), "=c"(r.c), "=d"(r.d) : "a"(leaf), "c"(subleaf));
+    return r;
+}
+
+// AVX-512 F, BW, VL and VBMI2 in the processor, and the system saving the mask and vector
+// registers (OSXSAVE, then XCR0's SSE, AVX, opmask and ZMM bits).
+bool DetectAvx512() {
+    if (Cpuid(0, 0).a < 7) return false;
+    const Registers one = Cpuid(1, 0);
+    if (((one.c >> 27) & 1) == 0) return false; // OSXSAVE: XGETBV may be used
+    std::uint32_t xcr0Low, xcr0High;
+    asm volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    constexpr std::uint32_t kStates = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
+    if ((xcr0Low & kStates) != kStates) return false;
+    const Registers seven = Cpuid(7, 0);
+    const bool f = (seven.b >> 16) & 1, bw = (seven.b >> 30) & 1, vl = (seven.b >> 31) & 1;
+    const bool vbmi2 = (seven.c >> 6) & 1, popcnt = (one.c >> 23) & 1;
+    return f && bw && vl && vbmi2 && popcnt;
+}
+
+const bool kAvx512 = DetectAvx512();
+#else
+constexpr bool kAvx512 = false;
+#endif
+
+// The portable reader until the library's initialisation has looked at the processor, so that
+// a call from another library's initialisation, before that, is served too.
+constinit std::atomic<Reader> gReader{&ReadWith<PortableShort>};
+
+Reader ReaderFor(Path path) {
+#if defined(__x86_64__)
+    if (path == Path::kAvx512) return &ReadWith<Avx512Short>;
+#endif
+    (void)path;
+    return &ReadWith<PortableShort>;
+}
+
+const bool kChosen = UsePath(Path::kAvx512);
+
+} // namespace
+
+Reading Read(const char* data, std::size_t count) {
+    return gReader.load(std::memory_order_relaxed)(data, count);
+}
+
+bool Avx512PathAvailable() {
+    return kAvx512;
+}
+
+bool UsePath(Path path) {
+    if (path == Path::kAvx512 && !Avx512PathAvailable()) return false;
+    gReader.store(ReaderFor(path), std::memory_order_relaxed);
+    return true;
+}
+
+Path PathInUse() {
+    (void)kChosen;
+    return gReader.load(std::memory_order_relaxed) == ReaderFor(Path::kPortable) ? Path::kPortable
+                                                                                 : Path::kAvx512;
+}
+
+} // namespace valbench::engine

@@ -1,0 +1,67 @@
+// The library's engine against the run-time's VAL on any bytes, on every path this processor
+// has: each text the engine takes gets VAL's bits, and raises no x87 flag. The bytes are read
+// from a buffer of exactly their length, so AddressSanitizer sees any read past the end. Then a
+// decimal built from the bytes (1 to 22 digits, a point anywhere, an exponent that puts k
+// around the edge of the exact powers), which the engine mostly takes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "library/engine/engine.h"
+#include "runtime/val.h"
+
+using namespace valbench;
+
+namespace {
+
+void Compare(const char* data, std::size_t size) {
+    std::vector<engine::Path> paths{engine::Path::kPortable};
+    if (engine::Avx512PathAvailable()) paths.push_back(engine::Path::kAvx512);
+    const x87::Bits val = x87::ToBits(ValOfBytes(data, size));
+    for (const engine::Path path : paths) {
+        engine::UsePath(path);
+        x87::ClearExceptionFlags();
+        engine::Extended bits;
+        const bool taken = engine::ReadDecimal(data, size, bits);
+        FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
+        if (!taken) continue;
+        if (bits.signExponent != val.signExponent || bits.significand != val.significand) {
+            __builtin_printf("text \"%.*s\" (%s path): engine %04X %016llX, VAL %04X %016llX\n",
+                             static_cast<int>(size), data,
+                             path == engine::Path::kPortable ? "portable" : "avx512",
+                             bits.signExponent, static_cast<unsigned long long>(bits.significand),
+                             val.signExponent, static_cast<unsigned long long>(val.significand));
+            std::abort();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    EnsureStandingControlWord();
+    {
+        const std::vector<char> exact(data, data + size);
+        Compare(exact.data(), exact.size());
+    }
+    if (size < 4) return 0;
+    const int digits = 1 + data[0] % 22;
+    const int k = static_cast<int>(data[1] % 61) - 30;
+    const int pointAt = data[2] % (digits + 1);
+    std::string m;
+    for (int i = 0; i < digits; ++i) {
+        const std::uint8_t b = 4 + static_cast<std::size_t>(i) < size ? data[4 + i] : 7;
+        m += static_cast<char>('0' + b % 10);
+    }
+    std::string text = (data[3] & 1) ? "-" : "";
+    if (data[3] & 2) text += "000";
+    text += m.substr(0, static_cast<std::size_t>(pointAt)) + "." +
+            m.substr(static_cast<std::size_t>(pointAt));
+    const int exponent = k + (digits - pointAt);
+    if ((data[3] & 4) || exponent != 0)
+        text += ((data[3] & 8) ? "e" : "E") + std::to_string(exponent);
+    const std::vector<char> exact(text.begin(), text.end());
+    Compare(exact.data(), exact.size());
+    return 0;
+}

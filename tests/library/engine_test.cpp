@@ -1,0 +1,230 @@
+// The engine against the run-time's VAL: a table of the texts where the two could part (ties of
+// the 64-bit rounding, 18 and 19 digits, the largest exact powers and the first inexact ones,
+// leading zeros, the whole-number path, every exponent form, signs, zeros, blanks), with VAL's
+// bits written out, on each path this processor has; the bounded reads at a page's edge; and
+// the choice of path.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "library/engine/engine.h"
+#include "runtime/val.h"
+#include "runtime/x87.h"
+#include "valbench/valbench.h"
+
+using namespace valbench;
+
+namespace {
+
+enum Reader {
+    kEngine,
+    kVal
+}; // who reads the text: the engine, or VAL because the engine leaves it
+
+struct Case {
+    const char* text;
+    std::uint16_t signExponent;
+    std::uint64_t significand;
+    Reader reader;
+};
+
+// The bits are VAL's. Ties: M x 10^k = t x 2^e with t odd of 65 bits (t = 2^64 + 9 for the
+// first, 2^64 + 259 for the fourth) rounds to the even significand; the second and third are
+// its neighbours below and above.
+constexpr Case kCases[] = {
+    {"147573952589676413E3", 0x4042, 0x8000000000000004, kEngine},
+    {"147573952589676412E3", 0x4041, 0xFFFFFFFFFFFFFF8C, kEngine},
+    {"147573952589676414E3", 0x4042, 0x8000000000000043, kEngine},
+    {"147573952589676415E3", 0x4042, 0x8000000000000082, kEngine},
+    {"0.1", 0x3FFB, 0xCCCCCCCCCCCCCCCD, kEngine},
+    {"0.3", 0x3FFD, 0x999999999999999A, kEngine},
+    {"1E-27", 0x3FA5, 0x9E74D1B791E07E48, kEngine},
+    {"9.999999999999999999E-10", 0x3FE1, 0x89705F4136B4A58D, kEngine},
+    {"2.5E-1", 0x3FFD, 0x8000000000000000, kEngine},
+    {"123456789012345678", 0x4037, 0xDB4DA5D31879A700, kEngine},
+    {"1234567890123456789", 0x403B, 0x891087A3EF4C0860, kEngine},
+    {"999999999999999999", 0x403A, 0xDE0B6B3A763FFFF0, kEngine},
+    {"9999999999999999999", 0x403E, 0x8AC7230489E7FFF6, kEngine},
+    {"99999999999999999999E-1", 0x403E, 0x8AC7230489E7FFF6, kEngine},
+    {"1E27", 0x4058, 0xCECB8F27F4200F3A, kEngine},
+    {"1E28", 0x405C, 0x813F3978F8940984, kVal},
+    {"1E-28", 0x3FA1, 0xFD87B5F28300CA0E, kVal},
+    {"123456789012345678E9", 0x4055, 0xCC3DFBE2B1E54FEE, kEngine},
+    {"999999999999999999E27", 0x4094, 0xB35DBF821AE4F37F, kEngine},
+    {"999999999999999999E-27", 0x3FE1, 0x89705F4136B4A58D, kEngine},
+    {"1.23456789012345678E-9", 0x3FE1, 0xA9AD7EFAD7436E27, kEngine},
+    {"000000000000000000001.5", 0x3FFF, 0xC000000000000000, kEngine},
+    {"0.000000000000000000000000001", 0x3FA5, 0x9E74D1B791E07E48, kEngine},
+    {"0.0000000000000000000000000001", 0x3FA1, 0xFD87B5F28300CA0E, kVal},
+    {"1234", 0x4009, 0x9A40000000000000, kEngine},
+    {"12345678", 0x4016, 0xBC614E0000000000, kEngine},
+    {"123456789", 0x4019, 0xEB79A2A000000000, kEngine},
+    {"0001", 0x3FFF, 0x8000000000000000, kEngine},
+    {"-5678", 0xC00B, 0xB170000000000000, kEngine},
+    {"1E5", 0x400F, 0xC350000000000000, kEngine},
+    {"1e5", 0x400F, 0xC350000000000000, kEngine},
+    {"1D5", 0x400F, 0xC350000000000000, kEngine},
+    {"1d5", 0x400F, 0xC350000000000000, kEngine},
+    {"1E+5", 0x400F, 0xC350000000000000, kEngine},
+    {"1E-5", 0x3FEE, 0xA7C5AC471B478423, kEngine},
+    {"1E", 0x3FFF, 0x8000000000000000, kEngine},
+    {"1E+", 0x3FFF, 0x8000000000000000, kEngine},
+    {"1E-x", 0x3FFF, 0x8000000000000000, kEngine},
+    {"1E00005", 0x400F, 0xC350000000000000, kVal},
+    {"1.5E3x", 0x4009, 0xBB80000000000000, kEngine},
+    {"1E0027", 0x4058, 0xCECB8F27F4200F3A, kEngine},
+    {"1E-0027", 0x3FA5, 0x9E74D1B791E07E48, kEngine},
+    {"-0", 0x8000, 0x0000000000000000, kEngine},
+    {"+0", 0x0000, 0x0000000000000000, kEngine},
+    {"-", 0x8000, 0x0000000000000000, kEngine},
+    {"", 0x0000, 0x0000000000000000, kEngine},
+    {".", 0x0000, 0x0000000000000000, kEngine},
+    {"-.E2", 0x8000, 0x0000000000000000, kEngine},
+    {"-0.0E5", 0x8000, 0x0000000000000000, kEngine},
+    {"0.000", 0x0000, 0x0000000000000000, kEngine},
+    {" \t\n1.5", 0x3FFF, 0xC000000000000000, kEngine},
+    {"\r1.5", 0x0000, 0x0000000000000000, kEngine},
+    {"&HFF", 0x4006, 0xFF00000000000000, kVal},
+    {"-&HFF", 0x8000, 0x0000000000000000, kEngine},
+    {"1.2.3", 0x3FFF, 0x999999999999999A, kEngine},
+    {"5.E2", 0x4007, 0xFA00000000000000, kEngine},
+    {"007.5", 0x4001, 0xF000000000000000, kEngine},
+    {"1,000", 0x3FFF, 0x8000000000000000, kEngine},
+    {"27959", 0x400D, 0xDA6E000000000000, kEngine},
+    {"-123.456E-7", 0xBFEE, 0xCF1FF2C07AA4A3F3, kEngine},
+    {"1.7976931348623157E308", 0x43FE, 0xFFFFFFFFFFFFF7AB, kVal},
+    {"3.141592653589793238462643383279", 0x4000, 0xC90FDAA22168C20E, kEngine},
+    {"12345678901234567890123E-5", 0x4037, 0xDB4DA5D31879A700, kEngine},
+};
+
+std::vector<engine::Path> Paths() {
+    std::vector<engine::Path> paths{engine::Path::kPortable};
+    if (engine::Avx512PathAvailable()) paths.push_back(engine::Path::kAvx512);
+    return paths;
+}
+
+const char* PathName(engine::Path path) {
+    return path == engine::Path::kPortable ? "portable" : "avx512";
+}
+
+// Puts the engine back on the path the library chose, whatever a test did.
+class EngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override { chosen_ = engine::PathInUse(); }
+    void TearDown() override { engine::UsePath(chosen_); }
+
+  private:
+    engine::Path chosen_ = engine::Path::kPortable;
+};
+
+TEST_F(EngineTest, EdgeTextsGiveValsBitsOnEveryPath) {
+    x87::LoadStandingControlWord();
+    for (const engine::Path path : Paths()) {
+        ASSERT_TRUE(engine::UsePath(path));
+        for (const Case& c : kCases) {
+            const std::string text(c.text);
+            SCOPED_TRACE(std::string(PathName(path)) + " \"" + text + "\"");
+            const x87::Bits val = x87::ToBits(ValOfBytes(text.data(), text.size()));
+            EXPECT_EQ(val.signExponent, c.signExponent) << "VAL itself";
+            EXPECT_EQ(val.significand, c.significand) << "VAL itself";
+            engine::Extended bits;
+            const bool taken = engine::ReadDecimal(text.data(), text.size(), bits);
+            EXPECT_EQ(taken, c.reader == kEngine);
+            if (taken) {
+                EXPECT_EQ(bits.signExponent, c.signExponent);
+                EXPECT_EQ(bits.significand, c.significand);
+            }
+            const valbench::extended_bits api = valbench::to_bits(valbench::val(text));
+            EXPECT_EQ(api.sign_exponent, c.signExponent) << "valbench::val";
+            EXPECT_EQ(api.significand, c.significand) << "valbench::val";
+        }
+    }
+}
+
+TEST_F(EngineTest, ValManyGivesTheTablesBitsWhereverTheEngineLeavesATextToVal) {
+    std::vector<std::string_view> texts;
+    for (const Case& c : kCases) texts.emplace_back(c.text);
+    // The first text VAL reads at the start, in the middle, and none at all.
+    for (std::size_t first : {std::size_t{0}, texts.size() / 2, texts.size()}) {
+        std::vector<std::string_view> column;
+        std::vector<const Case*> expected;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (first == texts.size() && kCases[i].reader == kVal) continue;
+            column.push_back(texts[(i + first) % texts.size()]);
+            expected.push_back(&kCases[(i + first) % texts.size()]);
+        }
+        std::vector<long double> values(column.size());
+        valbench::val_many(column.data(), column.size(), values.data());
+        for (std::size_t i = 0; i < column.size(); ++i) {
+            const valbench::extended_bits bits = valbench::to_bits(values[i]);
+            EXPECT_EQ(bits.sign_exponent, expected[i]->signExponent) << expected[i]->text;
+            EXPECT_EQ(bits.significand, expected[i]->significand) << expected[i]->text;
+        }
+    }
+}
+
+// Each text copied to the end of a buffer of exactly its length, and read from every place in
+// it: whatever the engine takes, VAL gives the same for that tail of the text (the sanitized
+// build checks that no byte outside the buffer is read).
+TEST_F(EngineTest, EveryTailOfTheEdgeTextsGivesValsBits) {
+    x87::LoadStandingControlWord();
+    for (const engine::Path path : Paths()) {
+        ASSERT_TRUE(engine::UsePath(path));
+        for (const Case& c : kCases) {
+            const std::string whole(c.text);
+            for (std::size_t from = 0; from <= whole.size(); ++from) {
+                const std::vector<char> tail(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                                             whole.end());
+                engine::Extended bits;
+                if (!engine::ReadDecimal(tail.data(), tail.size(), bits)) continue;
+                const x87::Bits val = x87::ToBits(ValOfBytes(tail.data(), tail.size()));
+                EXPECT_EQ(bits.signExponent, val.signExponent) << PathName(path) << " " << c.text;
+                EXPECT_EQ(bits.significand, val.significand) << PathName(path) << " " << c.text;
+            }
+        }
+    }
+}
+
+// The library takes the AVX-512 path wherever the processor and system have it, and the
+// portable path everywhere else: always in the 32-bit build, which has no other.
+TEST_F(EngineTest, TheLibraryChoosesThePathThisProcessorHas) {
+    EXPECT_EQ(engine::PathInUse(),
+              engine::Avx512PathAvailable() ? engine::Path::kAvx512 : engine::Path::kPortable);
+    EXPECT_TRUE(engine::UsePath(engine::Path::kPortable));
+    EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
+    EXPECT_EQ(engine::UsePath(engine::Path::kAvx512), engine::Avx512PathAvailable());
+    if (sizeof(void*) == 4) {
+        EXPECT_FALSE(engine::Avx512PathAvailable());
+    }
+}
+
+// What the engine reads raises no x87 flag and needs no setting: a caller whose flags are clear
+// finds them clear, under any control word, and the bits do not depend on it.
+TEST_F(EngineTest, TheEngineRaisesNoFlagUnderAnyControlWord) {
+    for (const engine::Path path : Paths()) {
+        ASSERT_TRUE(engine::UsePath(path));
+        // Round toward zero, 24-bit precision, every exception unmasked.
+        for (const std::uint16_t control : {std::uint16_t{0x037F}, std::uint16_t{0x0C40}}) {
+            for (const Case& c : kCases) {
+                if (c.reader != kEngine) continue;
+                const std::string text(c.text);
+                x87::LoadControlWord(control);
+                x87::ClearExceptionFlags();
+                engine::Extended bits;
+                ASSERT_TRUE(engine::ReadDecimal(text.data(), text.size(), bits));
+                const std::uint16_t flags = x87::ReadStatusWord() & x87::kExceptionFlags;
+                const std::uint16_t after = x87::ControlWordInForce();
+                x87::LoadStandingControlWord();
+                EXPECT_EQ(flags, 0) << PathName(path) << " " << text;
+                EXPECT_EQ(after, control & x87::kControlWordBits) << text;
+                EXPECT_EQ(bits.signExponent, c.signExponent) << text;
+                EXPECT_EQ(bits.significand, c.significand) << text;
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,76 @@
+// valbench-engine-check: the library's engine against the run-time's VAL on many generated texts
+// of the shapes numbers come in, on every load path this processor has. For each text the engine
+// either leaves it to VAL or gives VAL's bits exactly, and raises no x87 flag.
+//
+//   valbench-engine-check [COUNT] [SEED]      (default 10,000,000 texts, seed 1)
+//
+// Prints one line per path: texts, taken by the engine, left to VAL, wrong; exit 1 on any wrong
+// bit or raised flag (the first few texts shown), 0 otherwise.
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/engine/engine.h"
+#include "runtime/val.h"
+#include "runtime/x87.h"
+#include "shapes.h"
+
+using namespace valbench;
+
+namespace {
+
+struct Tally {
+    std::uint64_t texts = 0, taken = 0, wrong = 0, flagged = 0;
+};
+
+Tally Check(engine::Path path, std::uint64_t count, std::uint64_t seed) {
+    Tally tally;
+    engine::UsePath(path);
+    check::Shapes shapes(seed);
+    std::string text;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        shapes.Next(text);
+        ++tally.texts;
+        x87::ClearExceptionFlags();
+        engine::Extended bits;
+        const bool taken = engine::ReadDecimal(text.data(), text.size(), bits);
+        const std::uint16_t raised = x87::ReadStatusWord() & x87::kExceptionFlags;
+        if (raised != 0 && tally.flagged++ < 5) {
+            std::printf("  flag %02X raised on \"%s\"\n", raised, text.c_str());
+        }
+        if (!taken) continue;
+        ++tally.taken;
+        const x87::Bits expected = x87::ToBits(ValOfBytes(text.data(), text.size()));
+        if (expected.signExponent != bits.signExponent ||
+            expected.significand != bits.significand) {
+            if (tally.wrong++ < 10) {
+                std::printf("  \"%s\": engine %04X %016" PRIX64 ", VAL %04X %016" PRIX64 "\n",
+                            text.c_str(), bits.signExponent, bits.significand,
+                            expected.signExponent, expected.significand);
+            }
+        }
+    }
+    return tally;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
+    const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    x87::LoadStandingControlWord();
+    std::vector<engine::Path> paths{engine::Path::kPortable};
+    if (engine::Avx512PathAvailable()) paths.push_back(engine::Path::kAvx512);
+    bool ok = true;
+    for (const engine::Path path : paths) {
+        const Tally t = Check(path, count, seed);
+        std::printf("%-8s texts %" PRIu64 ", taken by the engine %" PRIu64 ", left to VAL %" PRIu64
+                    ", wrong %" PRIu64 ", flags raised %" PRIu64 "\n",
+                    path == engine::Path::kPortable ? "portable" : "avx512", t.texts, t.taken,
+                    t.texts - t.taken, t.wrong, t.flagged);
+        ok = ok && t.wrong == 0 && t.flagged == 0;
+    }
+    return ok ? 0 : 1;
+}
