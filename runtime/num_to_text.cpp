@@ -306,4 +306,11 @@ std::string_view NumToChars(long double value, std::int32_t n, std::uint32_t opt
     return WriteNumber(value, n, options, buffer);
 }
 
+std::string_view WholeNumberChars(long double value, std::int32_t n, std::uint32_t options,
+                                  char (&buffer)[kNumTextRoom]) {
+    char* const text = buffer + 17;
+    const std::int32_t len = LayOutWholeNumber(value, ClampDigits(n), text);
+    return len == 0 ? std::string_view() : Finished(text, len, options);
+}
+
 } // namespace valbench

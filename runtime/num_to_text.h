@@ -43,6 +43,12 @@ inline constexpr std::size_t kNumTextRoom = 17 + 32;
 std::string_view NumToChars(long double value, std::int32_t n, std::uint32_t options,
                             char (&buffer)[kNumTextRoom]);
 
+// NumToChars's text for a nonzero whole number of at most N digits (after the clamping of N), in
+// integer arithmetic alone: no x87 operation, so no setting is needed and no flag raised. The
+// empty view for every other value.
+std::string_view WholeNumberChars(long double value, std::int32_t n, std::uint32_t options,
+                                  char (&buffer)[kNumTextRoom]);
+
 // The same by the defined steps alone (FloatToDigits, then the layout), without the shortcut
 // NumToText takes for whole numbers of at most N digits. For tests that show both agree.
 void NumToTextBySteps(TempStack& stack, long double value, std::int32_t n, std::uint32_t options);

@@ -92,10 +92,11 @@ static_assert(sizeof(Environment) == 28);
 // returns matters: a caller that unmasked an exception would otherwise trap on its next
 // operation for a flag it did not raise.
 //
-// The common cases cost a few cycles: a call that raises nothing new reads the two words at
-// entry and the status word at exit. A call that raised a new flag over a clean caller clears
-// them (FNCLEX); only one over a caller with flags of its own pending stores and reloads the
-// environment.
+// A call that raises nothing new costs the reading of the two words at entry and of the status
+// word at exit. One that raised a new flag over a clean caller clears them with FNCLEX, which
+// after a raised flag takes about 160 ticks on the processors measured (docs/conversion.md);
+// one over a caller with flags of its own pending stores and reloads the environment, about
+// 300. The library's engine (library/engine/) raises nothing, so most texts need no guard.
 class CallerState {
   public:
     CallerState() : control_(ReadControlWord()), status_(ReadStatusWord()) {

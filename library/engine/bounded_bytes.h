@@ -1,5 +1,5 @@
-// Eight or sixteen bytes of a text as little-endian words, zeros in place of the bytes past its
-// end, reading nothing outside it, with plain loads.
+// Eight bytes of a text as one little-endian word, zeros in place of the bytes past its end,
+// reading nothing outside it, with plain loads.
 #pragma once
 
 #include <cstddef>
@@ -17,25 +17,11 @@ inline std::uint64_t LoadEight(const unsigned char* p) {
 // Plain loads. Eight or more bytes left: one load. Fewer, in a text of eight or more: the text's
 // last eight bytes, shifted down past the ones already read. A text shorter than eight bytes is
 // gathered into one word once, at the start, and each word is that one shifted.
-// Bytes 0-7 and 8-15 of a text, little-endian, zeros past its end.
-struct Window {
-    std::uint64_t low;
-    std::uint64_t high;
-};
-
 class PortableBytes {
   public:
     PortableBytes(const unsigned char* begin, const unsigned char* end) : begin_(begin), end_(end) {
         const std::size_t count = static_cast<std::size_t>(end - begin);
         if (count < 8) short_ = Gather(begin, count);
-    }
-
-    // The first 16 bytes of a text of at most 16.
-    Window Sixteen() const {
-        const std::size_t count = static_cast<std::size_t>(end_ - begin_);
-        if (count < 8) return Window{short_, 0};
-        if (count == 8) return Window{LoadEight(begin_), 0};
-        return Window{LoadEight(begin_), LoadEight(end_ - 8) >> (8 * (16 - count))};
     }
 
     std::uint64_t Eight(const unsigned char* p) const {

@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "bounded_bytes.h"
+#include "byte_scan.h"
 #include "decimal_scan.h"
-#include "short_decimal.h"
 #if defined(__x86_64__)
 #include "short_decimal_avx512.h"
 #endif
@@ -13,28 +13,36 @@ namespace valbench::engine {
 
 namespace {
 
-// The short decimals of at most 16 bytes, the way each path reads them.
+// The texts that begin with neither a blank nor "&" (most numbers), the way each path reads
+// them; the rest, and those too long for that reading, word by word.
 struct PortableShort {
-    static Decimal Read(const unsigned char* p, std::size_t count) {
-        return ShortDecimal(PortableBytes(p, p + count).Sixteen());
+    static Decimal Read(const unsigned char* p, const unsigned char* end) {
+        bool tooLong;
+        const Decimal decimal = ByteScan(p, end, tooLong);
+        return tooLong ? ScanDecimal(PortableBytes(p, end), p, end) : decimal;
     }
 };
 #if defined(__x86_64__)
 struct Avx512Short {
-    static Decimal Read(const unsigned char* p, std::size_t count) {
-        return ShortDecimalAvx512(p, count);
+    static Decimal Read(const unsigned char* p, const unsigned char* end) {
+        const auto count = static_cast<std::size_t>(end - p);
+        // What it leaves (rare: an exponent of five digits or more, or a power beyond the exact
+        // ones) goes the portable way, so that both paths take the same texts.
+        if (count <= 16) {
+            const Decimal decimal = ShortDecimalAvx512(p, count);
+            if (decimal.kind != Decimal::kLeftToVal) return decimal;
+        }
+        return PortableShort::Read(p, end);
     }
 };
 #endif
 
-// Texts of at most 16 bytes that begin with neither a blank nor "&" (most numbers) from one
-// window; the rest word by word.
 template <class Short>
 Reading ReadWith(const char* data, std::size_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* const end = p + count;
-    const Decimal decimal = count <= 16 && (count == 0 || (!IsBlank(*p) && *p != '&'))
-                                ? Short::Read(p, count)
+    const Decimal decimal = count == 0 || (!IsBlank(*p) && *p != '&')
+                                ? Short::Read(p, end)
                                 : ScanDecimal(PortableBytes(p, end), p, end);
     if (decimal.kind == Decimal::kNumber) {
         const Extended bits = NearestExtended(decimal.m, decimal.k, decimal.negative);

@@ -50,9 +50,10 @@ inline long double ToLongDouble(Reading bits) {
     return value;
 }
 
-// How the short texts are read: with plain integer words (every processor, and the only path of
-// the 32-bit build) or with AVX-512 (F, BW, VL, VBMI2), chosen by CPUID when the library is
-// loaded. Both give the same results; longer texts take the word-by-word scan on either.
+// How the texts are read: the portable way (byte_scan.h, then decimal_scan.h: every processor,
+// and the only path of the 32-bit build) or, for texts of at most 16 bytes, with AVX-512 (F, BW,
+// VL, VBMI2; short_decimal_avx512.cpp), chosen by CPUID when the library is loaded. Both give
+// the same results and take the same texts.
 enum class Path : std::uint8_t { kPortable, kAvx512 };
 
 Path PathInUse();

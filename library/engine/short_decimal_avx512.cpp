@@ -1,9 +1,13 @@
-// The short decimals of short_decimal.h with AVX-512 (F, BW, VL and VBMI2), for processors that
-// have them: one masked load reads the text and nothing past it (a masked-off byte is neither
-// read nor able to fault), one compare per class of byte gives its mask, the mantissa's digits
-// are gathered side by side past the point with one compress and moved to the top with one
-// expand, and four multiply-adds combine 16 digits into two 8-digit halves. The same results
-// as ShortDecimal in fewer than half the instructions.
+// The decimal texts of at most 16 bytes read with AVX-512 (F, BW, VL and VBMI2) and no branch
+// on their shape: one masked load reads the text and nothing past it (a masked-off byte is
+// neither read nor able to fault), one compare per class of byte gives its mask, the parts are
+// found from the masks, the mantissa's digits are gathered side by side past the point with
+// one compress and moved to the top with one expand, and four multiply-adds combine 16 digits
+// into two 8-digit halves.
+//
+// Sixteen bytes hold at most 16 digits, so M is every digit (leading zeros add nothing) and no
+// digit is truncated; the value is M x 10^(x - f) with f the digits after the point and x the
+// exponent part, the same k VAL finds from its counts.
 //
 // Only this function is compiled for those instructions; what it calls is inlined into it, and
 // engine.cpp calls it only where CPUID says the processor and system have them.
@@ -11,7 +15,24 @@
 
 #include "short_decimal_avx512.h"
 
+#include "pow5_table.h"
+#include "wide_int.h"
+
 namespace valbench::engine {
+
+namespace {
+
+// All ones when the condition holds, else zero: for choosing without a branch.
+inline std::uint32_t Mask32(bool condition) {
+    return 0u - static_cast<std::uint32_t>(condition);
+}
+
+// The lowest set bit at or above i (the mask has a bit set there or above).
+inline std::uint32_t NextAt(std::uint32_t mask, std::uint32_t i) {
+    return static_cast<std::uint32_t>(TrailingZeros(mask >> i)) + i;
+}
+
+} // namespace
 
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt"))) Decimal
 ShortDecimalAvx512(const unsigned char* text, std::size_t count) {

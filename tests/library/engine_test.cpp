@@ -73,7 +73,7 @@ constexpr Case kCases[] = {
     {"1E", 0x3FFF, 0x8000000000000000, kEngine},
     {"1E+", 0x3FFF, 0x8000000000000000, kEngine},
     {"1E-x", 0x3FFF, 0x8000000000000000, kEngine},
-    {"1E00005", 0x400F, 0xC350000000000000, kVal},
+    {"1E00005", 0x400F, 0xC350000000000000, kEngine},
     {"1.5E3x", 0x4009, 0xBB80000000000000, kEngine},
     {"1E0027", 0x4058, 0xCECB8F27F4200F3A, kEngine},
     {"1E-0027", 0x3FA5, 0x9E74D1B791E07E48, kEngine},

@@ -14,10 +14,17 @@ using namespace valbench;
 namespace lab {
 
 std::vector<InputSet> GoalSets() {
-    std::vector<InputSet> sets(2);
-    sets[static_cast<std::size_t>(GoalInputs::kSpecimen)] = TextSet("27959");
-    sets[static_cast<std::size_t>(GoalInputs::kDecimals)] =
-        CorpusSet("decimals", DecimalsCorpus(), CorpusNumbers::kMixed);
+    std::vector<InputSet> sets(6);
+    auto at = [&](GoalInputs inputs) -> InputSet& {
+        return sets[static_cast<std::size_t>(inputs)];
+    };
+    at(GoalInputs::kSpecimen) = TextSet("27959");
+    at(GoalInputs::kDecimals) = CorpusSet("decimals", DecimalsCorpus(), CorpusNumbers::kMixed);
+    at(GoalInputs::kPointOne) = TextSet("0.1");
+    at(GoalInputs::kInts) = CorpusSet("ints", IntsCorpus(), CorpusNumbers::kWhole);
+    at(GoalInputs::kCoordinates) =
+        CorpusSet("coordinates", CoordinatesCorpus(), CorpusNumbers::kWhole);
+    at(GoalInputs::kMoney) = CorpusSet("money", MoneyCorpus(), CorpusNumbers::kWhole);
     return sets;
 }
 

@@ -13,8 +13,12 @@ using namespace ::valbench;
 
 // The goals' input sets, in the order GoalSets makes them.
 enum class GoalInputs {
-    kSpecimen, // "27959"
-    kDecimals, // the decimals corpus (mixed numbers for the writers)
+    kSpecimen,    // "27959"
+    kDecimals,    // the decimals corpus (mixed numbers for the writers)
+    kPointOne,    // "0.1": an inexact result, hot
+    kInts,        // the other built-in corpora, cold
+    kCoordinates, //
+    kMoney,       //
 };
 
 // Subjects are the registry's own name objects, so a goal names a row, not a string that must
@@ -35,10 +39,27 @@ inline constexpr GoalSpec kGoals[] = {
     {"VAL/strtold(decimals)", rows::kVal, rows::kStrtold, GoalInputs::kDecimals, 0.2},
     {"NumToText/snprintf(numbers)", rows::kNumToText, rows::kSnprintf, GoalInputs::kDecimals, 0.15},
     // What a library user pays against the run-time's own entry, on the same inputs.
-    {"valbench::val/fast_float", rows::kApiVal, rows::kFastFloat, GoalInputs::kSpecimen, 0.8},
     {"valbench::val/VAL", rows::kApiVal, rows::kVal, GoalInputs::kSpecimen, 1.25},
     {"valbench::num_to_text/NumToText(numbers)", rows::kApiNumToText, rows::kNumToText,
      GoalInputs::kDecimals, 1.25},
+    // The library's engine, from a caller with clean x87 flags, against the fastest peer.
+    {"valbench::val/fast_float", rows::kApiVal, rows::kFastFloat, GoalInputs::kSpecimen, 0.6},
+    {"valbench::val/fast_float(0.1)", rows::kApiVal, rows::kFastFloat, GoalInputs::kPointOne, 0.8},
+    {"valbench::val/fast_float(decimals)", rows::kApiVal, rows::kFastFloat, GoalInputs::kDecimals,
+     0.6},
+    {"valbench::val/fast_float(coordinates)", rows::kApiVal, rows::kFastFloat,
+     GoalInputs::kCoordinates, 0.6},
+    {"valbench::val/fast_float(money)", rows::kApiVal, rows::kFastFloat, GoalInputs::kMoney, 0.6},
+    {"valbench::val_many/fast_float(ints)", rows::kApiValMany, rows::kFastFloat, GoalInputs::kInts,
+     0.5},
+    {"valbench::val_many/fast_float(decimals)", rows::kApiValMany, rows::kFastFloat,
+     GoalInputs::kDecimals, 0.5},
+    {"valbench::val_many/fast_float(coordinates)", rows::kApiValMany, rows::kFastFloat,
+     GoalInputs::kCoordinates, 0.5},
+    {"valbench::val_many/fast_float(money)", rows::kApiValMany, rows::kFastFloat,
+     GoalInputs::kMoney, 0.5},
+    {"valbench::num_to_text/snprintf(numbers)", rows::kApiNumToText, rows::kSnprintf,
+     GoalInputs::kDecimals, 0.10},
 };
 
 // The input sets and subjects the goals need.

@@ -24,6 +24,15 @@ inline long double CallApiVal(const LabText& t) {
     return valbench::val(std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin)));
 }
 
+// valbench::val_many on a column of one: the check's call (the timed block reads the whole
+// column in one call, MeasureValMany in registry.h).
+inline long double CallApiValMany(const LabText& t) {
+    const std::string_view text(t.begin, static_cast<std::size_t>(t.end - t.begin));
+    long double value;
+    valbench::val_many(&text, 1, &value);
+    return value;
+}
+
 // A reader that answers "out of range" (from_chars beyond the type's range) or reads nothing
 // gives this instead of a value; the check decides whether that was the right answer.
 inline constexpr double kNoValue = __builtin_nan("");

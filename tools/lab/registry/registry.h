@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/keep.h"
 #include "bench/timing.h"
 #include "calls.h"
 #include "runtime/x87.h"
+#include "valbench/valbench.h"
 
 namespace lab {
 using namespace ::valbench;
@@ -126,8 +128,10 @@ inline void WalkInputs(const std::vector<T>& inputs, Walk w, F call) {
 // the inputs in their order `passes` times over, the smallest of kLabTrials / kVisits trials or of
 // those that fit kLongBlockBudget; a cold block walks them in a new order each pass of each
 // trial, the smallest of kColdTrials / kVisits.
+// `start`, when given, runs first in every block (the API rows' clearing of the x87 flags).
 template <class S, class T, class F>
-CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call) {
+CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call,
+                        void (*start)() = nullptr) {
     constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
     const std::size_t passes = d.passes;
     if (d.cold) {
@@ -135,6 +139,7 @@ CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call)
             Walks(inputs.size(), d.orderSeed, kColdVisitTrials * static_cast<int>(passes));
         std::size_t next = 0;
         return MeasureMinCycles<S, kColdVisitTrials>([&] {
+            if (start != nullptr) start();
             for (std::size_t p = 0; p < passes; ++p) {
                 WalkInputs(inputs, walks[next++ % walks.size()], call);
             }
@@ -142,6 +147,7 @@ CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call)
     }
     return MeasureMinCycles<S, kLabTrials / kVisits>(
         [&] {
+            if (start != nullptr) start();
             for (std::size_t p = 0; p < passes; ++p) {
                 for (const T& in : inputs) call(in);
             }
@@ -169,6 +175,18 @@ CycleCount MeasureReading(const CellData& d) {
     return MeasureBlock<S>(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
 }
 
+// The public API's rows: the caller's x87 flags cleared at the start of every block, as a
+// program whose own arithmetic raised nothing has them (a program that keeps the long double it
+// gets). The lab's own work between blocks leaves the inexact flag set, and a caller with a flag
+// already set never pays for clearing the library's (a call that raised one over clean flags
+// clears it with FNCLEX, about 160 ticks; over pending ones only the flag itself is left). The
+// clearing is inside the timed block, once for its 500 calls or more: under a tick a call.
+template <class S, auto Call>
+CycleCount MeasureReadingCleanFlags(const CellData& d) {
+    return MeasureBlock<S>(
+        *d.texts, d, [](const LabText& t) { KeepValue(Call(t)); }, &x87::ClearExceptionFlags);
+}
+
 template <auto Call>
 void RunReading(const CellData& d) {
     RunBlock(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
@@ -178,6 +196,61 @@ template <class S, auto Call>
 CycleCount MeasureWriting(const CellData& d) {
     char buffer[64];
     return MeasureBlock<S>(*d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); });
+}
+
+template <class S, auto Call>
+CycleCount MeasureWritingCleanFlags(const CellData& d) {
+    char buffer[64];
+    return MeasureBlock<S>(
+        *d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); },
+        &x87::ClearExceptionFlags);
+}
+
+// valbench::val_many on the block's texts as one column: a hot block's in their order `passes`
+// times over, a cold block's in each trial's walks, the columns laid out before the timing. Its
+// figure per call is per text. The caller's flags are cleared first, as for valbench::val.
+template <class S>
+CycleCount MeasureValMany(const CellData& d) {
+    constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
+    const std::vector<LabText>& texts = *d.texts;
+    auto view = [](const LabText& t) {
+        return std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin));
+    };
+    std::vector<std::vector<std::string_view>> columns;
+    if (d.cold) {
+        for (const Walk& w :
+             Walks(texts.size(), d.orderSeed, kColdVisitTrials * static_cast<int>(d.passes))) {
+            std::vector<std::string_view>& column = columns.emplace_back();
+            WalkInputs(texts, w, [&](const LabText& t) { column.push_back(view(t)); });
+        }
+    } else {
+        std::vector<std::string_view>& column = columns.emplace_back();
+        for (std::size_t p = 0; p < d.passes; ++p) {
+            for (const LabText& t : texts) column.push_back(view(t));
+        }
+    }
+    std::vector<long double> values(columns.front().size());
+    std::size_t next = 0;
+    auto block = [&] {
+        x87::ClearExceptionFlags();
+        for (std::size_t p = 0; p < (d.cold ? d.passes : 1); ++p) {
+            const std::vector<std::string_view>& column = columns[next++ % columns.size()];
+            valbench::val_many(column.data(), column.size(), values.data());
+        }
+    };
+    return d.cold ? MeasureMinCycles<S, kColdVisitTrials>(block)
+                  : MeasureMinCycles<S, kLabTrials / kVisits>(block, kLongBlockBudget);
+}
+
+inline void RunValMany(const CellData& d) {
+    std::vector<std::string_view> column;
+    for (const LabText& t : *d.texts) {
+        column.emplace_back(t.begin, static_cast<std::size_t>(t.end - t.begin));
+    }
+    std::vector<long double> values(column.size());
+    for (std::size_t p = 0; p < d.passes; ++p) {
+        valbench::val_many(column.data(), column.size(), values.data());
+    }
 }
 
 template <auto Call>
@@ -344,6 +417,7 @@ Subject Writer(bool ours, Family family = Family::kFormatting) {
 // The names, as objects the templates can refer to.
 inline constexpr char kVal[] = "VAL";
 inline constexpr char kApiVal[] = "valbench::val";
+inline constexpr char kApiValMany[] = "valbench::val_many";
 inline constexpr char kValInt32[] = "VAL->int32";
 inline constexpr char kVall[] = "VALL";
 inline constexpr char kValf[] = "VALF";
@@ -368,6 +442,24 @@ inline constexpr char kFmtDouble[] = "fmt<double>";
 inline constexpr char kEmptyReader[] = "empty-reader";
 inline constexpr char kEmptyWriter[] = "empty-writer";
 
+// The public API's rows: measured from a caller with clean x87 flags (see
+// MeasureReadingCleanFlags), and val_many as one column.
+template <class S, const char* Name, auto Call, class Checked>
+Subject ApiReader(CycleCount (*measure)(const CellData&) = &MeasureReadingCleanFlags<S, Call>,
+                  void (*run)(const CellData&) = &RunReading<Call>) {
+    Subject s = Reader<S, Name, Call, Checked>(Family::kDecimal, kEverywhere, true, ValText);
+    s.measure = measure;
+    s.run = run;
+    return s;
+}
+
+template <class S, const char* Name, auto Call, class Checked>
+Subject ApiWriter() {
+    Subject s = Writer<S, Name, Call, Checked>(true);
+    s.measure = &MeasureWritingCleanFlags<S, Call>;
+    return s;
+}
+
 } // namespace rows
 
 template <class S>
@@ -378,7 +470,8 @@ const std::vector<Subject>& Subjects() {
     // clang-format off
     static const std::vector<Subject> subjects = {
         Reader<S, kVal, CallVal, NearValue<long double, 4, true>>(F::kDecimal, kEverywhere, kOurs, ValText),
-        Reader<S, kApiVal, CallApiVal, NearValue<long double, 4, true>>(F::kDecimal, kEverywhere, kOurs, ValText),
+        ApiReader<S, kApiVal, CallApiVal, NearValue<long double, 4, true>>(),
+        ApiReader<S, kApiValMany, CallApiValMany, NearValue<long double, 4, true>>(&MeasureValMany<S>, &RunValMany),
         Reader<S, kValInt32, CallValInt32, StoredInt32>(F::kInteger, kEverywhere, kOurs, ValWholeText),
         Reader<S, kVall, CallVall, WholeValue>(F::kInteger, kEverywhere, kOurs, Integer32),
         Reader<S, kValf, CallValf, WholeValue>(F::kDecimal, kEverywhere, kOurs, Integer24),
@@ -397,7 +490,7 @@ const std::vector<Subject>& Subjects() {
         Reader<S, kAbslFromChars, CallAbslFromChars, NearValue<double, 1>>(F::kDecimal, kLinuxOnly, kPeer, Number),
 #endif
         Writer<S, kNumToText, CallNumToText, TextFrom<NumToTextOf>>(kOurs),
-        Writer<S, kApiNumToText, CallApiNumToText, TextFrom<ApiNumToTextOf>>(kOurs),
+        ApiWriter<S, kApiNumToText, CallApiNumToText, TextFrom<ApiNumToTextOf>>(),
         Writer<S, kSnprintf, CallSnprintf, WrittenText>(kPeer),
         Writer<S, kToChars, CallToChars, WrittenText>(kPeer),
         Writer<S, kFmtLongDouble, CallFmtLongDouble, WrittenText>(kPeer),
