@@ -98,7 +98,13 @@ Reader ReaderFor(Path path) {
     return &ReadWith<PortableShort>;
 }
 
-const bool kChosen = UsePath(Path::kAvx512);
+// The portable path is the default on every processor. The AVX-512 one, where CPUID finds it, was
+// measured beside it on an AMD EPYC with AVX-512: no cheaper on the cold corpora (within the
+// noise of a busy machine, 60-100 ticks a text either way) and about 45 ticks dearer on a hot
+// text ("0.1": 73 against 27 ticks a call, its masks and compress a longer chain than the byte
+// loop's learnt branches). It stays for processors where that balance differs, and for the
+// tests that hold it to the same bits.
+const bool kChosen = UsePath(Path::kPortable);
 
 } // namespace
 

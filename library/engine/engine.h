@@ -36,10 +36,36 @@ inline bool ReadDecimal(const char* data, std::size_t count, Extended& bits) {
     return r.signExponent != kLeftToVal;
 }
 
-// The bits as a long double. Both words are stored whole, side by side, and loaded as one: a
-// load made of one word's store and a part of another's is forwarded from the stores, where one
-// that overlaps three (a zero, then the two fields) waits for them to reach the cache.
+// The bits as a long double, in st(0) where a long double is returned. Loading the 80-bit image
+// from memory just written stalls: no store is forwarded to an 80-bit load, which then waits
+// for the stores to reach the cache, and in a loop of calls that cost more than the reading
+// (about 45 of 90 ticks). So the value is built in the unit from loads that are forwarded: the
+// significand as a signed 64-bit integer (FILD, exact), plus 2^64, times the power of two of the
+// exponent with the sign (a double). Both steps are exact and raise no flag, as long as the
+// caller's precision is the full 64 bits (its control word is read, never changed); under a
+// shorter precision they would round, and the image is loaded instead.
 inline long double ToLongDouble(Reading bits) {
+    if (bits.significand == 0) return (bits.signExponent & 0x8000) != 0 ? -0.0L : 0.0L;
+    std::uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    if ((control & 0x0300) == 0x0300) {
+        const auto integer = static_cast<std::int64_t>(bits.significand); // - 2^64 + significand
+        const std::int32_t exponent =
+            static_cast<std::int32_t>(bits.signExponent & 0x7FFF) - kExponentBias - 63;
+        const std::uint64_t scaleBits =
+            (std::uint64_t{bits.signExponent & 0x8000u} << 48) |
+            (static_cast<std::uint64_t>(exponent + 1023) << 52); // within a double's range
+        double scale;
+        std::memcpy(&scale, &scaleBits, 8);
+        static constexpr float kTwoTo64 = 0x1p64f;
+        long double value;
+        asm("fildll %[integer]\n\t"
+            "fadds %[two64]\n\t"
+            "fmull %[scale]"
+            : "=&t"(value)
+            : [integer] "m"(integer), [two64] "m"(kTwoTo64), [scale] "m"(scale));
+        return value;
+    }
     const struct {
         std::uint64_t significand;
         std::uint64_t signExponent;
@@ -50,14 +76,15 @@ inline long double ToLongDouble(Reading bits) {
     return value;
 }
 
-// How the texts are read: the portable way (byte_scan.h, then decimal_scan.h: every processor,
-// and the only path of the 32-bit build) or, for texts of at most 16 bytes, with AVX-512 (F, BW,
-// VL, VBMI2; short_decimal_avx512.cpp), chosen by CPUID when the library is loaded. Both give
-// the same results and take the same texts.
+// How the texts are read: the portable way (byte_scan.h, then decimal_scan.h: the default on
+// every processor, and the only path of the 32-bit build) or, for texts of at most 16 bytes,
+// with AVX-512 (F, BW, VL, VBMI2; short_decimal_avx512.cpp) where CPUID finds it. Both give the
+// same results and take the same texts; engine.cpp says why the default is the portable one.
 enum class Path : std::uint8_t { kPortable, kAvx512 };
 
 Path PathInUse();
-// Whether this processor and system can take the AVX-512 path (always false in a 32-bit build).
+// Whether this processor and system can take the AVX-512 path (CPUID and XGETBV; always false
+// in a 32-bit build).
 bool Avx512PathAvailable();
 // Makes the engine use `path` from now on, for tests: kAvx512 only where it is available.
 // Returns whether it was taken.

@@ -188,11 +188,10 @@ TEST_F(EngineTest, EveryTailOfTheEdgeTextsGivesValsBits) {
     }
 }
 
-// The library takes the AVX-512 path wherever the processor and system have it, and the
-// portable path everywhere else: always in the 32-bit build, which has no other.
-TEST_F(EngineTest, TheLibraryChoosesThePathThisProcessorHas) {
-    EXPECT_EQ(engine::PathInUse(),
-              engine::Avx512PathAvailable() ? engine::Path::kAvx512 : engine::Path::kPortable);
+// The library reads with the portable path by default; the AVX-512 one can be taken only where
+// the processor and system have it, and never in the 32-bit build.
+TEST_F(EngineTest, ThePortablePathIsTheDefaultAndAvx512OnlyWhereTheProcessorHasIt) {
+    EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
     EXPECT_TRUE(engine::UsePath(engine::Path::kPortable));
     EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
     EXPECT_EQ(engine::UsePath(engine::Path::kAvx512), engine::Avx512PathAvailable());
