@@ -664,11 +664,26 @@ GOAL_CELLS = [("VAL/27959", 500, (14.0, 0.2, 0.05)), ("strtold/27959", 500, (80.
               ("fast_float/27959", 500, (20.0, 0.2, 0.0)), ("VAL/decimals", 600, (30.0, 0.3, 0.3)),
               ("strtold/decimals", 600, (170.0, 0.5, 0.0)),
               ("fast_float/decimals", 600, (28.0, 0.3, 0.0))]
+# The plan's cells: the goals' input sets after those two ("0.1", ints, coordinates, money) have
+# cells too, with no rounds in the canned run.
+GOAL_PLAN_CELLS = [c[0] for c in GOAL_CELLS] + [
+    f"{subject}/{inputs}" for inputs in ("0.1", "ints", "coordinates", "money")
+    for subject in ("VAL", "strtold", "fast_float")]
 GOALS = [("VALL/from_chars<int32>", None, None, 0.8), ("Vorn/from_chars<int32>", None, None, 0.8),
          ("VAL/fast_float", 0, 2, 0.7), ("VAL/strtold", 0, 1, 0.2),
          ("VAL/strtold(decimals)", 3, 4, 0.2), ("NumToText/snprintf(numbers)", None, None, 0.15),
-         ("valbench::val/fast_float", None, None, 0.8), ("valbench::val/VAL", None, None, 1.25),
-         ("valbench::num_to_text/NumToText(numbers)", None, None, 1.25)]
+         ("valbench::val/VAL", None, None, 1.25),
+         ("valbench::num_to_text/NumToText(numbers)", None, None, 1.25),
+         ("valbench::val/fast_float", None, None, 0.6),
+         ("valbench::val/fast_float(0.1)", None, None, 0.8),
+         ("valbench::val/fast_float(decimals)", None, None, 0.6),
+         ("valbench::val/fast_float(coordinates)", None, None, 0.6),
+         ("valbench::val/fast_float(money)", None, None, 0.6),
+         ("valbench::val_many/fast_float(ints)", None, None, 0.5),
+         ("valbench::val_many/fast_float(decimals)", None, None, 0.5),
+         ("valbench::val_many/fast_float(coordinates)", None, None, 0.5),
+         ("valbench::val_many/fast_float(money)", None, None, 0.5),
+         ("valbench::num_to_text/snprintf(numbers)", None, None, 0.1)]
 
 
 def goal_rounds():
@@ -979,7 +994,7 @@ def main():
     warns = warnings(context, cells)
     canned = {"context": CONTEXT, "workers": WORKERS, "rounds": rounds,
               "cells": [c[0] for c in CELLS], "cell_bytes": BYTES, "goal_rounds": goal_rounds(),
-              "goal_cells": [c[0] for c in GOAL_CELLS],
+              "goal_cells": GOAL_PLAN_CELLS,
               "simulated": {"simulator": SIMULATOR,
                             "cells": [{"name": c[0], "calls": c[3],
                                        "counts": dict(zip(["instructions", "l1_misses",
