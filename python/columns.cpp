@@ -12,14 +12,17 @@ py::object UnicodeElement(const char* item, std::size_t chars) {
     return py::reinterpret_steal<py::object>(made);
 }
 
-bool IsArrayLike(PyObject* object) {
+PyObject* ArrayOf(PyObject* object, py::object& made) {
+    if (PyArray_Check(object) || PyList_Check(object) || PyTuple_Check(object)) return object;
     PyObject* method = PyObject_GetAttrString(object, "__array__");
     if (method == nullptr) {
         PyErr_Clear();
-        return false;
+        return object;
     }
     Py_DECREF(method);
-    return true;
+    made = py::reinterpret_steal<py::object>(PyArray_FROM_O(object));
+    if (!made) throw py::error_already_set();
+    return made.ptr();
 }
 
 } // namespace valbench_python

@@ -284,9 +284,9 @@ py::object ConvertObjectColumn(const ObjectColumn& column, const Codec& codec, c
     return out;
 }
 
-// Whether numpy can make an array of `object` that is not a list or tuple: a pandas Series or
-// Index, an xarray, anything with __array__.
-bool IsArrayLike(PyObject* object);
+// An object that is not a list, a tuple or an array but that numpy can make an array of (a pandas
+// Series or Index, anything with __array__) as that array, kept in `made`; any other as it is.
+PyObject* ArrayOf(PyObject* object, py::object& made);
 
 template <class Result>
 py::object ConvertColumn(py::handle given, py::handle encoding, const char* function,
@@ -304,12 +304,7 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
                              "come in an arbitrary order. Give a list (sorted(...), list(...))");
     }
     py::object array; // what numpy makes of an array-like
-    if (!PyArray_Check(texts) && !PyList_Check(texts) && !PyTuple_Check(texts) &&
-        IsArrayLike(texts)) {
-        array = py::reinterpret_steal<py::object>(PyArray_FROM_O(texts));
-        if (!array) throw py::error_already_set();
-        texts = array.ptr();
-    }
+    texts = ArrayOf(texts, array);
     if (PyArray_Check(texts)) {
         auto* values = reinterpret_cast<PyArrayObject*>(texts);
         if (PyArray_NDIM(values) != 1) {

@@ -157,12 +157,7 @@ std::vector<long double> ValuesOf(py::handle given, const char* function) {
                              " takes values in an order, and a set has none: give a list");
     }
     py::object array; // what numpy makes of an array-like
-    if (!PyArray_Check(values) && !PyList_Check(values) && !PyTuple_Check(values) &&
-        IsArrayLike(values)) {
-        array = py::reinterpret_steal<py::object>(PyArray_FROM_O(values));
-        if (!array) throw py::error_already_set();
-        values = array.ptr();
-    }
+    values = ArrayOf(values, array);
     std::vector<long double> result;
     if (PyArray_Check(values)) {
         auto* numbers = reinterpret_cast<PyArrayObject*>(values);
