@@ -63,14 +63,15 @@ double RoundTicks(const Plan& plan, const BlockTicks& blocks) {
 ExpectedTime ExpectRun(const WorkerOptions& o, double roundSeconds, double startSeconds) {
     ExpectedTime e;
     e.roundSeconds = roundSeconds;
-    // A worker: its start, the warm-up round, then rounds while the next would end within its
-    // share, kMinWorkerRounds at least (RunWorker).
-    const double share = o.seconds / o.processes;
+    // A worker: its start, the warm-up round, then its rounds within its share (RunWorker), on a
+    // clock that each round moves on by the same time.
     double elapsed = startSeconds + roundSeconds;
-    for (int round = 1;; ++round) {
-        elapsed += roundSeconds;
-        if (round >= kMinWorkerRounds && elapsed + roundSeconds > share) break;
-    }
+    MeasureRoundsWithin(
+        o.seconds / o.processes, [&] { return elapsed; },
+        [&](int) {
+            elapsed += roundSeconds;
+            return true;
+        });
     e.workerSeconds = elapsed;
     // The parent: another worker while it would end within kTimeSlack of the time, kMinWorkers
     // at least (RunWorkers); with no time, every one.
