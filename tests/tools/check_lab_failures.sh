@@ -171,6 +171,20 @@ case_ "ab of a build against itself" 0 "" \
    grep -q "\"run_type\": \"iteration\"" old.json'
 case_ "ab of a build that is not there" 2 "cannot read the plan of nowhere" \
   '$L ab nowhere "$E" $Q'
+# ab's paced worker takes the steps of its protocol and nothing else: one answer a step, and a
+# step out of place (a cell before its round or after its end, a cell the plan has not, round 0,
+# another word) ends it with one line and exit 2.
+paced="--subjects VAL,VALL --worker 0 --paced"
+case_ "a paced worker's round" 0 "" \
+  'printf "round 1\ncell 0\ncell 1\ncell 0\nend\n" | $L '"$paced"' >paced.out &&
+   tr -d "\r" <paced.out >paced.txt &&
+   [ "$(sed -n "2,6p" paced.txt | tr "\n" " ")" = "ready begun measured measured measured " ] &&
+   sed -n 7p paced.txt | grep -q "\"type\":\"round\"" && [ "$(grep -c "" paced.txt)" = 7 ]'
+for steps in "cell 0" "round 1\ncell 2" "round 0" "end" "round 1\nend\ncell 0" "measure"; do
+  last=$(printf "$steps" | tail -n 1)
+  case_ "a paced worker given: $steps" 2 "worker 0: no step of the protocol: $last" \
+    'printf "'"$steps"'\n" | $L '"$paced"
+done
 if [ "$platform" = native ]; then # a script stands for another build, one with other cells
   printf '#!/bin/sh\nexec "%s" --corpus ints "$@"\n' "${lab[${#lab[@]}-1]}" >other-build
   chmod +x other-build
