@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -170,41 +171,26 @@ bool LineChild::WriteLine(const std::string& line) {
 }
 
 bool LineChild::ReadLine(std::string& line) {
-    for (;;) {
-        if (TakeLine(pending_, line)) return true;
-        if (ends_->output < 0) return false;
-        char buffer[4096];
-        const ssize_t n = read(ends_->output, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            close(ends_->output);
-            ends_->output = -1;
-            if (pending_.empty()) return false;
-            line.swap(pending_);
-            pending_.clear();
-            return true;
-        }
-        pending_.append(buffer, static_cast<std::size_t>(n));
-    }
+    return ReadLineWithin(line, INFINITY) == Read::kLine;
 }
 
 LineChild::Read LineChild::ReadLineWithin(std::string& line, double seconds) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const double deadline =
-        static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec) + seconds;
+    auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+    };
+    const double deadline = now() + seconds;
     for (;;) {
         if (TakeLine(pending_, line)) return Read::kLine;
         if (ends_->output < 0) return Read::kEnd;
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        const double left =
-            deadline - static_cast<double>(now.tv_sec) - 1e-9 * static_cast<double>(now.tv_nsec);
-        if (left <= 0) return Read::kSilent;
-        pollfd ready{ends_->output, POLLIN, 0};
-        const int n = poll(&ready, 1, static_cast<int>(left * 1000) + 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) continue; // the deadline is checked above
-        // Something to read, or the end: ReadLine takes it from here, reading once.
+        if (std::isfinite(deadline)) {
+            const double left = deadline - now();
+            if (left <= 0) return Read::kSilent;
+            pollfd ready{ends_->output, POLLIN, 0};
+            const int n = poll(&ready, 1, static_cast<int>(left * 1000) + 1);
+            if (n <= 0) continue; // interrupted, or the time is up: the deadline is checked above
+        }
         char buffer[4096];
         const ssize_t got = read(ends_->output, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;

@@ -4,6 +4,8 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cmath>
+
 namespace valbench::platform {
 namespace {
 
@@ -211,25 +213,13 @@ bool LineChild::WriteLine(const std::string& line) {
 }
 
 bool LineChild::ReadLine(std::string& line) {
-    for (;;) {
-        if (TakeLine(pending_, line)) return true;
-        if (ends_->output == INVALID_HANDLE_VALUE) return false;
-        char buffer[4096];
-        DWORD n = 0;
-        if (!ReadFile(ends_->output, buffer, sizeof buffer, &n, nullptr) || n == 0) {
-            CloseHandle(ends_->output);
-            ends_->output = INVALID_HANDLE_VALUE;
-            if (pending_.empty()) return false;
-            line.swap(pending_);
-            pending_.clear();
-            return true;
-        }
-        pending_.append(buffer, n);
-    }
+    return ReadLineWithin(line, INFINITY) == Read::kLine;
 }
 
 LineChild::Read LineChild::ReadLineWithin(std::string& line, double seconds) {
-    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(seconds * 1000);
+    const bool timed = std::isfinite(seconds);
+    const ULONGLONG deadline =
+        GetTickCount64() + (timed ? static_cast<ULONGLONG>(seconds * 1000) : 0);
     for (;;) {
         if (TakeLine(pending_, line)) return Read::kLine;
         if (ends_->output == INVALID_HANDLE_VALUE) return Read::kEnd;
@@ -237,7 +227,7 @@ LineChild::Read LineChild::ReadLineWithin(std::string& line, double seconds) {
         // little while there are none. A pipe whose writer is gone fails the look, and the read
         // below then finds its end.
         DWORD available = 0;
-        if (PeekNamedPipe(ends_->output, nullptr, 0, nullptr, &available, nullptr) &&
+        if (timed && PeekNamedPipe(ends_->output, nullptr, 0, nullptr, &available, nullptr) &&
             available == 0) {
             if (GetTickCount64() >= deadline) return Read::kSilent;
             Sleep(5);

@@ -67,7 +67,8 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                     std::to_string(context.pairs) +
                     " pairs of a cell and its baseline ran on a quiet processor, and the ratios "
                     "come from those: the machine was busy (other work, or the host's other "
-                    "guests), and the ratios' intervals are as wide as so few make them");
+                    "guests) and changed speed within the run; where most of a run is slow, its "
+                    "ratios are a slower machine's, and may lie outside the next run's intervals");
     }
     std::vector<std::string> unpaired;
     for (const CellResult& r : cells) {
