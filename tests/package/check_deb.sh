@@ -36,6 +36,19 @@ for file in usr/bin/valconv usr/bin/valbench-lab usr/include/valbench/valbench.h
 done
 # What a distribution checks: lintian with every tag it has (informational, experimental and
 # pedantic ones too) says nothing.
+# lintian reads every run of four printable bytes in a program as a word, its machine code too:
+# in one build a few instruction bytes of valbench-lab read " mor" (spelling-error-in-binary),
+# in the next nothing. Such a hit counts only where the word is in the program's read-only
+# data, where its messages are; a misspelt message is still caught.
+in_code_only() {
+  # shellcheck disable=SC2086
+  set -- $1
+  [ "${3:-}" = spelling-error-in-binary ] || return 1
+  program=$work/root/$(printf '%s' "${6:-}" | tr -d '[]')
+  [ -f "$program" ] || return 1
+  objcopy -O binary --only-section=.rodata "$program" "$work/rodata" || return 1
+  ! strings -a "$work/rodata" | grep -qw -- "$4"
+}
 if ! command -v lintian >/dev/null; then
   echo "no lintian: run tools/bootstrap.sh test"
   status=1
@@ -44,6 +57,9 @@ else
     rc=0
     said=$(lintian -I -E --pedantic --fail-on none --tag-display-limit 0 "$package" \
       2>"$work/lintian.err") || rc=$?
+    said=$(printf '%s\n' "$said" | while IFS= read -r line; do
+      in_code_only "$line" || printf '%s\n' "$line"
+    done)
     if [ "$rc" -ne 0 ] || [ -n "$said" ]; then
       echo "lintian on $package (exit $rc):"
       echo "$said"
