@@ -206,4 +206,62 @@ TEST(LabStats, WorkerTIntervalFromTheWorkersMedians) {
     EXPECT_NEAR(StudentT975(1000), 1.962, 0.001);
 }
 
+// The bootstrap counts ranks instead of sorting what it drew: its interval is that of the plain
+// resample, draw for draw, on samples with ties, workers of odd and even sizes, and one value.
+TEST(LabStats, BootstrapByRanksGivesThePlainResamplesInterval) {
+    auto plain = [](const WorkerSamples& samples, std::uint64_t seed) {
+        std::vector<const std::vector<double>*> workers;
+        for (const std::vector<double>& w : samples) {
+            if (!w.empty()) workers.push_back(&w);
+        }
+        std::vector<double> drawn;
+        return Bootstrap(seed, kBootstrapDraws, [&](SplitMix64& random) {
+            drawn.clear();
+            for (std::size_t k = 0; k < workers.size(); ++k) {
+                const std::vector<double>& w = *workers[random.Below(workers.size())];
+                for (std::size_t i = 0; i < w.size(); ++i)
+                    drawn.push_back(w[random.Below(w.size())]);
+            }
+            return Median(drawn);
+        });
+    };
+    SplitMix64 random{7};
+    const WorkerSamples cases[] = {
+        {{5}},
+        {{1, 2}, {}, {3, 3, 3}},
+        {{1, 1, 2, 2}, {2, 2, 9}, {4}},
+        {std::vector<double>(40, 1.5), {1.5, 1.6, 1.4}},
+    };
+    std::vector<WorkerSamples> all(std::begin(cases), std::end(cases));
+    WorkerSamples random10(10);
+    for (auto& w : random10) {
+        for (std::size_t i = 0, n = 1 + random.Below(30); i < n; ++i)
+            w.push_back(static_cast<double>(random.Below(50)) / 4);
+    }
+    all.push_back(random10);
+    for (std::size_t k = 0; k < all.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Interval fast = BootstrapMedian(all[k], 11 + k), due = plain(all[k], 11 + k);
+        EXPECT_EQ(fast.low, due.low);
+        EXPECT_EQ(fast.high, due.high);
+    }
+}
+
+// The remainder by a divisor fixed for the draws is the remainder.
+TEST(LabStats, RemainderByAFixedDivisorIsExact) {
+    SplitMix64 random{3};
+    const std::uint64_t divisors[] = {1,    2, 3, 7, 10, 200, 1000003, 1ull << 32, (1ull << 63) + 1,
+                                      ~0ull};
+    for (std::uint64_t d : divisors) {
+        for (std::uint64_t x :
+             std::initializer_list<std::uint64_t>{0, 1, d - 1, d, ~0ull, ~0ull - 1}) {
+            EXPECT_EQ(RemainderForTest(x, d), x % d) << x << " % " << d;
+        }
+        for (int i = 0; i < 1000; ++i) {
+            const std::uint64_t x = random.Next();
+            ASSERT_EQ(RemainderForTest(x, d), x % d) << x << " % " << d;
+        }
+    }
+}
+
 } // namespace

@@ -42,20 +42,85 @@ double PooledMedian(const WorkerSamples& samples) {
     return Median(std::move(all));
 }
 
-Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed, int resamples) {
-    std::vector<const std::vector<double>*> workers;
-    for (const std::vector<double>& w : samples) {
-        if (!w.empty()) workers.push_back(&w);
+namespace {
+
+// x % d for a divisor fixed over many draws, exactly, without a division: with M = 2^128 / d
+// rounded up, the low 128 bits of M x are x / d's fraction scaled by 2^128, and its product
+// with d has x % d above bit 128 (Lemire, Kaser and Kurz, "Faster remainder by direct
+// computation", 2019). Where the compiler has no 128-bit integers, the division.
+struct Remainder {
+    std::uint64_t d;
+#ifdef __SIZEOF_INT128__
+    unsigned __int128 m;
+    explicit Remainder(std::uint64_t divisor)
+        : d(divisor), m(~static_cast<unsigned __int128>(0) / divisor + 1) {}
+    std::uint64_t Of(std::uint64_t x) const {
+        const unsigned __int128 low = m * x;
+        const unsigned __int128 high = (low >> 64) * d;
+        const unsigned __int128 below =
+            (static_cast<unsigned __int128>(static_cast<std::uint64_t>(low)) * d) >> 64;
+        return static_cast<std::uint64_t>((high + below) >> 64);
     }
-    if (workers.empty()) return Interval{0, 0};
-    std::vector<double> drawn;
-    return Bootstrap(seed, resamples, [&](SplitMix64& random) {
-        drawn.clear();
-        for (std::size_t k = 0; k < workers.size(); ++k) {
-            const std::vector<double>& w = *workers[random.Below(workers.size())];
-            for (std::size_t i = 0; i < w.size(); ++i) drawn.push_back(w[random.Below(w.size())]);
+#else
+    explicit Remainder(std::uint64_t divisor) : d(divisor) {}
+    std::uint64_t Of(std::uint64_t x) const {
+        return x % d;
+    }
+#endif
+};
+
+} // namespace
+
+std::uint64_t RemainderForTest(std::uint64_t x, std::uint64_t d) {
+    return Remainder(d).Of(x);
+}
+
+Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed, int resamples) {
+    // The same draws as a resample of the values themselves (random.Below on each), but each
+    // value stands as its rank among all of them: a resample's median is then found by
+    // counting its ranks, not by sorting its values, and is the same median.
+    std::vector<double> sorted;
+    for (const std::vector<double>& w : samples) sorted.insert(sorted.end(), w.begin(), w.end());
+    if (sorted.empty()) return Interval{0, 0};
+    std::sort(sorted.begin(), sorted.end());
+    struct Worker {
+        std::vector<std::uint32_t> ranks;
+        Remainder below;
+    };
+    std::vector<Worker> workers;
+    for (const std::vector<double>& w : samples) {
+        if (w.empty()) continue;
+        Worker& worker = workers.emplace_back(Worker{{}, Remainder(w.size())});
+        for (double v : w) {
+            worker.ranks.push_back(static_cast<std::uint32_t>(
+                std::lower_bound(sorted.begin(), sorted.end(), v) - sorted.begin()));
         }
-        return Median(drawn);
+    }
+    const Remainder pick(workers.size());
+    std::vector<std::uint32_t> counts(sorted.size());
+    return Bootstrap(seed, resamples, [&](SplitMix64& random) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        std::size_t drawn = 0;
+        for (std::size_t k = 0; k < workers.size(); ++k) {
+            const Worker& w = workers[static_cast<std::size_t>(pick.Of(random.Next()))];
+            for (std::size_t i = 0; i < w.ranks.size(); ++i)
+                ++counts[w.ranks[static_cast<std::size_t>(w.below.Of(random.Next()))]];
+            drawn += w.ranks.size();
+        }
+        // The value at place `mid` of the drawn ones in order, and the one before it.
+        const std::size_t mid = drawn / 2;
+        std::size_t seen = 0, r = 0;
+        while (seen + counts[r] <= mid) seen += counts[r++];
+        const double upper = sorted[r];
+        if (drawn % 2) return upper;
+        double lower = upper;
+        if (seen == mid) { // the one before lies in an earlier rank
+            std::size_t q = r;
+            while (counts[--q] == 0) {
+            }
+            lower = sorted[q];
+        }
+        return (lower + upper) / 2;
     });
 }
 

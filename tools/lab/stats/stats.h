@@ -53,6 +53,8 @@ double PooledMedian(const WorkerSamples& samples);
 // puts the variation between processes inside the interval.
 Interval BootstrapMedian(const WorkerSamples& samples, std::uint64_t seed,
                          int resamples = kBootstrapDraws);
+// x % d as the bootstrap's draws compute it, for the tests.
+std::uint64_t RemainderForTest(std::uint64_t x, std::uint64_t d);
 
 // The interval of median(b) / median(a) - 1 for two independent samples, each resampled on its
 // own.

@@ -1,9 +1,11 @@
 #include "summarise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <thread>
 
 #include "warnings.h"
 
@@ -52,6 +54,11 @@ void AddContextFromRounds(Context& context, const Gathered& g) {
         if (!w.counters) context.countersWhy = w.why;
     }
 }
+
+// A summary shares its cells among at most this many threads, and starts one for this many
+// cells: a run of one text has 25, which one thread sums in milliseconds.
+constexpr std::size_t kSummaryThreads = 8;
+constexpr std::size_t kCellsPerThread = 64;
 
 // A cell's result with what the plan says of it, and no figures yet.
 CellResult Described(const Plan& plan, std::size_t c) {
@@ -111,11 +118,13 @@ QuietCount CountQuietPairs(const Plan& plan, const Gathered& g) {
     return count;
 }
 
-Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
-                     std::size_t b, std::uint64_t seed) {
+namespace {
+
+// PairedRatio with the shared baseline's typical time given (any value when they share none).
+Estimate PairedRatioWith(const Plan& plan, const Gathered& g, int processes, std::size_t a,
+                         std::size_t b, std::uint64_t seed, double typical) {
     const int base = plan.cells[a].baseline;
     const bool shared = base >= 0 && base == plan.cells[b].baseline;
-    const double typical = shared ? BaselineTypical(plan, g, static_cast<std::size_t>(base)) : 0;
 
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
         if (!shared) return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
@@ -156,6 +165,16 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
     return e;
 }
 
+} // namespace
+
+Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::size_t a,
+                     std::size_t b, std::uint64_t seed) {
+    const int base = plan.cells[a].baseline;
+    const bool shared = base >= 0 && base == plan.cells[b].baseline;
+    const double typical = shared ? BaselineTypical(plan, g, static_cast<std::size_t>(base)) : 0;
+    return PairedRatioWith(plan, g, processes, a, b, seed, typical);
+}
+
 LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     LabReport report;
     for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
@@ -167,7 +186,15 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     context.pairs = quiet.pairs;
     context.quietPairs = quiet.quiet;
 
-    for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+    // Each baseline's typical time once, not once for every cell beside it.
+    std::vector<double> typicals(plan.cells.size(), NAN);
+    for (const Cell& cell : plan.cells) {
+        const std::size_t b = static_cast<std::size_t>(cell.baseline);
+        if (cell.baseline >= 0 && std::isnan(typicals[b]))
+            typicals[b] = BaselineTypical(plan, g, b);
+    }
+    // Cell c's figures: its own samples, from one walk of the rounds each, and its intervals.
+    auto figures = [&](std::size_t c) {
         const Cell& cell = plan.cells[c];
         CellResult r = Described(plan, c);
         const WorkerSamples ticks =
@@ -175,8 +202,7 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
         const WorkerSamples cycles =
             ByWorker(g, processes, [&](const Round& x) { return x.ticks.at(c) / x.ticksPerCycle; });
         const double typical =
-            cell.baseline >= 0 ? BaselineTypical(plan, g, static_cast<std::size_t>(cell.baseline))
-                               : NAN;
+            cell.baseline >= 0 ? typicals[static_cast<std::size_t>(cell.baseline)] : NAN;
         for (const Round& x : g.rounds) {
             const PairInRound pair = PairOf(plan, x, c, typical);
             r.rounds.push_back({x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary,
@@ -197,8 +223,8 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
         }
         r.ratio = Estimate{NAN, NAN, NAN};
         if (cell.baseline >= 0) {
-            r.ratio = PairedRatio(plan, g, processes, c, static_cast<std::size_t>(cell.baseline),
-                                  cellSeed);
+            r.ratio = PairedRatioWith(plan, g, processes, c,
+                                      static_cast<std::size_t>(cell.baseline), cellSeed, typical);
             r.baseline = plan.cells[static_cast<std::size_t>(cell.baseline)].name;
         }
         // Throughput of a reader, as file benchmarks give it: its texts' bytes over the time.
@@ -222,8 +248,23 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
             r.counterCycles = Median(counted);
             r.instructions = Median(instructions);
         }
-        report.cells.push_back(std::move(r));
-    }
+        return r;
+    };
+    // The cells on several threads (a large run's cells take seconds on one, nearly all of it
+    // their bootstraps); each cell's figures come from its own seed, so they are the same
+    // however the cells are shared out.
+    report.cells.resize(plan.cells.size());
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(std::thread::hardware_concurrency(), kSummaryThreads), 1,
+        plan.cells.size() / kCellsPerThread + 1);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t c; (c = next++) < plan.cells.size();) report.cells[c] = figures(c);
+    };
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
     report.warnings = Warnings(context, report.cells);
     report.context = std::move(context);
     return report;
