@@ -11,6 +11,7 @@ import numpy as np
 import pytest
 
 import valbench
+from test_valbench import SINGLES, comparable
 from valbench import _valbench
 
 # The module's own chunk sizes, so that these lengths straddle them whatever they are.
@@ -18,28 +19,6 @@ OBJECT_CHUNK = _valbench._object_chunk
 ARRAY_CHUNK = _valbench._array_chunk
 LENGTHS = sorted({0, 1} | {n + d for n in (OBJECT_CHUNK, ARRAY_CHUNK) for d in (-1, 0, 1)} |
                  {2 * OBJECT_CHUNK + 1, 2 * ARRAY_CHUNK + 1})
-
-
-def float32_bits(value):
-    return int(np.float32(value).view(np.uint32))
-
-
-# Each column form beside the single call it must agree with, both as comparable numbers.
-SINGLE = {
-    valbench.val_array: lambda t: valbench.to_bits(valbench.val(t)),
-    valbench.vall_array: valbench.vall,
-    valbench.valf_array: lambda t: float32_bits(valbench.valf(t)),
-    valbench.val64_array: valbench.val64,
-    valbench.vorn_array: valbench.vorn,
-}
-
-
-def comparable(function, results):
-    if function is valbench.val_array:
-        return [valbench.to_bits(v) for v in results]
-    if function is valbench.valf_array:
-        return [float32_bits(v) for v in results]
-    return [int(v) for v in results]
 
 
 def texts_of(n):
@@ -85,9 +64,9 @@ def forms(texts):
 @pytest.mark.parametrize("length", LENGTHS)
 def test_every_column_form_gives_what_the_single_calls_give(length):
     texts = texts_of(length)
-    expected = {function: [single(t) for t in texts] for function, single in SINGLE.items()}
+    expected = {function: [single(t) for t in texts] for function, single in SINGLES.items()}
     for name, column in forms(texts):
-        for function in SINGLE:
+        for function in SINGLES:
             results = function(column, encoding="latin-1")
             assert results.shape == (length,), (name, function.__name__)
             assert comparable(function, results) == expected[function], (name, function.__name__)
