@@ -480,6 +480,40 @@ def test_calls_from_threads_give_each_thread_its_own_answers():
         assert written[:100] == [valbench.num_to_text(valbench.val(t), 9) for t in column[:100]]
 
 
+def test_a_list_another_thread_changes_meanwhile_is_read_whole_or_refused():
+    # The list's plain texts are read without the GIL: another thread that replaces them
+    # meanwhile (freeing the old ones) must find them held, and each window of the list as it was.
+    count = 3 * 65536
+    texts = [b"%d.5" % i for i in range(count)]
+    stop = threading.Event()
+
+    def replace():
+        while not stop.is_set():
+            texts[:] = [b"%d.25" % i for i in range(1000)]
+            texts[:] = [b"%d.5" % i for i in range(count)]
+
+    changer = threading.Thread(target=replace)
+    changer.start()
+    whole = refused = 0
+    try:
+        for _ in range(30):
+            try:
+                values = valbench.val_array(texts)
+            except ValueError as error:
+                assert "changed size" in str(error)
+                refused += 1
+                continue
+            if len(values) == count:
+                assert np.array_equal(values, np.arange(count, dtype=np.longdouble) + 0.5)
+            else:
+                assert np.array_equal(values, np.arange(1000, dtype=np.longdouble) + 0.25)
+            whole += 1
+    finally:
+        stop.set()
+        changer.join()
+    assert whole + refused == 30
+
+
 def test_version_is_the_projects():
     cmake = (pathlib.Path(__file__).parent.parent.parent / "CMakeLists.txt").read_text()
     version = re.search(r"project\(valbench VERSION ([0-9.]+)", cmake).group(1)
