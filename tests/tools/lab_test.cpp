@@ -532,7 +532,7 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     EXPECT_EQ(j["context"]["quiet_pairs"], 4);
 
     // A baseline beside a cell far faster than its usual time is no quiet pair either: such rare
-    // readings came with ratios 15 to 40 % off the usual ones.
+    // readings came with ratios 18 to 43 % off the usual ones.
     g.rounds[5].beside[1] = 8.5;
     EXPECT_EQ(Summarise(plan, g, context).context.quietPairs, 3);
 

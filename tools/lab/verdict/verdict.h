@@ -107,8 +107,9 @@ bool GoalMet(const Estimate& ratio, double target);
 // and every subject changes by its own amount there: a ratio from such a pair is of another
 // machine. The pairs at the usual speed are most of a run on a quiet machine and on a busy one
 // alike, so judging against the median keeps them. (Judging against the run's best minute, the
-// 1st percentile, kept from 2 to 7 % of the pairs in default runs at load 20 and no ratio at
-// all; its rare fast readings came with ratios 15 to 40 % off the usual ones.)
+// 1st percentile, kept 2 to 20 % of the pairs in eight default runs at load 17 to 23 and gave
+// no ratio at all in six; its rare fast readings came with ratios 18 to 43 % off the usual
+// ones. docs/lab.md, "Ratios at load", has the rules tried and their figures.)
 inline constexpr double kQuietPercent = 10.0;
 bool PairIsQuiet(double baselineBeside, double typical);
 
