@@ -118,7 +118,7 @@ if [ -n "$python" ]; then
     *) echo "python3-valbench does not depend on python3-numpy"; status=1 ;;
   esac
   out=$(cd "$work" && PYTHONPATH="$work/python-root/usr/lib/python3/dist-packages" "$python" -c \
-    "import valbench; print(valbench.num_to_text(valbench.val(b'1E33')))")
-  [ "$out" = " 1E+33" ] || { echo "the packaged module printed: $out"; status=1; }
+    "import importlib.metadata as m, valbench; print(valbench.num_to_text(valbench.val(b'1E33')), m.version('valbench'))")
+  [ "$out" = " 1E+33 $version_due" ] || { echo "the packaged module printed: $out"; status=1; }
 fi
 exit $status

@@ -2,6 +2,7 @@
 inspect.signature show them, and mypy, with the stub, passes the README's example and catches a
 wrong call."""
 import ast
+import importlib.metadata
 import inspect
 import os
 import pathlib
@@ -45,6 +46,8 @@ def test_help_shows_the_signature_and_the_package_its_version():
     assert "val(text, encoding='ascii')" in shown(valbench.val)
     assert "num_to_text(value, digits=15, keep_blank=True)" in shown(valbench.num_to_text)
     assert valbench.__version__ == valbench.version()
+    # The package's metadata lies beside it wherever it comes from (this build, pip, the .deb).
+    assert importlib.metadata.version("valbench") == valbench.__version__
     assert STUB.with_name("py.typed").is_file()
 
 
