@@ -121,18 +121,37 @@ PyObject* Guarded(Body body) noexcept {
     return nullptr;
 }
 
-// A text function `name` whose result `give` makes of the text's bytes. The text is read with the
-// GIL held throughout, so nothing can change or free the caller's argument meanwhile; `holds`
-// keeps an encoded copy of a str or a buffer's export.
-template <const char* kName, class Give>
-PyObject* TextFunction(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Give give) {
+// What a text function gives for the text's bytes (and whether a zero byte follows them).
+using Give = PyObject* (*)(std::string_view text, bool terminated);
+
+PyObject* GiveVal(std::string_view text, bool) {
+    return LongDoubleScalar(valbench::val(text)).release().ptr();
+}
+PyObject* GiveVall(std::string_view text, bool) {
+    return PyLong_FromLong(valbench::vall(text));
+}
+PyObject* GiveValf(std::string_view text, bool) {
+    return Float32Scalar(valbench::valf(text)).release().ptr();
+}
+PyObject* GiveVal64(std::string_view text, bool) {
+    return PyLong_FromLongLong(valbench::val64(text));
+}
+PyObject* GiveVorn(std::string_view text, bool terminated) {
+    return PyLong_FromLong(terminated ? valbench::vorn(text.data()) : VornOf(text));
+}
+
+// The text function `kName`. The text is read with the GIL held throughout, so nothing can change
+// or free the caller's argument meanwhile; `holds` keeps an encoded copy of a str or a buffer's
+// export.
+template <const char* kName, Give kGive>
+PyObject* TextFunction(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     return Guarded([&]() -> PyObject* {
         TextArguments parsed;
         if (!ParseTextArguments(kName, args, nargs, kwnames, &parsed)) return nullptr;
         Holds holds;
         const Codec codec = CodecOf(parsed.encoding, kName);
         bool terminated = false;
-        return give(TextOf(parsed.text, codec, holds, kName, -1, &terminated), terminated);
+        return kGive(TextOf(parsed.text, codec, holds, kName, -1, &terminated), terminated);
     });
 }
 
@@ -142,32 +161,6 @@ constexpr char kValf[] = "valf";
 constexpr char kVal64[] = "val64";
 constexpr char kVorn[] = "vorn";
 
-PyObject* Val(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return TextFunction<kVal>(args, nargs, kwnames, [](std::string_view text, bool) {
-        return LongDoubleScalar(valbench::val(text)).release().ptr();
-    });
-}
-PyObject* Vall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return TextFunction<kVall>(args, nargs, kwnames, [](std::string_view text, bool) {
-        return PyLong_FromLong(valbench::vall(text));
-    });
-}
-PyObject* Valf(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return TextFunction<kValf>(args, nargs, kwnames, [](std::string_view text, bool) {
-        return Float32Scalar(valbench::valf(text)).release().ptr();
-    });
-}
-PyObject* Val64(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return TextFunction<kVal64>(args, nargs, kwnames, [](std::string_view text, bool) {
-        return PyLong_FromLongLong(valbench::val64(text));
-    });
-}
-PyObject* Vorn(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    return TextFunction<kVorn>(args, nargs, kwnames, [](std::string_view text, bool terminated) {
-        return PyLong_FromLong(terminated ? valbench::vorn(text.data()) : VornOf(text));
-    });
-}
-
 template <PyObject* (*kFunction)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*)>
 PyCFunction AsMethod() {
     return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(kFunction));
@@ -176,22 +169,22 @@ PyCFunction AsMethod() {
 constexpr int kFastCall = METH_FASTCALL | METH_KEYWORDS;
 
 PyMethodDef kTextFunctions[] = {
-    {"val", AsMethod<Val>(), kFastCall,
+    {"val", AsMethod<TextFunction<kVal, GiveVal>>(), kFastCall,
      "val(text, encoding='ascii')\n--\n\n"
      "The run-time's VAL: the 80-bit value of the longest decimal or &H/&O/&B radix number the "
      "text begins with, as a numpy.longdouble. Never fails: a text that begins with no number "
      "gives 0. The text is bytes or any contiguous byte buffer, or a str encoded by `encoding`."},
-    {"vall", AsMethod<Vall>(), kFastCall,
+    {"vall", AsMethod<TextFunction<kVall, GiveVall>>(), kFastCall,
      "vall(text, encoding='ascii')\n--\n\n"
      "VALL: the decimal digits of the text as a 32-bit integer, wrapping on overflow."},
-    {"valf", AsMethod<Valf>(), kFastCall,
+    {"valf", AsMethod<TextFunction<kValf, GiveValf>>(), kFastCall,
      "valf(text, encoding='ascii')\n--\n\n"
      "VALF: the same scan as vall as a 32-bit float (numpy.float32), rounded after every "
      "digit."},
-    {"val64", AsMethod<Val64>(), kFastCall,
+    {"val64", AsMethod<TextFunction<kVal64, GiveVal64>>(), kFastCall,
      "val64(text, encoding='ascii')\n--\n\n"
      "VAL64: the same scan as vall as a 64-bit integer; out of range -2**63."},
-    {"vorn", AsMethod<Vorn>(), kFastCall,
+    {"vorn", AsMethod<TextFunction<kVorn, GiveVorn>>(), kFastCall,
      "vorn(text, encoding='ascii')\n--\n\n"
      "Vorn: like vall up to the first zero byte, and a minus sign anywhere before the point "
      "counts."},
