@@ -17,6 +17,7 @@
 #include "bench/real_services.h"
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
+#include "platform/simulator.h"
 #include "tests/support/bits.h"
 #include "tools/lab/commands/ab.h"
 #include "tools/lab/commands/compare.h"
@@ -123,6 +124,19 @@ TEST(LabRegistry, AnUnjudgedPlanKeepsEveryCell) {
     EXPECT_TRUE(plan.failures.empty());
     ASSERT_EQ(plan.cells.size(), 3u);
     EXPECT_EQ(plan.cells[1].name, "VALL/27959");
+}
+
+// Outside Valgrind (and in the Windows build) the client requests do nothing, and a simulated
+// worker refuses to run.
+TEST(LabSimulated, OutsideValgrindTheClientRequestsDoNothing) {
+    EXPECT_FALSE(platform::UnderValgrind());
+    platform::StartCounting();
+    platform::StopCounting("cell 0");
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL"}), rows::kVal);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RunSimulatedWorker(plan, 1), 2);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "valbench-lab: a simulated worker runs under callgrind only\n");
 }
 
 // A dump as callgrind writes it at a client request: the counts of its summary by the names of

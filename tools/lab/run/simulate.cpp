@@ -1,5 +1,6 @@
 #include "simulate.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "measure.h"
+#include "platform/console.h"
 #include "platform/simulator.h"
 
 namespace lab {
@@ -177,17 +179,22 @@ bool RunSimulated(const std::string& program, std::vector<std::string> arguments
 
     std::vector<SimulatedCell> cells;
     std::string bad;
+    const bool shown = platform::StandardErrorIsTerminal();
     auto take = [&](const std::string& line) {
         const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
         if (j.is_object() && j.value("type", "") == "simulated" && j.value("index", -1) >= 0 &&
             j.value("index", std::size_t{0}) == cells.size() && j.contains("cell") &&
             j["cell"].is_string()) {
             cells.push_back({j["cell"], j.value("calls", std::size_t{0}), {}});
+            // On a terminal, the cell being counted: a corpus's cells take a second or so each.
+            if (shown)
+                std::fprintf(stderr, "\r%-72.72s", ("counting " + cells.back().name).c_str());
         } else if (bad.empty()) {
             bad = "not a line of the simulated worker: " + line.substr(0, 80);
         }
     };
     const int code = platform::RunUnderValgrind(valgrind, options, program, arguments, take, why);
+    if (shown) std::fprintf(stderr, "\r%72s\r", "");
     bool ok = code == 0 && bad.empty();
     if (!ok) {
         const std::string tail = LogTail(log);
