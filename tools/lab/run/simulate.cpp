@@ -18,7 +18,7 @@ namespace lab {
 
 namespace {
 
-// The lines of a dump that say what it is, then its counts in the order of `events:`.
+// Whether `line` begins with `prefix`, and what follows it.
 bool StartsWith(const std::string& line, const char* prefix, std::string& rest) {
     const std::string p = prefix;
     if (line.compare(0, p.size(), p) != 0) return false;
