@@ -6,6 +6,7 @@
 #include "convert/counted_text.h"
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
+#include "library/engine/float_digits.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -65,18 +66,25 @@ std::int32_t vorn(const char* text) {
     return Vorn(text);
 }
 
-// Whole numbers are written in integer arithmetic, with no x87 state touched. Every other value
-// takes FloatToDigits's x87 steps under the guard; they raise the inexact flag for most values,
-// and the guard clears it: with FNCLEX when the caller's flags were clear (the least a clearing
-// costs, about 160 ticks on the processors measured), by reloading the environment when the
-// caller had flags of its own pending.
+// Whole numbers, and the values whose scaling power is exact (about 10^-10 to 10^44), are
+// written in integer arithmetic, with no x87 state touched. Every other value takes
+// FloatToDigits's x87 steps under the guard; they raise the inexact flag for most values, and the
+// guard clears it: with FNCLEX when the caller's flags were clear (the least a clearing costs,
+// about 160 ticks on the processors measured), by reloading the environment when the caller had
+// flags of its own pending.
 std::string num_to_text(long double value, int digits, bool keep_blank) {
     char buffer[kNumTextRoom];
     const std::uint32_t options = keep_blank ? kKeepBlank : 0;
     std::string_view text = WholeNumberChars(value, digits, options, buffer);
     if (text.empty()) {
-        const x87::CallerState state;
-        text = NumToChars(value, digits, options, buffer);
+        const std::int32_t n = ClampDigits(digits);
+        DigitRecord record;
+        if (engine::ExactFloatToDigits(value, n, record)) {
+            text = DigitsChars(record, n, options, buffer);
+        } else {
+            const x87::CallerState state;
+            text = NumToChars(value, digits, options, buffer);
+        }
     }
     return std::string(text);
 }

@@ -113,6 +113,10 @@ DigitRecord FloatToDigits(long double value, std::int32_t n) {
         --d; // the estimate was one too high (only for some magnitudes below 10^-205)
     }
 
+    return RoundedDigits(negative, i, d, n);
+}
+
+DigitRecord RoundedDigits(bool negative, std::int64_t i, std::int32_t d, std::int32_t n) {
     // The 18 digits straight into the record: one 64-bit division splits i into two 9-digit
     // halves, each written in 32-bit arithmetic. (Gathering them in a buffer first and copying it
     // would read back in one wide load what was just stored in pairs, which stalls.)
@@ -200,12 +204,6 @@ std::int32_t LayOut(const DigitRecord& record, std::int32_t n, char* out) {
 } // namespace
 
 namespace {
-
-std::int32_t ClampDigits(std::int32_t n) {
-    return n == 0 || static_cast<std::uint32_t>(n) >= static_cast<std::uint32_t>(kMaxDigits)
-               ? kMaxDigits
-               : n;
-}
 
 // The blank in the sign position dropped unless the options keep it.
 inline std::string_view Finished(const char* text, std::int32_t len, std::uint32_t options) {
@@ -304,6 +302,12 @@ void NumToText(TempStack& stack, long double value, std::int32_t n, std::uint32_
 std::string_view NumToChars(long double value, std::int32_t n, std::uint32_t options,
                             char (&buffer)[kNumTextRoom]) {
     return WriteNumber(value, n, options, buffer);
+}
+
+std::string_view DigitsChars(const DigitRecord& record, std::int32_t n, std::uint32_t options,
+                             char (&buffer)[kNumTextRoom]) {
+    char* const text = buffer + 17;
+    return Finished(text, LayOut(record, n, text), options);
 }
 
 std::string_view WholeNumberChars(long double value, std::int32_t n, std::uint32_t options,

@@ -29,6 +29,18 @@ struct DigitRecord {
 // N must be 1 .. 18.
 DigitRecord FloatToDigits(long double value, std::int32_t n);
 
+// FloatToDigits's last steps: the record of the 18-digit integer 10^17 <= i < 10^18 with the
+// decimal exponent d (the value is about i x 10^(d - 17)) rounded to N digits by digit N + 1.
+DigitRecord RoundedDigits(bool negative, std::int64_t i, std::int32_t d, std::int32_t n);
+
+// The digit count NumToText uses for the one it is given: 0, and 18 or more compared unsigned
+// (so every negative count), mean 18.
+inline std::int32_t ClampDigits(std::int32_t n) {
+    return n == 0 || static_cast<std::uint32_t>(n) >= static_cast<std::uint32_t>(kMaxDigits)
+               ? kMaxDigits
+               : n;
+}
+
 // Pushes a new owned text on `stack`: the value written with N significant digits (0, and 18 or
 // more compared unsigned, mean 18) and a sign position, "-" or a blank, the blank dropped unless
 // `options` has kKeepBlank. If no storage can be had, the empty text is pushed and error 7 is
@@ -42,6 +54,10 @@ inline constexpr std::size_t kNumTextRoom = 17 + 32;
 // It needs no storage, so it cannot fail.
 std::string_view NumToChars(long double value, std::int32_t n, std::uint32_t options,
                             char (&buffer)[kNumTextRoom]);
+
+// NumToChars's layout of a record made for N digits (N already clamped), into `buffer`.
+std::string_view DigitsChars(const DigitRecord& record, std::int32_t n, std::uint32_t options,
+                             char (&buffer)[kNumTextRoom]);
 
 // NumToChars's text for a nonzero whole number of at most N digits (after the clamping of N), in
 // integer arithmetic alone: no x87 operation, so no setting is needed and no flag raised. The

@@ -2,13 +2,17 @@
 // has: each text the engine takes gets VAL's bits, and raises no x87 flag. The bytes are read
 // from a buffer of exactly their length, so AddressSanitizer sees any read past the end. Then a
 // decimal built from the bytes (1 to 22 digits, a point anywhere, an exponent that puts k
-// around the edge of the exact powers), which the engine mostly takes.
+// around the edge of the exact powers), which the engine mostly takes. And num_to_text's digits
+// in integer arithmetic against NumToText's.
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "fuzz_support.h"
 #include "library/engine/engine.h"
+#include "library/engine/float_digits.h"
+#include "runtime/num_to_text.h"
 #include "runtime/val.h"
 
 using namespace valbench;
@@ -39,8 +43,33 @@ void Compare(const char* data, std::size_t size) {
 
 } // namespace
 
+// num_to_text's integer digits against NumToChars: the first ten bytes as an 80-bit pattern
+// (its exponent pulled into the range of the exact powers half the time), the next as N.
+void CompareDigits(const std::uint8_t* data, std::size_t size) {
+    if (size < 11) return;
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, data, 8);
+    std::memcpy(&signExponent, data + 8, 2);
+    if ((data[10] & 0x80) != 0) {
+        signExponent = static_cast<std::uint16_t>((signExponent & 0x8000) |
+                                                  (16383 - 33 + (signExponent & 0x7FFF) % 175));
+    }
+    const long double value = x87::FromBits(signExponent, significand);
+    const std::int32_t n = ClampDigits(data[10] % 19);
+    x87::ClearExceptionFlags();
+    DigitRecord record;
+    const bool taken = engine::ExactFloatToDigits(value, n, record);
+    FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
+    if (!taken) return;
+    char ours[kNumTextRoom], theirs[kNumTextRoom];
+    FUZZ_CHECK(DigitsChars(record, n, kKeepBlank, ours) ==
+               NumToChars(value, n, kKeepBlank, theirs));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnsureStandingControlWord();
+    CompareDigits(data, size);
     {
         const std::vector<char> exact(data, data + size);
         Compare(exact.data(), exact.size());

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "library/engine/engine.h"
+#include "library/engine/float_digits.h"
+#include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
 #include "valbench/valbench.h"
@@ -222,6 +224,67 @@ TEST_F(EngineTest, TheEngineRaisesNoFlagUnderAnyControlWord) {
                 EXPECT_EQ(bits.signExponent, c.signExponent) << text;
                 EXPECT_EQ(bits.significand, c.significand) << text;
             }
+        }
+    }
+}
+
+// num_to_text's digits in integer arithmetic: FloatToDigits's record at every digit count, for
+// values whose scaling power is exact, among them ties of the digit rounding and values whose
+// 18 digits round up past a power of ten; and the values beyond those powers left to it.
+TEST(EngineDigits, ExactDigitsAreFloatToDigitsRecordsAndRaiseNoFlag) {
+    x87::LoadStandingControlWord();
+    const long double third = 1.0L / 3.0L, twoThirds = 2.0L / 3.0L;
+    const long double sum = static_cast<long double>(0.1 + 0.2);
+    struct Value {
+        long double value;
+        bool taken;
+    };
+    const Value values[] = {
+        {1.5L, true},
+        {-1.5L, true},
+        {0.5L, true},
+        {0.001L, true},
+        {12345678.9L, true},
+        {third, true},
+        {twoThirds, true},
+        {sum, true},
+        {3.14159265358979323846L, true},
+        {9.9999999999999999L, true},
+        {1.0000000000000056L, true},
+        {999999999999999.5L, true},
+        {123456789012345678.0L, true},
+        {0.1L, true},
+        {1e-9L, true},
+        {1e-10L, false},
+        {1e44L, true},
+        {1.5e-14L, false},
+        {1e100L, false},
+        {0.0L, false},
+        {-0.0L, false},
+    };
+    std::vector<Value> all(std::begin(values), std::end(values));
+    // And 4,000 of random bits from 2^-33 to 2^141, where the rounding of y to an integer meets
+    // its ties (a few in a thousand of these records).
+    std::uint64_t state = 1;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const auto exponent = static_cast<std::uint16_t>(16383 - 33 + i % 175);
+        all.push_back({x87::FromBits(exponent, state | (std::uint64_t{1} << 63)), true});
+    }
+    for (const Value& v : all) {
+        for (std::int32_t n = 1; n <= kMaxDigits; ++n) {
+            SCOPED_TRACE(::testing::Message() << static_cast<double>(v.value) << ", " << n);
+            DigitRecord ours;
+            x87::ClearExceptionFlags();
+            const bool taken = engine::ExactFloatToDigits(v.value, n, ours);
+            EXPECT_EQ(x87::ReadStatusWord() & x87::kExceptionFlags, 0);
+            EXPECT_EQ(taken, v.taken);
+            if (!taken) continue;
+            const DigitRecord due = FloatToDigits(v.value, n);
+            EXPECT_EQ(ours.negative, due.negative);
+            EXPECT_EQ(std::string(ours.digits, static_cast<std::size_t>(n)),
+                      std::string(due.digits, static_cast<std::size_t>(n)));
+            EXPECT_EQ(ours.exponent, due.exponent);
         }
     }
 }

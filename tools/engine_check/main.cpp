@@ -4,8 +4,9 @@
 //
 //   valbench-engine-check [COUNT] [SEED]      (default 10,000,000 texts, seed 1)
 //
-// Prints one line per path: texts, taken by the engine, left to VAL, wrong; exit 1 on any wrong
-// bit or raised flag (the first few texts shown), 0 otherwise.
+// Prints one line per path: texts, taken by the engine, left to VAL, wrong; then the same for
+// num_to_text's digits against NumToText on the texts' values. Exit 1 on any wrong bit or text or
+// raised flag (the first few shown), 0 otherwise.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "library/engine/engine.h"
+#include "library/engine/float_digits.h"
+#include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
 #include "shapes.h"
@@ -55,6 +58,46 @@ Tally Check(engine::Path path, std::uint64_t count, std::uint64_t seed) {
     return tally;
 }
 
+// num_to_text's integer digits against NumToChars on the values of the texts above and, every
+// other time, on a value of random bits between about 10^-12 and 10^46, at every digit count 1
+// to 18 in turn.
+Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
+    Tally tally;
+    check::Shapes shapes(seed);
+    std::string text;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        shapes.Next(text);
+        long double value = ValOfBytes(text.data(), text.size());
+        if (i % 2 == 1) {
+            std::uint64_t bits = 0;
+            for (const char ch : text)
+                bits = bits * 0x100000001B3ull ^ static_cast<unsigned char>(ch);
+            bits = (bits ^ (bits >> 29)) * 0xBF58476D1CE4E5B9ull;
+            const auto exponent = static_cast<std::uint16_t>(16383 - 40 + (i / 2) % 195);
+            value = x87::FromBits(exponent, bits | (std::uint64_t{1} << 63));
+        }
+        const auto n = static_cast<std::int32_t>(1 + i % 18);
+        ++tally.texts;
+        x87::ClearExceptionFlags();
+        DigitRecord record;
+        const bool taken = engine::ExactFloatToDigits(value, n, record);
+        const std::uint16_t raised = x87::ReadStatusWord() & x87::kExceptionFlags;
+        if (raised != 0 && tally.flagged++ < 5) {
+            std::printf("  flag %02X raised on %s\n", raised, text.c_str());
+        }
+        if (!taken) continue;
+        ++tally.taken;
+        char ours[kNumTextRoom], theirs[kNumTextRoom];
+        const std::string_view a = DigitsChars(record, n, kKeepBlank, ours);
+        const std::string_view b = NumToChars(value, n, kKeepBlank, theirs);
+        if (a != b && tally.wrong++ < 10) {
+            std::printf("  %s, %d digits: engine \"%.*s\", NumToText \"%.*s\"\n", text.c_str(), n,
+                        static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
+        }
+    }
+    return tally;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -72,5 +115,10 @@ int main(int argc, char** argv) {
                     t.texts - t.taken, t.wrong, t.flagged);
         ok = ok && t.wrong == 0 && t.flagged == 0;
     }
+    const Tally t = CheckDigits(count, seed);
+    std::printf("digits   values %" PRIu64 ", taken by the engine %" PRIu64
+                ", left to NumToText %" PRIu64 ", wrong %" PRIu64 ", flags raised %" PRIu64 "\n",
+                t.texts, t.taken, t.texts - t.taken, t.wrong, t.flagged);
+    ok = ok && t.wrong == 0 && t.flagged == 0;
     return ok ? 0 : 1;
 }

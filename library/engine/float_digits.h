@@ -1,0 +1,73 @@
+// FloatToDigits's digit record in integer arithmetic, for the values whose scaling power is
+// exact (|17 - D| <= 27, about 10^-10 to 10^44): the same steps on the same numbers, so the same
+// record, with no x87 operation and so no flag raised.
+//
+// The run-time's steps: D from a 16-bit estimate of log10 2; y = x x 10^(17 - D) rounded once to
+// the 64-bit significand (the power is exact); i = y rounded to an integer, ties to even; a tenth
+// taken when i has 19 digits, one step back when it has 17. Here y is NearestExtended of the
+// significand and the power, scaled by the exponent's power of two (exact), and its rounding to
+// an integer is done on its bits.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "nearest_extended.h"
+#include "runtime/num_to_text.h"
+
+namespace valbench::engine {
+
+// i = y rounded to an integer, ties to even, for y = significand x 2^(exponent - 63) below 2^63.
+inline std::int64_t NearestInteger(std::uint64_t significand, std::int32_t exponent) {
+    if (exponent < -1) return 0; // below 1/2
+    if (exponent == -1) {        // from 1/2 up to 1: exactly 1/2 is even 0
+        return significand > (std::uint64_t{1} << 63) ? 1 : 0;
+    }
+    const std::int32_t shift = 63 - exponent; // 1 .. 63
+    const std::uint64_t whole = significand >> shift;
+    const std::uint64_t rest = significand << (64 - shift); // the fraction, as a part of 2^64
+    constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
+    return static_cast<std::int64_t>(whole +
+                                     (rest > kHalf || (rest == kHalf && (whole & 1) != 0) ? 1 : 0));
+}
+
+// The record FloatToDigits(value, n) gives, n already clamped; false, and the record unset, for
+// zeros, denormals, infinities, NaNs, unnormals and every value whose power is not exact.
+inline bool ExactFloatToDigits(long double value, std::int32_t n, DigitRecord& record) {
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, &value, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+    const std::int32_t f = signExponent & 0x7FFF;
+    if (f == 0 || f == 0x7FFF || (significand >> 63) == 0) return false;
+    const std::int32_t e2 = f - kExponentBias;
+    std::int32_t d = (e2 * 19728) >> 16; // as the run-time estimates it
+    constexpr std::int64_t kTenTo17 = 100000000000000000;
+    constexpr std::int64_t kTenTo18 = 1000000000000000000;
+    std::int64_t i = 0;
+    for (int pass = 0; pass < 2; ++pass) { // a second pass only when D was one too high
+        const std::int32_t s = 17 - d;
+        if (s < -kLargestPower || s > kLargestPower) return false;
+        const Extended y = NearestExtended(significand, s, false);
+        const std::int32_t exponent = (y.signExponent & 0x7FFF) - kExponentBias + e2 - 63;
+        if (exponent >= 63)
+            return false; // y >= 2^63: D one too low, which the run-time's
+                          // other branch handles (never for these powers)
+        i = NearestInteger(y.significand, exponent);
+        if (i >= kTenTo18) {
+            // As the run-time does it: i / 10 with the tenths rounding once, ties to even.
+            const auto u = static_cast<std::uint64_t>(i);
+            const std::uint64_t q = u / 10, r = u % 10;
+            i = static_cast<std::int64_t>(q + (r > 5 || (r == 5 && (q & 1) != 0) ? 1 : 0));
+            ++d;
+        }
+        if (i >= kTenTo17) {
+            record = RoundedDigits((signExponent & 0x8000) != 0, i, d, n);
+            return true;
+        }
+        --d;
+    }
+    return false;
+}
+
+} // namespace valbench::engine
