@@ -639,6 +639,50 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
 }
 
+// A baseline is the subject of that name, however the name was made: a copy built at run time
+// gives every reading cell the same baseline as the row's own name object.
+TEST(LabPlan, ABaselineIsFoundByItsNamesValue) {
+    const std::string name = "VAL";
+    for (const char* baseline : {rows::kVal, name.c_str()}) {
+        const Plan plan = MakePlan({TextSet("27959")}, All(), baseline);
+        for (const Cell& cell : plan.cells) {
+            ASSERT_GE(cell.baseline, 0) << cell.name;
+            const std::string due =
+                cell.subject->direction == Direction::kWrites ? "NumToText" : "VAL";
+            EXPECT_EQ(plan.cells[static_cast<std::size_t>(cell.baseline)].subject->name, due)
+                << cell.name;
+        }
+    }
+}
+
+// A plan's digest is the same for the same options and another for other cells or other
+// inputs; a worker says its plan's in its first line, and the parent takes no figure from a
+// worker whose plan is not its own.
+TEST(LabPlan, AWorkerOfAnotherPlanIsRefused) {
+    auto planOf = [](const char* text, std::initializer_list<const char*> subjects) {
+        return PlanDigest(MakePlan({TextSet(text)}, Named(subjects), rows::kVal));
+    };
+    const std::string digest = planOf("27959", {"VAL", "VALL"});
+    EXPECT_EQ(digest.size(), 16u);
+    EXPECT_EQ(planOf("27959", {"VAL", "VALL"}), digest);
+    EXPECT_NE(planOf("27958", {"VAL", "VALL"}), digest);
+    EXPECT_NE(planOf("27959", {"VAL", "Vorn"}), digest);
+    EXPECT_NE(planOf("27959", {"VALL", "VAL"}), digest); // the same cells at other indices
+
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
+    testing::internal::CaptureStdout();
+    RunWorker(plan, WorkerOptions{.seconds = 0, .processes = 1, .noCounters = true}, 0);
+    std::istringstream lines(testing::internal::GetCapturedStdout());
+    Gathered g;
+    std::string line, why;
+    while (std::getline(lines, line)) ASSERT_TRUE(ReadWorkerLine(line, g, why)) << why;
+    ASSERT_EQ(g.workers.size(), 1u);
+    EXPECT_EQ(g.workers[0].plan, digest);
+    EXPECT_TRUE(SamePlan(g, digest, why)) << why;
+    EXPECT_FALSE(SamePlan(g, planOf("27958", {"VAL", "VALL"}), why));
+    EXPECT_EQ(why.find("planned other cells than this run (plan " + digest), 0u) << why;
+}
+
 // A warning about many cells names ten of them and counts the rest: one line a reader can read,
 // however many cells a run has.
 TEST(LabSummary, AWarningNamesTenCellsAndCountsTheRest) {

@@ -494,7 +494,8 @@ int RunLab(const Options& o, const Plan& plan, const std::string& label, const s
         }
     } else {
         // The workers get the same options, --quick included, and so make the same plan.
-        if (!plan.cells.empty() && !RunWorkers(o.run, arguments, gathered)) return kExitWorker;
+        if (!plan.cells.empty() && !RunWorkers(o.run, arguments, PlanDigest(plan), gathered))
+            return kExitWorker;
         if (!plan.cells.empty()) context.processes = static_cast<int>(gathered.workers.size());
         report = Summarise(plan, gathered, context);
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include "platform/process.h"
 #include "tools/lab/verdict/verdict.h"
@@ -42,12 +43,12 @@ std::vector<std::string> GoalSubjects() {
 
 std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered, int processes,
                                       std::uint64_t seed) {
-    // The cell of a subject on a goal's input set: by the registry row's name object and the set's
-    // place in the plan.
-    auto find = [&](const char* subject, GoalInputs inputs) {
+    // The cell of a subject on a goal's input set: by the subject's name (its value, not where a
+    // copy of it lies) and the set's place in the plan.
+    auto find = [&](std::string_view subject, GoalInputs inputs) {
         for (std::size_t i = 0; i < plan.cells.size(); ++i) {
             const Cell& cell = plan.cells[i];
-            if (cell.subject->name == subject && cell.set == static_cast<std::size_t>(inputs)) {
+            if (subject == cell.subject->name && cell.set == static_cast<std::size_t>(inputs)) {
                 return static_cast<int>(i);
             }
         }

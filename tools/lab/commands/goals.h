@@ -21,8 +21,8 @@ enum class GoalInputs {
     kMoney,       //
 };
 
-// Subjects are the registry's own name objects, so a goal names a row, not a string that must
-// match one.
+// Subjects are the registry rows' names (rows::), compared by their value, so a goal names a
+// row whatever copy of the name it holds.
 struct GoalSpec {
     const char* name;
     const char* ours;

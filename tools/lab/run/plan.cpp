@@ -1,7 +1,12 @@
 #include "plan.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string_view>
+
+#include "tools/lab/stats/random.h"
 
 using namespace valbench;
 
@@ -125,10 +130,11 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
             if (correct) plan.cells.push_back(std::move(cell));
         }
     }
-    // Baselines: the same set's cell of the baseline subject, or of NumToText for writers; the
-    // rows' name objects are the subjects' identities.
+    // Baselines: the same set's cell of the baseline subject, or of NumToText for writers, found
+    // by the name's value: a name built at run time (std::string("VAL").c_str()) is the same
+    // subject as the row's own.
     for (Cell& cell : plan.cells) {
-        const char* want =
+        const std::string_view want =
             cell.subject->direction == Direction::kWrites ? rows::kNumToText : baseline;
         for (std::size_t j = 0; j < plan.cells.size(); ++j) {
             if (plan.cells[j].set == cell.set && want == plan.cells[j].subject->name) {
@@ -137,6 +143,27 @@ Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& sub
         }
     }
     return plan;
+}
+
+std::string PlanDigest(const Plan& plan) {
+    std::string said;
+    auto number = [&](long double v) {
+        char bits[sizeof v];
+        std::memcpy(bits, &v, sizeof v);
+        said.append(bits, 10); // the 80 bits of the value, not the padding after them
+    };
+    for (const InputSet& set : plan.sets) {
+        said += set.Name() + '\n';
+        for (const Input& in : set.inputs) said += in.text + '\n';
+        for (const Input& in : set.numbers) number(in.value);
+    }
+    for (const Cell& cell : plan.cells) {
+        said += cell.name + ' ' + std::to_string(cell.set) + ' ' + std::to_string(cell.baseline) +
+                ' ' + std::to_string(cell.Data().Calls()) + (cell.cold ? " cold\n" : " hot\n");
+    }
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(SeedOf(said)));
+    return digest;
 }
 
 } // namespace lab

@@ -62,14 +62,19 @@ struct Plan {
     std::vector<std::string> skipped; // subject/set pairs with no input of their kind
 };
 
-// Ratios of reading subjects go to the subject named `baseline` (a registry row's own name
-// object: rows::kVal unless asked otherwise), of writing subjects to NumToText, always on the
-// same input set. Every subject's answers are checked, and a subject with a wrong one is not
+// Ratios of reading subjects go to the subject named `baseline` (rows::kVal unless asked
+// otherwise; any copy of the name will do), of writing subjects to NumToText, always on the same
+// input set. Every subject's answers are checked, and a subject with a wrong one is not
 // timed; a plan made kUnjudged checks none (for a worker under a simulator, whose arithmetic is
 // not the machine's: its parent has checked them natively).
 enum class Answers { kChecked, kUnjudged };
 Plan MakePlan(std::vector<InputSet> sets, const std::vector<const Subject*>& subjects,
               const char* baseline, Answers answers = Answers::kChecked);
+
+// What identifies a plan: its cells (name, set, baseline, block) and every input they read, as
+// 16 hexadecimal digits. Each worker says its plan's digest in its first line, and the parent
+// takes no figure from a worker whose plan is not its own (a cell is known by its index).
+std::string PlanDigest(const Plan& plan);
 
 // The input sets of an ordinary run: one text repeated (named by its first bytes; the writers
 // write its value, and sit it out when it has none they can write), or a corpus, whose writers

@@ -9,7 +9,8 @@ namespace lab {
 std::string WorkerLine(const WorkerInfo& info) {
     return nlohmann::json{{"type", "worker"},     {"worker", info.worker},
                           {"tsc_hz", info.tscHz}, {"counters", info.counters},
-                          {"why", info.why},      {"tick_step", info.tickStep}}
+                          {"why", info.why},      {"tick_step", info.tickStep},
+                          {"plan", info.plan}}
         .dump();
 }
 
@@ -41,7 +42,8 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
                                           .tscHz = j.value("tsc_hz", 0.0),
                                           .counters = j.value("counters", false),
                                           .why = j.value("why", ""),
-                                          .tickStep = j.value("tick_step", 1.0)});
+                                          .tickStep = j.value("tick_step", 1.0),
+                                          .plan = j.value("plan", "")});
         return true;
     }
     into.rounds.push_back(Round{.worker = j.value("worker", 0),

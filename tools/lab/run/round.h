@@ -13,6 +13,7 @@ struct WorkerInfo {
     bool counters = false; // the core's counters could be read
     std::string why{};     // why not
     double tickStep = 1;   // the time-stamp counter's step, in ticks (MeasureTickStep)
+    std::string plan{};    // the digest of the worker's plan (PlanDigest)
 };
 
 struct Round {

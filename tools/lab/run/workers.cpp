@@ -42,10 +42,11 @@ bool StepNumber(const std::string& line, const std::string& step, int& n) {
 
 // A worker's start: the counter's rate and step, the core's counters opened if they can be, and
 // the worker line that says so (not yet flushed).
-WorkerInfo StartWorker(const WorkerOptions& o, int worker) {
+WorkerInfo StartWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     WorkerInfo info{.worker = worker,
                     .tscHz = MeasureTscHz<RealServices>(20),
-                    .tickStep = MeasureTickStep<RealServices>()};
+                    .tickStep = MeasureTickStep<RealServices>(),
+                    .plan = PlanDigest(plan)};
     info.counters = !o.noCounters && platform::OpenCoreCounters(info.why);
     if (o.noCounters) info.why = "turned off (--no-counters)";
     std::cout << WorkerLine(info) << "\n";
@@ -57,7 +58,7 @@ WorkerInfo StartWorker(const WorkerOptions& o, int worker) {
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     // The share of the time counts from here: the probes and the warm-up are part of it.
     const Clock::time_point start = Clock::now();
-    const WorkerInfo info = StartWorker(o, worker);
+    const WorkerInfo info = StartWorker(plan, o, worker);
     std::cout << std::flush;
     const double share = o.seconds / o.processes;
     const Canary canary;
@@ -80,7 +81,7 @@ int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker) {
                   << "\n";
         return kExitUsage;
     }
-    const WorkerInfo info = StartWorker(o, worker);
+    const WorkerInfo info = StartWorker(plan, o, worker);
     const Canary canary;
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
     std::cout << kPacedReady << "\n" << std::flush;
@@ -149,8 +150,18 @@ bool RunWorkerProcess(const std::string& program, std::vector<std::string> argum
     return false;
 }
 
+bool SamePlan(const Gathered& gathered, const std::string& digest, std::string& why) {
+    for (const WorkerInfo& w : gathered.workers) {
+        if (w.plan == digest) continue;
+        why = "planned other cells than this run (plan " + (w.plan.empty() ? "unsaid" : w.plan) +
+              ", not " + digest + ")";
+        return false;
+    }
+    return true;
+}
+
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
-                Gathered& gathered) {
+                const std::string& planDigest, Gathered& gathered) {
     const Progress progress(o.seconds);
     const Clock::time_point start = Clock::now();
     // One after another: side by side they would disturb each other.
@@ -161,7 +172,8 @@ bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& argument
             break;
         std::string why;
         if (!RunWorkerProcess(
-                "", arguments, w, gathered, [&] { progress.Show(); }, why)) {
+                "", arguments, w, gathered, [&] { progress.Show(); }, why) ||
+            !SamePlan(gathered, planDigest, why)) {
             progress.Done();
             std::cerr << "valbench-lab: worker " << w << " failed (" << why << ")\n";
             return false;

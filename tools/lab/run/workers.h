@@ -74,11 +74,15 @@ bool RunWorkerProcess(const std::string& program, std::vector<std::string> argum
 // plan) one after another, gathers their rounds, shows a progress bar on a terminal. It starts
 // no further worker once another, as long as those before, would end the run beyond its time
 // (with kTimeSlack: each worker's share does not hold the start of its process);
-// but it runs kMinWorkers at least. false, with the message printed, when a worker fails.
+// but it runs kMinWorkers at least. false, with the message printed, when a worker fails or
+// says another plan than `planDigest` (PlanDigest of the parent's).
 inline constexpr int kMinWorkers = 2;
 inline constexpr double kTimeSlack = 1.15; // how far beyond its time a run may go
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
-                Gathered& gathered);
+                const std::string& planDigest, Gathered& gathered);
+// Whether every gathered worker said the plan of `digest`; false, with `why`, for the first
+// that did not.
+bool SamePlan(const Gathered& gathered, const std::string& digest, std::string& why);
 
 // The bar on standard error when it is a terminal: the share of `seconds` gone since `start`.
 class Progress {
