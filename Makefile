@@ -5,7 +5,7 @@
 #               under TSan, a short run of each fuzz target, and the Windows suite under Wine
 #   make fuzz   each fuzz target for FUZZ_SECONDS (default 60) seconds
 #   make format rewrite every tracked C++ file as clang-format 14 writes it (make test checks it)
-#   make lab-docs  the README's lab table and docs/lab-*.svg again, from runs of this commit
+#   make lab-docs  docs/lab.md's lab table and docs/lab-*.svg again, from runs of this commit
 #   make dist   the packages: build/native/dist/valbench_VERSION_amd64.deb,
 #               build/win32/dist/valbench-VERSION-win32.zip, and the source tarball
 #               build/native/dist/valbench-VERSION.tar.gz (VERSION: the one in CMakeLists.txt)
