@@ -161,6 +161,15 @@ if [ "$platform" = native ]; then # a Windows program sees no FIFO
     'timeout 60 $L compare good.json fifo.json'
 fi
 
+# A command line a user mistyped, said in words: the option meant, the range a number must be in.
+case_ "an unknown option" 2 "unknown option --tim (did you mean --time?)" '$L --tim 1'
+case_ "the version's letter in lower case" 2 "unknown option -v (did you mean -V?)" '$L -v'
+case_ "an option like none" 2 "unknown option --frobnicate (see --help)" '$L --frobnicate'
+case_ "a time that is no number" 2 "--time: a number from 0.05 to 3600, not abc" '$L --time abc'
+case_ "a time beyond the range" 2 "--time: a number from 0.05 to 3600, not 4000" '$L --time 4000'
+case_ "processes that are no whole number" 2 "--processes: a whole number from 1 to 100, not 2.5" \
+  '$L --processes 2.5'
+case_ "-V, the version" 0 "" '[ "$($L -V)" = "$($L --version)" ] && $L -V | grep -q "^valbench-lab "'
 # ab: the build against itself, briefly: a row per cell, both sides' runs written. Two builds that
 # plan other cells, or a build that is not there, are refused before anything is measured.
 case_ "ab of a build against itself" 0 "" \
@@ -169,7 +178,7 @@ case_ "ab of a build against itself" 0 "" \
    grep -q "^VALL/27959 .*\(no change\|faster\|slower\)" out &&
    python3 -c "$VALID_JSON" old.json new.json &&
    grep -q "\"run_type\": \"iteration\"" old.json'
-case_ "ab of a build that is not there" 2 "cannot read the plan of nowhere" \
+case_ "ab of a build that is not there" 2 "cannot run nowhere" \
   '$L ab nowhere "$E" $Q'
 # ab's paced worker takes the steps of its protocol and nothing else: one answer a step, and a
 # step out of place (a cell before its round or after its end, a cell the plan has not, round 0,
@@ -186,6 +195,14 @@ for steps in "cell 0" "round 1\ncell 2" "round 0" "end" "round 1\nend\ncell 0" "
     'printf "'"$steps"'\n" | $L '"$paced"
 done
 if [ "$platform" = native ]; then # a script stands for another build, one with other cells
+  printf '#!/bin/sh\n' >silent && printf '#!/bin/sh\necho "other 1.0"\n' >other-program
+  chmod +x silent other-program
+  case_ "ab of a program that is no lab" 2 \
+    "./silent is not a valbench-lab executable (its --version says nothing)" \
+    '$L ab ./silent ./silent $Q'
+  case_ "ab of another program" 2 \
+    "./other-program is not a valbench-lab executable (its --version says \"other 1.0\")" \
+    '$L ab "$E" ./other-program $Q' 
   printf '#!/bin/sh\nexec "%s" --corpus ints "$@"\n' "${lab[${#lab[@]}-1]}" >other-build
   chmod +x other-build
   case_ "ab of builds that plan other cells" 2 "./other-build plans other cells: cell 1 is VAL/ints there and VAL/27959 here" \

@@ -15,6 +15,7 @@
 #include "tests/support/bits.h"
 #include "tools/valconv/batch.h"
 #include "tools/valconv/cli.h"
+#include "valbench/valbench.h"
 
 using namespace valbench;
 
@@ -95,6 +96,36 @@ TEST(ValconvCommand, ErrorsAreOneLineAndExitCode2) {
     }
 }
 
+// A mistyped option is named with the one meant, when one is near.
+TEST(ValconvCommand, UnknownOptionsAreSaidWithTheNearestOne) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* err;
+    };
+    const Case cases[] = {
+        {{"--hx", "val", "1"}, "valconv: unknown option --hx (did you mean --hex?)\n"},
+        {{"--bacth"}, "valconv: unknown option --bacth (did you mean --batch?)\n"},
+        {{"-v"}, "valconv: unknown option -v (did you mean -V?)\n"},
+        {{"--verison"}, "valconv: unknown option --verison (did you mean --version?)\n"},
+        {{"--frobnicate", "val", "1"}, "valconv: unknown option --frobnicate (see --help)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        const Outcome r = Valconv(c.args);
+        EXPECT_EQ(r.code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(ValconvCommand, VersionUnderBothNames) {
+    for (const char* option : {"-V", "--version"}) {
+        const Outcome r = Valconv({option});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_EQ(r.out, std::string("valconv ") + valbench::version() + "\n");
+    }
+}
+
 // A stream whose every write fails, as a full disk or a closed descriptor makes it.
 class FailingBuffer : public std::streambuf {
   protected:
@@ -128,7 +159,7 @@ TEST(ValconvCommand, HelpExplainsEveryOperation) {
         EXPECT_NE(r.out.find("\n  valconv " + std::string(op) + " "), std::string::npos) << op;
     }
     // Each option once: one block, not a hand-written one and a generated one.
-    for (const char* option : {"--hex ", "--batch ", "--version ", "-h, --help "}) {
+    for (const char* option : {"--hex ", "--batch ", "-V, --version ", "-h, --help "}) {
         const std::size_t at = r.out.find("\n  " + std::string(option));
         EXPECT_NE(at, std::string::npos) << option;
         EXPECT_EQ(r.out.find("  " + std::string(option), at + 2), std::string::npos) << option;

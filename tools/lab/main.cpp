@@ -23,6 +23,7 @@
 #include "platform/machine.h"
 #include "platform/simulator.h"
 #include "runtime/x87.h"
+#include "tools/cli/words.h"
 #include "tools/lab/commands/ab.h"
 #include "tools/lab/commands/compare.h"
 #include "tools/lab/commands/goals.h"
@@ -198,14 +199,14 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
                    "subject the ratios are taken to (default " + o.baseline + ")");
     app.add_option("--time", o.run.seconds,
                    "seconds for the whole run (default " + Number(defaults.seconds) + ")")
-        ->check(CLI::Range(0.05, 3600.0));
+        ->check(cli::NumberFrom(0.05, 3600.0));
     app.add_flag("--quick", o.quick,
                  std::to_string(kQuickProcesses) +
                      " processes of the fewest rounds (a warm-up and " +
                      std::to_string(kMinWorkerRounds) + "): a few seconds");
     app.add_option("--processes", o.run.processes,
                    "worker processes (default " + std::to_string(defaults.processes) + ")")
-        ->check(CLI::Range(1, 100));
+        ->check(cli::NumberFrom(1, 100, true));
     app.add_option("--seed", o.run.seed,
                    "seed of the round orders, the samples and the intervals (default " +
                        std::to_string(defaults.seed) + ")");
@@ -234,7 +235,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
         ->group("");
     bool version = false;
     app.add_flag("--list", o.list, "list the subjects");
-    app.add_flag("--version", version, "print the version");
+    app.add_flag("-V,--version", version, "print the version");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -242,7 +243,7 @@ bool ParseOptions(int argc, char** argv, Options& o, int& code) {
         code = Finish(kExitOk);
         return false;
     } catch (const CLI::ParseError& e) {
-        std::cerr << "valbench-lab: " << e.what() << "\n";
+        std::cerr << "valbench-lab: " << cli::Refusal(app, e, argc, argv) << "\n";
         code = kExitUsage;
         return false;
     }

@@ -10,6 +10,7 @@
 
 #include "batch.h"
 #include "platform/console.h"
+#include "tools/cli/words.h"
 
 using namespace valbench;
 
@@ -36,7 +37,7 @@ constexpr const char* kDescription =
     "  --batch                  the line protocol on standard input (valconv --batch < FILE;\n"
     "                           see valconv(1)); its lines always give the bytes in hex, so it\n"
     "                           takes no --hex\n"
-    "  --version                the version\n"
+    "  -V, --version            the version\n"
     "  -h, --help               this text\n"
     "\n"
     "Results that look like faults and are the run-time's rules:\n"
@@ -104,7 +105,7 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
     bool hex = false, batch = false, showVersion = false;
     app.add_flag("--hex", hex, "each TEXT is hex digits, two per byte");
     app.add_flag("--batch", batch, "read the line protocol from standard input");
-    app.add_flag("--version", showVersion, "print the version");
+    app.add_flag("-V,--version", showVersion, "print the version");
     for (const OperationRow& row : kOperations) app.add_subcommand(row.name, row.help);
     app.require_subcommand(0, 1);
 
@@ -126,7 +127,7 @@ int RunValconv(int argc, const char* const* argv, std::ostream& out, std::ostrea
             return Usage(err, "unknown operation '" + std::string(argv[operation]) +
                                   "' (val, vall, valf, val64, vorn or str; valconv --help)");
         }
-        return Usage(err, e.what());
+        return Usage(err, cli::Refusal(app, e, parsed, argv));
     }
 
     if (showVersion) {

@@ -156,9 +156,22 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
 
 } // namespace
 
-// What an executable plans for these options: its cells, one a line ("--print-plan").
+// What an executable plans for these options: its cells, one a line ("--print-plan"). It must
+// be a lab first, as its --version says: another program could print anything for the plan.
 bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
             std::vector<std::string>& cells, std::string& why) {
+    std::vector<std::string> said;
+    const int version = platform::RunReadingLines(
+        lab, {"--version"}, [&](const std::string& line) { said.push_back(line); }, why);
+    if (version == -1) {
+        why = "cannot run " + lab + " (" + why + ")";
+        return false;
+    }
+    if (version != 0 || said.empty() || said[0].rfind("valbench-lab ", 0) != 0) {
+        why = lab + " is not a valbench-lab executable (its --version " +
+              (said.empty() ? std::string("says nothing") : "says \"" + said[0] + "\"") + ")";
+        return false;
+    }
     arguments.push_back("--print-plan");
     const int code = platform::RunReadingLines(
         lab, arguments, [&](const std::string& line) { cells.push_back(line); }, why);
