@@ -5,7 +5,7 @@
 #   cpack (in the build folder)          valbench_1.0.0_amd64.deb and python3-valbench natively,
 #                                        valbench-1.0.0-win32.zip and -win32-dev.zip from the
 #                                        Windows build
-# What Debian alone wants (the copyright file, its changelog, the lintian overrides) is in
+# What Debian alone wants (the copyright file and its changelog) is in
 # components that only the .deb asks for (EXCLUDE_FROM_ALL): a plain install leaves them out.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
