@@ -209,8 +209,8 @@ if [ "$platform" = native ]; then # a script stands for another build, one with 
     '$L ab "$E" ./other-build $Q --subjects VAL'
   # Stand-ins for a build whose worker stalls, or writes bytes that are no protocol line (a
   # terminal's escapes among them): ab stops it, names it, exits 3, and shows the bytes escaped.
-  # Each plans as the real build does.
-  plan_as_real='case " $* " in *" --print-plan "*) exec "'"${lab[${#lab[@]}-1]}"'" "$@";; esac'
+  # Each says its version and plans as the real build does.
+  plan_as_real='case " $* " in *" --print-plan "* | *" --version "*) exec "'"${lab[${#lab[@]}-1]}"'" "$@";; esac'
   printf '#!/bin/sh\n%s\nexec sleep 300\n' "$plan_as_real" >stalled-build
   printf '#!/bin/sh\n%s\nprintf "\\033]0;oops\\007\\n"\nexec sleep 300\n' "$plan_as_real" >garbage-build
   chmod +x stalled-build garbage-build
