@@ -201,6 +201,41 @@ TEST(LabRun, AMeasuredRoundHasEveryCellAndAClockFactor) {
     EXPECT_GT(r.canary, 0);
 }
 
+// The clock probe on a scripted counter: ticks per core cycle are the difference of the fastest
+// long and short chains over the 20,000 additions between them, whatever the readings' own cost
+// and the slower tries; a counter that shows no difference gives the stated 1.
+TEST(LabRun, TheClockProbeGivesTheScriptedCountersRate) {
+    struct Case {
+        const char* name;
+        double factor;      // ticks per core cycle the script shows
+        CycleCount reading; // the cost of a pair of readings, in both chains alike
+        double due;
+    };
+    const Case cases[] = {
+        {"a counter at the core's clock", 1.0, 40, 1.0},
+        {"a counter faster than the core", 1.25, 40, 1.25},
+        {"a counter slower than the core", 0.8, 90, 0.8},
+        {"a counter that does not move", 0.0, 0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted::Reset();
+        for (int k = 0; k < 9; ++k) {
+            // Every other try slowed, by a tenth: the fastest of each chain counts.
+            const double slow = k % 2 ? 1.1 : 1.0;
+            const CycleCount start = 1000000 * (k + 1);
+            const auto chain = [&](int additions) {
+                return static_cast<CycleCount>(additions * c.factor * slow) + c.reading;
+            };
+            Scripted::serialisedReadings.insert(
+                Scripted::serialisedReadings.end(),
+                {start, start + chain(1000), start + 500000, start + 500000 + chain(21000)});
+        }
+        EXPECT_DOUBLE_EQ(ProbeTicksPerCycle<Scripted>(), c.due);
+        EXPECT_EQ(Scripted::nextSerialised, Scripted::serialisedReadings.size());
+    }
+}
+
 // Two stand-in subjects whose measurements follow a script, round after round, so that what a
 // round keeps of a cell's visits is known: the smallest, not the first or the last.
 namespace scripted {
