@@ -5,13 +5,7 @@
 #   cmake -DPROJECT=<valbench's sources> -DWORK=... [-DTOOLCHAIN=... -DEMULATOR=wine]
 #         -P check_vendored.cmake
 file(REMOVE_RECURSE "${WORK}")
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc STREQUAL "0")
-    message(FATAL_ERROR "${ARGN}\nexit ${rc}\n${out}\n${err}")
-  endif()
-  set(last_output "${out}${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/run.cmake)
 
 set(unfindable "")
 foreach(package CLI11 FastFloat nlohmann_json fmt Boost double-conversion absl GTest pybind11
