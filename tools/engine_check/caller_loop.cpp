@@ -91,11 +91,13 @@ int main(int argc, char** argv) {
                 }
                 asm volatile("" : : "m"(v));
             };
-            long double value = valbench::val(text);
+            const long double value = valbench::val(text);
+            // The number read from where it lies, as a program's numbers are: not stored just
+            // before the call (an 80-bit store loaded back waits for it to reach the cache).
             auto viaNumToText = [&] {
-                long double v = value;
-                asm volatile("" : "+m"(v));
-                const std::string s = valbench::num_to_text(v);
+                const long double* number = &value;
+                asm volatile("" : "+r"(number));
+                const std::string s = valbench::num_to_text(*number);
                 asm volatile("" : : "r"(s.size()));
             };
             std::printf("%-18s %12.1f %12.1f %12.1f %12.1f %12.1f\n", literal,
