@@ -2,6 +2,8 @@
 // (lab_golden/figures.py): the table, CSV, JSON, the page's text, both charts, the goals, and
 // the comparison of two saved runs. A wrong value in any column of any format fails here.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -29,6 +31,36 @@ std::string ReadFile(const std::string& name) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
+}
+
+// A chart is a reviewed snapshot of what the reporter draws, not a figure worked out apart: with
+// VALBENCH_LAB_GOLDEN_UPDATE=1 the test writes the drawing into the source folder (look at it,
+// and at `git diff`, before committing it), and otherwise it must be the snapshot. What the
+// chart says (each cell and its figure) is held to the independent figures besides.
+std::string Snapshot(const std::string& name, const std::string& drawn) {
+    const char* update = std::getenv("VALBENCH_LAB_GOLDEN_UPDATE");
+    if (update != nullptr && std::string(update) == "1") {
+        std::ofstream(kDir + "/" + name, std::ios::binary) << drawn;
+    }
+    return ReadFile(name);
+}
+
+// Every cell of the tables in the bar chart with its median cycles, as the independent
+// figures of run.json give them.
+void ExpectBarsShowTheFigures(const std::string& svg, const std::string& json) {
+    const nlohmann::json run = nlohmann::json::parse(json);
+    int shown = 0;
+    for (const nlohmann::json& b : run["benchmarks"]) {
+        if (b["run_type"] != "aggregate" || b["aggregate_name"] != "median") continue;
+        const std::string name = b["run_name"];
+        if (name.find("/int-") != name.npos || name.find("/dec-") != name.npos) continue;
+        char figure[32];
+        std::snprintf(figure, sizeof figure, ">%.1f</text>", b["cycles"].get<double>());
+        EXPECT_NE(svg.find(">" + name + "</text>"), svg.npos) << name;
+        EXPECT_NE(svg.find(figure), svg.npos) << name << " " << figure;
+        ++shown;
+    }
+    EXPECT_GT(shown, 0) << "no cell of the tables in run.json";
 }
 
 const nlohmann::json& Canned() {
@@ -232,8 +264,14 @@ TEST(LabGolden, Json) {
 }
 
 TEST(LabGolden, Charts) {
-    EXPECT_EQ(Rendered(MakeBarSvgReporter, CannedReport()), ReadFile("expected/bars.svg"));
-    EXPECT_EQ(Rendered(MakeScalingSvgReporter, CannedReport()), ReadFile("expected/scaling.svg"));
+    const std::string bars = Rendered(MakeBarSvgReporter, CannedReport());
+    EXPECT_EQ(bars, Snapshot("expected/bars.svg", bars));
+    ExpectBarsShowTheFigures(bars, ReadFile("expected/run.json"));
+    const std::string scaling = Rendered(MakeScalingSvgReporter, CannedReport());
+    EXPECT_EQ(scaling, Snapshot("expected/scaling.svg", scaling));
+    for (const char* subject : {"VAL", "VALL"}) {
+        EXPECT_NE(scaling.find(std::string("<title>") + subject + "</title>"), scaling.npos);
+    }
 }
 
 TEST(LabGolden, Page) {
@@ -250,8 +288,10 @@ TEST(LabGolden, Simulated) {
     nlohmann::json due = nlohmann::json::parse(ReadFile("expected/simulated_run.json"));
     due["context"]["valbench_version"] = VALBENCH_VERSION;
     ExpectSameJson(nlohmann::json::parse(Rendered(MakeJsonReporter, r)), due, "");
-    EXPECT_EQ(Rendered(MakeBarSvgReporter, r), ReadFile("expected/simulated_bars.svg"));
-    EXPECT_EQ(Rendered(MakeScalingSvgReporter, r), ReadFile("expected/simulated_scaling.svg"));
+    const std::string bars = Rendered(MakeBarSvgReporter, r);
+    EXPECT_EQ(bars, Snapshot("expected/simulated_bars.svg", bars));
+    const std::string scaling = Rendered(MakeScalingSvgReporter, r);
+    EXPECT_EQ(scaling, Snapshot("expected/simulated_scaling.svg", scaling));
     const std::string page = Rendered(MakeHtmlReporter, r);
     EXPECT_EQ(PageText(page), ReadFile("expected/simulated_page.txt"));
     EXPECT_NE(page.find(ReadFile("expected/simulated_bars.svg")), std::string::npos);

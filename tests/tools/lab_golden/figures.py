@@ -385,127 +385,10 @@ def to_json(context, cells, warns):
     return out
 
 
-def axis_step(largest, ticks):
-    raw = largest / ticks
-    magnitude = 10.0 ** math.floor(math.log10(raw))
-    for m in (1.0, 2.0, 5.0):
-        if m * magnitude >= raw:
-            return m * magnitude
-    return 10 * magnitude
-
-
-def axis_marks(largest):
-    step = axis_step(largest, 5)
-    marks, v = [], 0.0
-    while v <= largest * (1 + 1e-9):
-        marks.append((v, fixed(v, 1 if step < 1 else 0)))
-        v += step
-    return marks
-
-
-def bar_svg(context, cells, subtitle=None, unit="cycles"):
-    """The bar chart; `cells` with "cycles" as [median, low, high]."""
-    if subtitle is None:
-        subtitle = ("median core cycles per call, whiskers: 95 % interval; ours in blue; each "
-                    f"group on its own scale; 3 processes, {context['rounds']} rounds")
-    groups = [("reading text", [c for c in cells if not c["kind"] and c["family"] != "formatting"]),
-              ("writing numbers", [c for c in cells if not c["kind"] and c["family"] == "formatting"])]
-    rows = sum(len(g) + 1 for _, g in groups if g)
-    axes = sum(1 for _, g in groups if g)
-    s = [f'<svg xmlns="http://www.w3.org/2000/svg" width="820" height="{50 + 22 * rows + 34 * axes + 20}" '
-         'font-family="sans-serif" font-size="12">',
-         '<rect width="100%" height="100%" fill="white"/>',
-         f'<text x="10" y="20" font-size="14">{title(context)}</text>',
-         f'<text x="10" y="38" fill="#555">{subtitle}</text>']
-    y = 50
-    for name, group in groups:
-        if not group:
-            continue
-        s.append(f'<text x="10" y="{y + 15}" font-weight="bold">{name}</text>')
-        y += 22
-        largest = max([1] + [c["cycles"][2] for c in group])
-        scale = 440 / largest
-        for c in group:
-            mid = c["cycles"][0] * scale
-            s.append(f'<text x="254" y="{y + 15}" text-anchor="end">{c["name"]}</text>')
-            s.append(f'<rect x="260" y="{y + 4}" width="{fixed(mid, 1)}" height="14" '
-                     f'fill="{"#2a6fb0" if c["ours"] else "#a0a0a0"}"/>')
-            s.append(f'<line x1="{fixed(260 + c["cycles"][1] * scale, 1)}" '
-                     f'x2="{fixed(260 + c["cycles"][2] * scale, 1)}" y1="{y + 11}" '
-                     f'y2="{y + 11}" stroke="black"/>')
-            s.append(f'<text x="{fixed(260 + c["cycles"][2] * scale + 6, 1)}" y="{y + 15}">'
-                     f'{fixed(c["cycles"][0], 1)}</text>')
-            y += 22
-        s.append(f'<line x1="260" x2="700" y1="{y + 4}" y2="{y + 4}" stroke="#555"/>')
-        for v, label in axis_marks(largest):
-            x = fixed(260 + v * scale, 1)
-            s.append(f'<line x1="{x}" x2="{x}" y1="{y + 4}" y2="{y + 9}" stroke="#555"/><text '
-                     f'x="{x}" y="{y + 21}" text-anchor="middle" fill="#555">{label}</text>')
-        s.append(f'<text x="710" y="{y + 21}" fill="#555">{unit} per call</text>')
-        y += 34
-    s.append("</svg>")
-    return "\n".join(s) + "\n"
-
-
-COLOURS = ["#1f77b4", "#d62728", "#2ca02c", "#ff7f0e"]
-DASHES = ["none", "7 3", "2 3", "9 3 2 3"]
-
-
-def scaling_svg(context, cells, subtitle="median core cycles per call, band: 95 % interval",
-                unit="cycles"):
-    """The cost against length; `cells` with "cycles" as [median, low, high]."""
-    s = ['<svg xmlns="http://www.w3.org/2000/svg" width="1220" height="424" '
-         'font-family="sans-serif" font-size="12">',
-         '<rect width="100%" height="100%" fill="white"/>',
-         f'<text x="10" y="20" font-size="14">{title(context)}: cost against length</text>',
-         f'<text x="10" y="38" fill="#555">{subtitle}; ours drawn thick</text>']
-    colour_of = {}
-    for p, (kind, most) in enumerate([("int", 18), ("dec", 40)]):
-        x0 = 50 + p * 510
-        lines = {}
-        for c in cells:
-            if c["kind"] == kind:
-                lines.setdefault(c["subject"], []).append(c)
-        largest = max([1] + [c["cycles"][2] for l in lines.values() for c in l])
-        X = lambda n: x0 + (n - 1) * 460 / (most - 1.0)
-        Y = lambda v: 64 + 300 - v / largest * 300
-        label = "integers: digits" if p == 0 else "decimals: significant digits"
-        s.append(f'<g><text x="{x0}" y="60">{label} (max {fixed(largest, 0)} {unit})</text>')
-        s.append(f'<rect x="{x0}" y="64" width="460" height="300" fill="none" stroke="#ccc"/>')
-        for v, label in axis_marks(largest):
-            y = fixed(Y(v), 1)
-            s.append(f'<line x1="{x0 - 4}" x2="{x0}" y1="{y}" y2="{y}" stroke="#555"/><text '
-                     f'x="{x0 - 6}" y="{y}" text-anchor="end" dominant-baseline="middle" '
-                     f'fill="#555">{label}</text>')
-        for subject in sorted(lines):
-            points = lines[subject]
-            colour_of.setdefault(subject, (COLOURS[len(colour_of)], DASHES[len(colour_of)]))
-            band = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][2]), 1)} "
-                           for c in points)
-            band += "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][1]), 1)} "
-                            for c in reversed(points))
-            line = "".join(f"{fixed(X(c['length']), 1)},{fixed(Y(c['cycles'][0]), 1)} "
-                           for c in points)
-            colour, dash = colour_of[subject]
-            s.append(f'<polygon points="{band}" fill="{colour}" fill-opacity="0.2" '
-                     'stroke="none"/>')
-            s.append(f'<polyline points="{line}" fill="none" stroke="{colour}" '
-                     f'stroke-dasharray="{dash}" stroke-width="2.5"><title>{subject}</title>'
-                     '</polyline>')
-        for n in range(1, most + 1, 1 if p == 0 else 3):
-            s.append(f'<text x="{fixed(X(n), 1)}" y="378" text-anchor="middle" fill="#555">{n}'
-                     '</text>')
-        s.append(f'<text x="{x0 + 230}" y="394" text-anchor="middle" fill="#555">'
-                 f'{"digits" if p == 0 else "significant digits"}</text>')
-        s.append("</g>")
-    for i, subject in enumerate(sorted(colour_of)):
-        colour, dash = colour_of[subject]
-        y = 64 + 14 * i
-        s.append(f'<line x1="1040" x2="1064" y1="{y + 5}" y2="{y + 5}" stroke="{colour}" '
-                 f'stroke-dasharray="{dash}" stroke-width="2.5"/><text x="1070" y="{y + 9}">'
-                 f'{subject}</text>')
-    s.append("</svg>")
-    return "\n".join(s) + "\n"
+# The charts (bars.svg, scaling.svg and their simulated twins) are not drawn here: they are
+# snapshots of what the lab's own reporters draw from the canned run, reviewed when they change
+# (lab_golden_test with VALBENCH_LAB_GOLDEN_UPDATE=1 writes them; see its Charts test). A second
+# drawing program here would only restate the layout, pixel for pixel.
 
 
 def page_text(context, cells, warns):
@@ -829,23 +712,6 @@ def simulated_json(cells):
     return out
 
 
-def as_charted(cells):
-    """The simulated cells as the charts take them: counts have no interval."""
-    return [dict(c, cycles=[c["cycles"]] * 3) for c in cells]
-
-
-def simulated_bar_svg(cells):
-    return bar_svg(CONTEXT, as_charted(cells),
-                   f"simulated cycles per call ({CYCLE_ESTIMATE}), counted once under {SIMULATOR}; "
-                   "ours in blue; each group on its own scale", "sim cycles")
-
-
-def simulated_scaling_svg(cells):
-    return scaling_svg(CONTEXT, as_charted(cells),
-                       f"simulated cycles per call ({CYCLE_ESTIMATE}), counted once under "
-                       f"{SIMULATOR}", "sim cycles")
-
-
 def simulated_page_text(cells):
     c = CONTEXT
     lines = [title(c), title(c),
@@ -940,8 +806,6 @@ def main():
     write("table.txt", table(context, cells, warns))
     write("run.csv", csv(cells))
     write("run.json", json.dumps(to_json(context, cells, warns), indent=1) + "\n")
-    write("bars.svg", bar_svg(context, cells))
-    write("scaling.svg", scaling_svg(context, cells))
     write("page.txt", "\n".join(page_text(context, cells, warns)) + "\n")
     for which, name in [(0, "compare_old.json"), (1, "compare_new.json")]:
         with open(os.path.join(HERE, name), "w") as f:
@@ -953,8 +817,6 @@ def main():
     write("simulated_table.txt", simulated_table(sim))
     write("simulated_run.csv", simulated_csv(sim))
     write("simulated_run.json", json.dumps(simulated_json(sim), indent=1) + "\n")
-    write("simulated_bars.svg", simulated_bar_svg(sim))
-    write("simulated_scaling.svg", simulated_scaling_svg(sim))
     write("simulated_page.txt", simulated_page_text(sim))
     for which, name in [(0, "compare_simulated_old.json"), (1, "compare_simulated_new.json")]:
         with open(os.path.join(HERE, name), "w") as f:
