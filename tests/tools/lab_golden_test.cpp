@@ -24,6 +24,12 @@ namespace {
 using namespace lab;
 
 const std::string kDir = VALBENCH_LAB_GOLDEN_DIR;
+// The JSON says how the lab was built; the canned figures are of a release build.
+#ifdef NDEBUG
+const char* const kBuildType = "release";
+#else
+const char* const kBuildType = "debug";
+#endif
 
 std::string ReadFile(const std::string& name) {
     std::ifstream file(kDir + "/" + name, std::ios::binary);
@@ -260,6 +266,7 @@ TEST(LabGolden, Csv) {
 TEST(LabGolden, Json) {
     nlohmann::json due = nlohmann::json::parse(ReadFile("expected/run.json"));
     due["context"]["valbench_version"] = VALBENCH_VERSION;
+    due["context"]["library_build_type"] = kBuildType;
     ExpectSameJson(nlohmann::json::parse(Rendered(MakeJsonReporter, CannedReport())), due, "");
 }
 
@@ -287,6 +294,7 @@ TEST(LabGolden, Simulated) {
     EXPECT_EQ(Rendered(MakeCsvReporter, r), ReadFile("expected/simulated_run.csv"));
     nlohmann::json due = nlohmann::json::parse(ReadFile("expected/simulated_run.json"));
     due["context"]["valbench_version"] = VALBENCH_VERSION;
+    due["context"]["library_build_type"] = kBuildType;
     ExpectSameJson(nlohmann::json::parse(Rendered(MakeJsonReporter, r)), due, "");
     const std::string bars = Rendered(MakeBarSvgReporter, r);
     EXPECT_EQ(bars, Snapshot("expected/simulated_bars.svg", bars));

@@ -50,12 +50,10 @@ struct CellData {
 };
 
 // A round measures every cell kVisits times, spread over the round, and keeps the smallest of
-// its visits. On a shared VM a subject runs for milliseconds at a time at one of a few speeds up
-// to 15 % apart, which its baseline does not share (the host's other guests, most likely): one
-// measurement of 100 trials back to back sits in one of them, and some cells' rounds spread 6 to
-// 8 % within a worker on a quiet machine. Five visits of 20 trials, spread over a round's 70 ms,
-// find the fastest speed in nearly every round: that spread fell to about 0.5 %, and the ratios'
-// intervals in a default run from 1.9-2.8 % to 0.9-1.1 %.
+// its visits: on a shared VM a subject runs for milliseconds at a time at one of a few speeds,
+// which its baseline does not share, and visits spread over a round find the fastest where one
+// long measurement sits in whichever speed it met (docs/lab.md, "Why five visits", has the
+// figures).
 inline constexpr int kVisits = 5;
 
 // A round's trials of a cold block: each is thousands of calls long, so fewer trials find its
@@ -98,10 +96,9 @@ struct Subject {
 
 // A round's trials of a hot block, kLabTrials / kVisits a visit.
 inline constexpr std::int32_t kLabTrials = 100;
-// A visit to a hot block stops after 4 trials once they have taken 800,000 ticks (a round's 20
-// after 4,000,000, 1.6 ms at 2.4 GHz): every block of up to 40,000 ticks (500 calls of 80) still
-// gets all its trials, while the formatting peers' blocks of 250,000 to 500,000 get a fifth of
-// them. Those blocks took most of a round's time, and a run now gets twice the rounds in it.
+// A visit to a hot block stops after kLongBlockBudget.trials trials once they have taken
+// kLongBlockBudget.ticks: short blocks keep every trial, the formatting peers' long ones get the
+// fewest, which leaves a run more rounds (docs/lab.md, "How a run goes").
 inline constexpr TrialBudget kLongBlockBudget{4, 800000};
 
 // A test hook: the named subject's check sees its answer off by one, to show that a wrong

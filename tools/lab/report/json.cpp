@@ -10,6 +10,18 @@
 
 namespace lab {
 
+namespace {
+
+// How the timed code was built, in Google Benchmark's words, which its readers take to say
+// whether asserts ran: "debug" without NDEBUG (the sanitized builds), "release" with it.
+#ifdef NDEBUG
+constexpr const char* kBuildType = "release";
+#else
+constexpr const char* kBuildType = "debug";
+#endif
+
+} // namespace
+
 #ifndef VALBENCH_VERSION
 #define VALBENCH_VERSION "unknown"
 #endif
@@ -42,7 +54,7 @@ class JsonReporter final : public Reporter {
             {"mhz_per_cpu", static_cast<long long>(std::llround(c.tscHz / 1e6))},
             {"cpu_scaling_enabled", c.cpuScalingEnabled},
             {"caches", caches},
-            {"library_build_type", "release"},
+            {"library_build_type", kBuildType},
             {"json_schema_version", 1},
             {"valbench_version", VALBENCH_VERSION},
             {"cpu", c.cpuModel},

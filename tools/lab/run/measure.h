@@ -83,8 +83,8 @@ double MeasureTickStep() {
 
 // The canary: a fixed piece of work beside the subjects, timed once a round, whose only job is
 // to tell how the machine was doing. A walk through a 256 KB random cycle (the caches, as the
-// larger subjects use them) with a multiply per step (the core). It is no subject, so picking
-// rounds by it favours no subject.
+// larger subjects use them) with a multiply per step (the core). No figure is chosen by it
+// (round.h says why); it is written with every round for the reader.
 struct Canary {
     std::vector<std::uint32_t> next;
     Canary();

@@ -1,5 +1,7 @@
-// The lab's one random generator: the same sequence on every platform and compiler, so a seed
-// fixes a round order or an interval everywhere.
+// The lab's random generator for what a run draws (round orders, walks, stack offsets, a corpus
+// file's sample, the intervals): the same sequence on every platform and compiler, so a seed
+// fixes it everywhere. The built-in corpora are made by a generator of their own in corpus.cpp,
+// fixed with their texts.
 #pragma once
 
 #include <cstddef>
