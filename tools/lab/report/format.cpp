@@ -113,4 +113,16 @@ std::string RatiosLine(const Context& c) {
            " on a quiet processor (the baseline within " + quiet + " % of its median)";
 }
 
+std::string Number(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+std::string About(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2g", v);
+    return text;
+}
+
 } // namespace lab

@@ -23,6 +23,11 @@ std::string CsvField(const std::string& s);
 // of ten.
 double AxisStep(double largest, int ticks);
 
+// "10", "0.5": a number as a user would type it (%g).
+std::string Number(double v);
+// "23", "1.1", "0.17": a figure good to about a tenth (two significant digits).
+std::string About(double v);
+
 // "1 process", "10 processes"; "1 round", "94 rounds".
 std::string Count(long long n, const char* one, const char* many);
 
