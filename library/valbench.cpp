@@ -7,22 +7,11 @@
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
 #include "library/engine/float_digits.h"
-#include "library/engine/read.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
 
 namespace valbench {
-
-namespace {
-
-// The portable reading inline, the AVX-512 one (where it is chosen) through its reader.
-[[gnu::always_inline]] inline engine::Reading ReadText(const char* data, std::size_t count) {
-    return engine::PortableInUse() ? engine::ReadWith<engine::PortableShort>(data, count)
-                                   : engine::Read(data, count);
-}
-
-} // namespace
 
 static_assert(report_digits == kReportDigits);
 
@@ -33,7 +22,7 @@ long double val(std::string_view text) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     long double whole;
     if (ShortWholeNumber(bytes, text.size(), whole)) return whole;
-    const engine::Reading reading = ReadText(text.data(), text.size());
+    const engine::Reading reading = engine::Read(text.data(), text.size());
     if (reading.signExponent != engine::kLeftToVal) return engine::ToLongDouble(reading);
     const x87::CallerState state;
     return ValOfBytes(text.data(), text.size());
@@ -43,7 +32,7 @@ long double val(std::string_view text) {
 void val_many(const std::string_view* texts, std::size_t count, long double* values) {
     std::size_t i = 0;
     for (; i < count; ++i) {
-        const engine::Reading reading = ReadText(texts[i].data(), texts[i].size());
+        const engine::Reading reading = engine::Read(texts[i].data(), texts[i].size());
         if (reading.signExponent == engine::kLeftToVal) break;
         values[i] = engine::ToLongDouble(reading);
     }
@@ -51,7 +40,7 @@ void val_many(const std::string_view* texts, std::size_t count, long double* val
     const x87::CallerState state;
     for (; i < count; ++i) {
         const std::string_view text = texts[i];
-        const engine::Reading reading = ReadText(text.data(), text.size());
+        const engine::Reading reading = engine::Read(text.data(), text.size());
         values[i] = reading.signExponent != engine::kLeftToVal
                         ? engine::ToLongDouble(reading)
                         : ValOfBytes(text.data(), text.size());

@@ -3,7 +3,8 @@
 #include <atomic>
 
 #include "bounded_bytes.h"
-#include "read.h"
+#include "byte_scan.h"
+#include "decimal_scan.h"
 #if defined(__x86_64__)
 #include "short_decimal_avx512.h"
 #endif
@@ -12,6 +13,15 @@ namespace valbench::engine {
 
 namespace {
 
+// The texts that begin with neither a blank nor "&" (most numbers), the way each path reads
+// them; the rest, and those too long for that reading, word by word.
+struct PortableShort {
+    static Decimal Read(const unsigned char* p, const unsigned char* end) {
+        bool tooLong;
+        const Decimal decimal = ByteScan(p, end, tooLong);
+        return tooLong ? ScanDecimal(PortableBytes(p, end), p, end) : decimal;
+    }
+};
 #if defined(__x86_64__)
 struct Avx512Short {
     static Decimal Read(const unsigned char* p, const unsigned char* end) {
@@ -26,6 +36,21 @@ struct Avx512Short {
     }
 };
 #endif
+
+template <class Short>
+Reading ReadWith(const char* data, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    const unsigned char* const end = p + count;
+    const Decimal decimal = count == 0 || (!IsBlank(*p) && *p != '&')
+                                ? Short::Read(p, end)
+                                : ScanDecimal(PortableBytes(p, end), p, end);
+    if (decimal.kind == Decimal::kNumber) {
+        const Extended bits = NearestExtended(decimal.m, decimal.k, decimal.negative);
+        return Reading{bits.significand, bits.signExponent};
+    }
+    if (decimal.kind == Decimal::kZero) return Reading{0, decimal.negative ? 0x8000u : 0u};
+    return Reading{0, kLeftToVal};
+}
 
 using Reader = Reading (*)(const char*, std::size_t);
 
@@ -64,7 +89,6 @@ constexpr bool kAvx512 = false;
 // The portable reader until the library's initialisation has looked at the processor, so that
 // a call from another library's initialisation, before that, is served too.
 constinit std::atomic<Reader> gReader{&ReadWith<PortableShort>};
-// PortableInUse's flag follows the reader: see UsePath.
 
 Reader ReaderFor(Path path) {
 #if defined(__x86_64__)
@@ -95,7 +119,6 @@ bool Avx512PathAvailable() {
 bool UsePath(Path path) {
     if (path == Path::kAvx512 && !Avx512PathAvailable()) return false;
     gReader.store(ReaderFor(path), std::memory_order_relaxed);
-    gPortablePath.store(path == Path::kPortable, std::memory_order_relaxed);
     return true;
 }
 

@@ -9,7 +9,6 @@
 // eight digits or more and every other power go to VAL.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -84,14 +83,6 @@ inline long double ToLongDouble(Reading bits) {
 enum class Path : std::uint8_t { kPortable, kAvx512 };
 
 Path PathInUse();
-
-// Whether the portable path is in use: the library's functions then read inline (read.h)
-// instead of through the chosen reader. Set with the reader, at load and by UsePath.
-inline std::atomic<bool> gPortablePath{true};
-
-inline bool PortableInUse() {
-    return gPortablePath.load(std::memory_order_relaxed);
-}
 // Whether this processor and system can take the AVX-512 path (CPUID and XGETBV; always false
 // in a 32-bit build).
 bool Avx512PathAvailable();
