@@ -440,9 +440,10 @@ inline constexpr char kEmptyReader[] = "empty-reader";
 inline constexpr char kEmptyWriter[] = "empty-writer";
 
 // The public API's rows: measured from a caller with clean x87 flags (see
-// MeasureReadingCleanFlags), and val_many as one column.
+// MeasureReadingCleanFlags), and val_many as one column. (The first default is in parentheses:
+// without them clang 14 takes the comma between its template arguments for the parameter's end.)
 template <class S, const char* Name, auto Call, class Checked>
-Subject ApiReader(CycleCount (*measure)(const CellData&) = &MeasureReadingCleanFlags<S, Call>,
+Subject ApiReader(CycleCount (*measure)(const CellData&) = (&MeasureReadingCleanFlags<S, Call>),
                   void (*run)(const CellData&) = &RunReading<Call>) {
     Subject s = Reader<S, Name, Call, Checked>(Family::kDecimal, kEverywhere, true, ValText);
     s.measure = measure;
