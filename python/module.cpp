@@ -314,8 +314,9 @@ PYBIND11_MODULE(_valbench, m) {
         "num_to_text reads it alone. Releases the GIL while it converts.");
 
     // How many texts a column form gathers before it converts them: the objects of a sequence,
-    // the elements of an array (fewer for a "U" array of wide elements). For the tests, whose
-    // columns must straddle them whatever they are.
+    // the elements of an array (fewer for a "U" array of wide elements), and the items of a list
+    // copied at a time. For the tests, whose columns must straddle them whatever they are.
     m.attr("_object_chunk") = kObjectChunk;
     m.attr("_array_chunk") = kArrayChunk;
+    m.attr("_list_window") = kListWindow;
 }

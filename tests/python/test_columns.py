@@ -61,6 +61,21 @@ def forms(texts):
     yield "U array, wide elements", np.array(strs, dtype="U300")
 
 
+# A list is copied a window of items at a time: lists around that size.
+LIST_WINDOW = _valbench._list_window
+
+
+@pytest.mark.parametrize("length", [LIST_WINDOW - 1, LIST_WINDOW, LIST_WINDOW + 1])
+def test_a_list_around_its_window_gives_what_the_single_calls_give(length):
+    texts = texts_of(length)
+    for name, column in (("list of bytes", texts),
+                         ("list of str", [t.decode("latin-1") for t in texts])):
+        for function, single in SINGLES.items():
+            results = function(column, encoding="latin-1")
+            assert comparable(function, results) == [single(t) for t in texts], (
+                name, function.__name__)
+
+
 @pytest.mark.parametrize("length", LENGTHS)
 def test_every_column_form_gives_what_the_single_calls_give(length):
     texts = texts_of(length)
