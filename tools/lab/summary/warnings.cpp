@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/lab/report/format.h"
 #include "tools/lab/run/round.h"
 
 namespace lab {
@@ -21,9 +22,7 @@ std::string Percent(double v) {
 
 // "5 %" for the thresholds, which are whole numbers.
 std::string Threshold(double v) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%g %%", v);
-    return text;
+    return Number(v) + " %";
 }
 
 // "A, B, C": the names, up to kNamedCells of them, then how many more.
