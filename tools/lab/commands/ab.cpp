@@ -16,6 +16,8 @@
 #include "tools/lab/summary/summarise.h"
 #include "tools/lab/verdict/verdict.h"
 
+using namespace valbench;
+
 namespace lab {
 
 namespace {

@@ -9,7 +9,6 @@
 #include "tools/lab/summary/summarise.h"
 
 namespace lab {
-using namespace ::valbench;
 
 // The goals' input sets, in the order GoalSets makes them.
 enum class GoalInputs {

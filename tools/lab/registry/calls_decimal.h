@@ -9,13 +9,12 @@
 #include "valbench/valbench.h"
 
 namespace lab {
-using namespace ::valbench;
 
 // VAL: the block pushes and calls as the benchmark's own loop does, with no wrapper call in
 // between (the peers' calls have none either).
 inline long double CallVal(const LabText& t) {
-    PushBorrowed(gLabStack, t.text);
-    return VAL(gLabStack);
+    valbench::PushBorrowed(gLabStack, t.text);
+    return valbench::VAL(gLabStack);
 }
 
 // valbench::val: what a user of the library pays, the x87 state kept and the bytes read in

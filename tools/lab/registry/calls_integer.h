@@ -14,23 +14,22 @@
 #include "texts.h"
 
 namespace lab {
-using namespace ::valbench;
 
 inline std::int32_t CallValInt32(const LabText& t) {
-    PushBorrowed(gLabStack, t.text);
-    return x87::StoreRoundedInt32(VAL(gLabStack));
+    valbench::PushBorrowed(gLabStack, t.text);
+    return valbench::x87::StoreRoundedInt32(valbench::VAL(gLabStack));
 }
 inline std::int32_t CallVall(const LabText& t) {
-    return VALL(t.text);
+    return valbench::VALL(t.text);
 }
 inline float CallValf(const LabText& t) {
-    return VALF(t.text);
+    return valbench::VALF(t.text);
 }
 inline std::int64_t CallVal64(const LabText& t) {
-    return VAL64(t.text);
+    return valbench::VAL64(t.text);
 }
 inline std::int32_t CallVorn(const LabText& t) {
-    return Vorn(t.begin);
+    return valbench::Vorn(t.begin);
 }
 std::int32_t CallFromCharsInt32(const LabText& t);
 long CallStrtol(const LabText& t);

@@ -22,7 +22,6 @@
 #include "valbench/valbench.h"
 
 namespace lab {
-using namespace ::valbench;
 
 enum class Family { kInteger, kDecimal, kFormatting, kCall };
 enum class Direction { kReads, kWrites }; // texts to numbers, or numbers to texts
@@ -88,7 +87,7 @@ struct Subject {
     bool (*check)(const Input& in, const LabText& text, std::string& why);
     // One careful measurement of the whole block, one visit's: the smallest of its trials less an
     // empty one, in ticks.
-    CycleCount (*measure)(const CellData&);
+    valbench::CycleCount (*measure)(const CellData&);
     // The block once, plainly, as a trial of `measure` runs it: for the core's counters and
     // for the simulator.
     void (*run)(const CellData&);
@@ -99,7 +98,7 @@ inline constexpr std::int32_t kLabTrials = 100;
 // A visit to a hot block stops after kLongBlockBudget.trials trials once they have taken
 // kLongBlockBudget.ticks: short blocks keep every trial, the formatting peers' long ones get the
 // fewest, which leaves a run more rounds (docs/lab.md, "How a run goes").
-inline constexpr TrialBudget kLongBlockBudget{4, 800000};
+inline constexpr valbench::TrialBudget kLongBlockBudget{4, 800000};
 
 // A test hook: the named subject's check sees its answer off by one, to show that a wrong
 // answer is caught before timing. Empty: none.
@@ -127,22 +126,22 @@ inline void WalkInputs(const std::vector<T>& inputs, Walk w, F call) {
 // trial, the smallest of kColdTrials / kVisits.
 // `start`, when given, runs first in every block (the API rows' clearing of the x87 flags).
 template <class S, class T, class F>
-CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call,
-                        void (*start)() = nullptr) {
+valbench::CycleCount MeasureBlock(const std::vector<T>& inputs, const CellData& d, F call,
+                                  void (*start)() = nullptr) {
     constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
     const std::size_t passes = d.passes;
     if (d.cold) {
         const std::vector<Walk> walks =
             Walks(inputs.size(), d.orderSeed, kColdVisitTrials * static_cast<int>(passes));
         std::size_t next = 0;
-        return MeasureMinCycles<S, kColdVisitTrials>([&] {
+        return valbench::MeasureMinCycles<S, kColdVisitTrials>([&] {
             if (start != nullptr) start();
             for (std::size_t p = 0; p < passes; ++p) {
                 WalkInputs(inputs, walks[next++ % walks.size()], call);
             }
         });
     }
-    return MeasureMinCycles<S, kLabTrials / kVisits>(
+    return valbench::MeasureMinCycles<S, kLabTrials / kVisits>(
         [&] {
             if (start != nullptr) start();
             for (std::size_t p = 0; p < passes; ++p) {
@@ -168,8 +167,8 @@ void RunBlock(const std::vector<T>& inputs, const CellData& d, F call) {
 }
 
 template <class S, auto Call>
-CycleCount MeasureReading(const CellData& d) {
-    return MeasureBlock<S>(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
+valbench::CycleCount MeasureReading(const CellData& d) {
+    return MeasureBlock<S>(*d.texts, d, [](const LabText& t) { valbench::KeepValue(Call(t)); });
 }
 
 // The public API's rows: the caller's x87 flags cleared at the start of every block, as a
@@ -179,35 +178,37 @@ CycleCount MeasureReading(const CellData& d) {
 // clears it with FNCLEX, about 160 ticks; over pending ones only the flag itself is left). The
 // clearing is inside the timed block, once for its 500 calls or more: under a tick a call.
 template <class S, auto Call>
-CycleCount MeasureReadingCleanFlags(const CellData& d) {
+valbench::CycleCount MeasureReadingCleanFlags(const CellData& d) {
     return MeasureBlock<S>(
-        *d.texts, d, [](const LabText& t) { KeepValue(Call(t)); }, &x87::ClearExceptionFlags);
+        *d.texts, d, [](const LabText& t) { valbench::KeepValue(Call(t)); },
+        &valbench::x87::ClearExceptionFlags);
 }
 
 template <auto Call>
 void RunReading(const CellData& d) {
-    RunBlock(*d.texts, d, [](const LabText& t) { KeepValue(Call(t)); });
+    RunBlock(*d.texts, d, [](const LabText& t) { valbench::KeepValue(Call(t)); });
 }
 
 template <class S, auto Call>
-CycleCount MeasureWriting(const CellData& d) {
+valbench::CycleCount MeasureWriting(const CellData& d) {
     char buffer[64];
-    return MeasureBlock<S>(*d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); });
+    return MeasureBlock<S>(*d.numbers, d,
+                           [&](long double n) { valbench::KeepValue(Call(n, buffer)); });
 }
 
 template <class S, auto Call>
-CycleCount MeasureWritingCleanFlags(const CellData& d) {
+valbench::CycleCount MeasureWritingCleanFlags(const CellData& d) {
     char buffer[64];
     return MeasureBlock<S>(
-        *d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); },
-        &x87::ClearExceptionFlags);
+        *d.numbers, d, [&](long double n) { valbench::KeepValue(Call(n, buffer)); },
+        &valbench::x87::ClearExceptionFlags);
 }
 
 // valbench::val_many on the block's texts as one column: a hot block's in their order `passes`
 // times over, a cold block's in each trial's walks, the columns laid out before the timing. Its
 // figure per call is per text. The caller's flags are cleared first, as for valbench::val.
 template <class S>
-CycleCount MeasureValMany(const CellData& d) {
+valbench::CycleCount MeasureValMany(const CellData& d) {
     constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
     const std::vector<LabText>& texts = *d.texts;
     auto view = [](const LabText& t) {
@@ -229,14 +230,14 @@ CycleCount MeasureValMany(const CellData& d) {
     std::vector<long double> values(columns.front().size());
     std::size_t next = 0;
     auto block = [&] {
-        x87::ClearExceptionFlags();
+        valbench::x87::ClearExceptionFlags();
         for (std::size_t p = 0; p < (d.cold ? d.passes : 1); ++p) {
             const std::vector<std::string_view>& column = columns[next++ % columns.size()];
             valbench::val_many(column.data(), column.size(), values.data());
         }
     };
-    return d.cold ? MeasureMinCycles<S, kColdVisitTrials>(block)
-                  : MeasureMinCycles<S, kLabTrials / kVisits>(block, kLongBlockBudget);
+    return d.cold ? valbench::MeasureMinCycles<S, kColdVisitTrials>(block)
+                  : valbench::MeasureMinCycles<S, kLabTrials / kVisits>(block, kLongBlockBudget);
 }
 
 inline void RunValMany(const CellData& d) {
@@ -253,14 +254,14 @@ inline void RunValMany(const CellData& d) {
 template <auto Call>
 void RunWriting(const CellData& d) {
     char buffer[64];
-    RunBlock(*d.numbers, d, [&](long double n) { KeepValue(Call(n, buffer)); });
+    RunBlock(*d.numbers, d, [&](long double n) { valbench::KeepValue(Call(n, buffer)); });
 }
 
 // ---- which inputs a subject reads ----
 bool Integer32(const Input& in);    // decimal digits in the signed 32-bit range
-bool Integer24(const Input& in);    // the same below 2^24, where VALF is exact
+bool Integer24(const Input& in);    // the same below 2^24, where valbench::VALF is exact
 bool Number(const Input& in);       // integers and decimals
-bool ValText(const Input& in);      // everything VAL reads: numbers and radix forms
+bool ValText(const Input& in);      // everything valbench::VAL reads: numbers and radix forms
 bool ValWholeText(const Input& in); // the same whose value is a whole number
 bool AnyNumber(const Input& in);    // writing subjects: every number
 bool AnyText(const Input& in);      // the empty reader: every text
@@ -346,7 +347,7 @@ struct StoredInt32 {
     template <const char* Name, auto Call>
     static bool Check(const Input& in, const LabText& t, std::string& why) {
         const std::int32_t got = Broken<Name>(Call(t));
-        const std::int32_t due = x87::StoreRoundedInt32(in.value);
+        const std::int32_t due = valbench::x87::StoreRoundedInt32(in.value);
         if (got != due) why = "gave " + std::to_string(got) + ", due " + std::to_string(due);
         return got == due;
     }
@@ -443,8 +444,9 @@ inline constexpr char kEmptyWriter[] = "empty-writer";
 // MeasureReadingCleanFlags), and val_many as one column. (The first default is in parentheses:
 // without them clang 14 takes the comma between its template arguments for the parameter's end.)
 template <class S, const char* Name, auto Call, class Checked>
-Subject ApiReader(CycleCount (*measure)(const CellData&) = (&MeasureReadingCleanFlags<S, Call>),
-                  void (*run)(const CellData&) = &RunReading<Call>) {
+Subject
+ApiReader(valbench::CycleCount (*measure)(const CellData&) = (&MeasureReadingCleanFlags<S, Call>),
+          void (*run)(const CellData&) = &RunReading<Call>) {
     Subject s = Reader<S, Name, Call, Checked>(Family::kDecimal, kEverywhere, true, ValText);
     s.measure = measure;
     s.run = run;

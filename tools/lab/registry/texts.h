@@ -8,11 +8,10 @@
 #include "runtime/text.h"
 
 namespace lab {
-using namespace ::valbench;
 
 // One input: a DynString in the run-time's layout, and a zero-terminated text with its length.
 struct LabText {
-    DynString text;
+    valbench::DynString text;
     const char* begin;
     const char* end;
 };
@@ -32,6 +31,6 @@ class LabTexts {
 
 // The text goes through one stack that lives as long as the lab, as the benchmark's texts go
 // through BenchMain's: every call leaves it empty again.
-inline TempStack gLabStack{};
+inline valbench::TempStack gLabStack{};
 
 } // namespace lab

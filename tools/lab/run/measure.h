@@ -17,7 +17,6 @@
 #include "tools/lab/stats/random.h"
 
 namespace lab {
-using namespace ::valbench;
 
 // 1,000 dependent additions on one register: one core cycle each on every x86 core of the
 // last 15 years, whatever the clock does to the time-stamp counter.
@@ -30,12 +29,12 @@ inline void AdditionChain(std::uint32_t& x) {
 // keeps a coarse counter's step a small part of the time.
 template <class S>
 double ProbeTicksPerCycle() {
-    CycleCount shortest = INT64_MAX, longest = INT64_MAX;
+    valbench::CycleCount shortest = INT64_MAX, longest = INT64_MAX;
     std::uint32_t x = 0;
     for (int k = 0; k < 9; ++k) {
-        CycleCount start = S::ReadSerialisedTimeStampCounter();
+        valbench::CycleCount start = S::ReadSerialisedTimeStampCounter();
         AdditionChain(x);
-        CycleCount end = S::ReadSerialisedTimeStampCounter();
+        valbench::CycleCount end = S::ReadSerialisedTimeStampCounter();
         shortest = std::min(shortest, end - start);
         start = S::ReadSerialisedTimeStampCounter();
         for (int i = 0; i < 21; ++i) AdditionChain(x);
@@ -54,21 +53,21 @@ double ProbeTicksPerCycle() {
 // move by single ticks and the smallest difference is only the reading's own cost.
 template <class S>
 double MeasureTickStep() {
-    std::vector<CycleCount> differences(20000);
-    CycleCount previous = S::ReadTimeStampCounter();
-    for (CycleCount& d : differences) {
-        const CycleCount now = S::ReadTimeStampCounter();
+    std::vector<valbench::CycleCount> differences(20000);
+    valbench::CycleCount previous = S::ReadTimeStampCounter();
+    for (valbench::CycleCount& d : differences) {
+        const valbench::CycleCount now = S::ReadTimeStampCounter();
         d = now - previous;
         previous = now;
     }
-    CycleCount smallest = INT64_MAX;
-    for (CycleCount d : differences) {
+    valbench::CycleCount smallest = INT64_MAX;
+    for (valbench::CycleCount d : differences) {
         if (d > 0) smallest = std::min(smallest, d);
     }
     if (smallest == INT64_MAX || smallest < 4) return 1;
     std::size_t between = 0, near = 0, positive = 0;
     double nearSum = 0;
-    for (CycleCount d : differences) {
+    for (valbench::CycleCount d : differences) {
         if (d <= 0) continue;
         ++positive;
         if (d > smallest + 1 && d < 2 * smallest - 1) ++between;
@@ -94,7 +93,7 @@ std::uint32_t CanaryWalk(const std::uint32_t* next, std::uint32_t steps);
 template <class S>
 double MeasureCanary(const Canary& canary) {
     const std::uint32_t* next = canary.next.data();
-    return static_cast<double>(MeasureMinCycles<S, 20>([&] {
+    return static_cast<double>(valbench::MeasureMinCycles<S, 20>([&] {
         const std::uint32_t end = CanaryWalk(next, 2000);
         asm volatile("" : : "r"(end));
     }));
@@ -146,7 +145,7 @@ inline CellData RoundData(const Cell& cell, std::uint64_t seed, int worker, int 
 // fell to a fraction. A measurement at an offset drawn afresh each time takes the cost over
 // layouts, in every worker alike, rather than over the few layouts a run's workers happen to get.
 template <class F>
-__attribute__((noinline)) CycleCount AtStackOffset(std::size_t bytes, F& f) {
+__attribute__((noinline)) valbench::CycleCount AtStackOffset(std::size_t bytes, F& f) {
     void* gap = __builtin_alloca(bytes + 16);
     asm volatile("" : : "r"(gap) : "memory");
     return f();
@@ -188,9 +187,9 @@ void MeasureCell(const Plan& plan, std::size_t c, std::uint64_t seed, int visit,
         const Cell& cell = plan.cells[c];
         const CellData data = RoundData(cell, seed, r.worker, draw);
         const double calls = static_cast<double>(data.Calls());
-        const platform::CoreCounts start = platform::ReadCoreCounters();
+        const valbench::platform::CoreCounts start = valbench::platform::ReadCoreCounters();
         cell.subject->run(data);
-        const platform::CoreCounts end = platform::ReadCoreCounters();
+        const valbench::platform::CoreCounts end = valbench::platform::ReadCoreCounters();
         KeepSmallest(r.cycles[c], static_cast<double>(end.cycles - start.cycles) / calls, visit);
         KeepSmallest(r.instructions[c],
                      static_cast<double>(end.instructions - start.instructions) / calls, visit);
@@ -243,12 +242,12 @@ template <class S>
 double MeasureTscHz(int milliseconds) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point t0 = Clock::now();
-    const CycleCount c0 = S::ReadTimeStampCounter();
+    const valbench::CycleCount c0 = S::ReadTimeStampCounter();
     Clock::time_point t1;
     do {
         t1 = Clock::now();
     } while (t1 - t0 < std::chrono::milliseconds(milliseconds));
-    const CycleCount c1 = S::ReadTimeStampCounter();
+    const valbench::CycleCount c1 = S::ReadTimeStampCounter();
     return static_cast<double>(c1 - c0) / std::chrono::duration<double>(t1 - t0).count();
 }
 

@@ -8,6 +8,8 @@
 #include "protocol.h"
 #include "tools/lab/registry/corpus.h"
 
+using namespace valbench;
+
 namespace lab {
 
 namespace {

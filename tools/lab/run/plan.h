@@ -10,7 +10,6 @@
 #include "tools/lab/registry/registry.h"
 
 namespace lab {
-using namespace ::valbench;
 
 enum class SetKind {
     kText,          // one text, many times: its label is the text as shown

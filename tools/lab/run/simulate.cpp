@@ -14,6 +14,8 @@
 #include "platform/console.h"
 #include "platform/simulator.h"
 
+using namespace valbench;
+
 namespace lab {
 
 namespace {
