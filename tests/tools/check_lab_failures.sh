@@ -113,6 +113,8 @@ case_ "an unknown corpus" 2 "corpus decimal is no file, nor a built-in corpus (i
   '$L $Q --corpus decimal'
 case_ "a text with blanks before it" 1 "" \
   '$L $Q $S --text " 2.5"; code=$?; grep -q "^VAL/ 2.5 " out && exit $code'
+case_ "subjects that read none of it" 2 "no subject asked for reads \"&H1\"" \
+  '$L $Q --text "&H1" --subjects VALL,Vorn'
 case_ "a text of no kind" 2 "--text \"abc\" is of no kind the lab can check" '$L $Q --text abc'
 case_ "an empty text" 2 "--text \"\" is of no kind the lab can check" '$L $Q --text ""'
 case_ "a decimal comma" 2 "--text \"1,5\" is of no kind the lab can check" '$L $Q --text 1,5'

@@ -179,6 +179,13 @@ bool PlanRun(const RunOptions& o, Plan& plan, std::string& label, std::string& s
     // machine's, and its parent has checked them all natively.
     plan = MakePlan(std::move(sets), subjects, baseline->name,
                     o.simulate && o.worker >= 0 ? Answers::kUnjudged : Answers::kChecked);
+    // Subjects none of which reads what they were given would time nothing: a run of no cell
+    // is no result (a wrong answer is one, and says so).
+    if (plan.cells.empty() && plan.failures.empty()) {
+        std::cerr << "valbench-lab: no subject asked for reads " << label << " (each set "
+                  << "holds texts of a kind none of them reads; see --help)\n";
+        return false;
+    }
     // What a worker takes before its first round: its plan (read from a sample, not a large
     // file), the counter's rate and step, the canary.
     startSeconds =
