@@ -204,20 +204,17 @@ valbench::CycleCount MeasureWritingCleanFlags(const CellData& d) {
         &valbench::x87::ClearExceptionFlags);
 }
 
-// valbench::val_many on the block's texts as one column: a hot block's in their order `passes`
-// times over, a cold block's in each trial's walks, the columns laid out before the timing. Its
-// figure per call is per text. The caller's flags are cleared first, as for valbench::val.
-template <class S>
-valbench::CycleCount MeasureValMany(const CellData& d) {
-    constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
+// The columns valbench::val_many reads in a block: a hot block's texts in their order `passes`
+// times over as one column; a cold block's as one column a walk, `walks` walks drawn from
+// `orderSeed` as a cold block draws them. Laid out before any timing.
+inline std::vector<std::vector<std::string_view>> ValManyColumns(const CellData& d, int walks) {
     const std::vector<LabText>& texts = *d.texts;
     auto view = [](const LabText& t) {
         return std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin));
     };
     std::vector<std::vector<std::string_view>> columns;
     if (d.cold) {
-        for (const Walk& w :
-             Walks(texts.size(), d.orderSeed, kColdVisitTrials * static_cast<int>(d.passes))) {
+        for (const Walk& w : Walks(texts.size(), d.orderSeed, walks)) {
             std::vector<std::string_view>& column = columns.emplace_back();
             WalkInputs(texts, w, [&](const LabText& t) { column.push_back(view(t)); });
         }
@@ -227,6 +224,17 @@ valbench::CycleCount MeasureValMany(const CellData& d) {
             for (const LabText& t : texts) column.push_back(view(t));
         }
     }
+    return columns;
+}
+
+// valbench::val_many on the block's texts as one column (ValManyColumns), a cold block's in each
+// trial's walks. Its figure per call is per text. The caller's flags are cleared first, as for
+// valbench::val.
+template <class S>
+valbench::CycleCount MeasureValMany(const CellData& d) {
+    constexpr std::int32_t kColdVisitTrials = kColdTrials / kVisits;
+    const std::vector<std::vector<std::string_view>> columns =
+        ValManyColumns(d, kColdVisitTrials * static_cast<int>(d.passes));
     std::vector<long double> values(columns.front().size());
     std::size_t next = 0;
     auto block = [&] {
@@ -240,13 +248,13 @@ valbench::CycleCount MeasureValMany(const CellData& d) {
                   : valbench::MeasureMinCycles<S, kLabTrials / kVisits>(block, kLongBlockBudget);
 }
 
+// The block once, plainly, as one trial of MeasureValMany runs it: a cold block in walks, one a
+// pass, where an in-order pass would count the warm caches of another block.
 inline void RunValMany(const CellData& d) {
-    std::vector<std::string_view> column;
-    for (const LabText& t : *d.texts) {
-        column.emplace_back(t.begin, static_cast<std::size_t>(t.end - t.begin));
-    }
-    std::vector<long double> values(column.size());
-    for (std::size_t p = 0; p < d.passes; ++p) {
+    const std::vector<std::vector<std::string_view>> columns =
+        ValManyColumns(d, static_cast<int>(d.passes));
+    std::vector<long double> values(columns.front().size());
+    for (const std::vector<std::string_view>& column : columns) {
         valbench::val_many(column.data(), column.size(), values.data());
     }
 }
