@@ -141,9 +141,9 @@ inline CellData RoundData(const Cell& cell, std::uint64_t seed, int worker, int 
 // Runs `f` with the stack `bytes` lower than it would be. Where a subject's stack lies against
 // the addresses of its texts and tables decides whether its loads wait on stores they only seem
 // to alias (the same address bits below 4 KB), and the system puts each process's stack at
-// another offset: with that turned off (setarch -R), the spread of the ratios between workers
-// fell to a fraction. A measurement at an offset drawn afresh each time takes the cost over
-// layouts, in every worker alike, rather than over the few layouts a run's workers happen to get.
+// another offset. A measurement at an offset drawn afresh each time takes the cost over layouts,
+// in every worker alike, rather than over the few layouts a run's workers happen to get
+// (docs/lab.md, "Why five visits", has the spreads with and without).
 template <class F>
 __attribute__((noinline)) valbench::CycleCount AtStackOffset(std::size_t bytes, F& f) {
     void* gap = __builtin_alloca(bytes + 16);
@@ -168,9 +168,8 @@ double MeasureTicks(const Plan& plan, std::size_t c, std::uint64_t seed, int wor
 
 // A visit's figure into the round's: the smallest reading of its visits. A careful measurement
 // that comes out at 0 or below is no reading: the calibration it subtracts took longer than the
-// whole block (on a busy host a serialising read can trap to the hypervisor and cost more than
-// 500 cheap calls), and as the smallest it would win the round. A round without a reading of a
-// cell keeps NaN there, which no figure counts.
+// whole block (a serialising read can trap to the hypervisor), and as the smallest it would win
+// the round. A round without a reading of a cell keeps NaN there, which no figure counts.
 inline void KeepSmallest(double& kept, double value, int visit) {
     if (visit == 0) kept = NAN;
     if (value > 0 && !(value >= kept)) kept = value;
@@ -208,8 +207,9 @@ void EndRound(const Canary& canary, Round& r) {
 // A round of a worker that runs on its own: kVisits times over, every cell in the visit's
 // order, and beside each one its baseline again, just before or just after it (by turns), so
 // that a ratio is taken from measurements milliseconds apart; a cell's ticks and the baseline's
-// beside it are the smallest of their visits. On a shared VM a processor runs now at full speed,
-// now half again as slow, for tenths of a second to seconds; a round takes about as long.
+// beside it are the smallest of their visits. A processor shared with other guests changes its
+// speed from one moment to the next; visits spread over the round find its fastest
+// (docs/lab.md, "Why five visits", has what was measured).
 template <class S>
 Round MeasureRound(const Plan& plan, const Canary& canary, std::uint64_t seed, int worker,
                    int round, bool counters) {
