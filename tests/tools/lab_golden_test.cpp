@@ -103,9 +103,9 @@ Gathered GatheredFrom(const nlohmann::json& rounds) {
     return g;
 }
 
-Context CannedContext() {
+RunSetting CannedSetting() {
     const nlohmann::json& c = Canned()["context"];
-    Context context;
+    RunSetting context;
     context.date = c["date"];
     context.hostName = c["host_name"];
     context.cpuModel = c["cpu"];
@@ -119,7 +119,7 @@ Context CannedContext() {
     }
     context.inputs = c["inputs"];
     context.seed = c["seed"];
-    context.processes = context.plannedProcesses = c["processes"];
+    context.plannedProcesses = c["processes"];
     return context;
 }
 
@@ -152,7 +152,7 @@ const LabReport& CannedReport() {
             for (const LabText& t : texts) bytes += static_cast<double>(t.end - t.begin);
             EXPECT_EQ(bytes / static_cast<double>(texts.size()), due.get<double>());
         }
-        return Summarise(plan, GatheredFrom(Canned()["rounds"]), CannedContext());
+        return Summarise(plan, GatheredFrom(Canned()["rounds"]), CannedSetting());
     }();
     return report;
 }
@@ -183,7 +183,7 @@ const LabReport& CannedSimulatedReport() {
         }
         LabReport r;
         std::string why;
-        EXPECT_TRUE(SummariseSimulated(CannedPlan(), run, CannedContext(), r, why)) << why;
+        EXPECT_TRUE(SummariseSimulated(CannedPlan(), run, CannedSetting(), r, why)) << why;
         return r;
     }();
     return report;
@@ -311,10 +311,10 @@ TEST(LabGolden, SimulatedRunMustCountThePlan) {
     SimulatedRun run{"callgrind-3.19.0", {}};
     LabReport r;
     std::string why;
-    EXPECT_FALSE(SummariseSimulated(CannedPlan(), run, CannedContext(), r, why));
+    EXPECT_FALSE(SummariseSimulated(CannedPlan(), run, CannedSetting(), r, why));
     EXPECT_EQ(why, "the simulated worker did not count VAL/27959");
     for (const nlohmann::json& name : Canned()["cells"]) run.cells.push_back({name, 500, {}});
-    EXPECT_FALSE(SummariseSimulated(CannedPlan(), run, CannedContext(), r, why));
+    EXPECT_FALSE(SummariseSimulated(CannedPlan(), run, CannedSetting(), r, why));
     EXPECT_EQ(why, "the simulated worker counted other calls of VAL/int-1");
 }
 

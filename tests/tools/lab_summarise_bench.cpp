@@ -34,8 +34,8 @@ int main(int argc, char** argv) {
             g.rounds.push_back(r);
         }
     }
-    Context context;
-    context.processes = context.plannedProcesses = workers;
+    RunSetting context;
+    context.plannedProcesses = workers;
     context.seed = 1;
     std::printf("%zu cells, %zu rounds\n", plan.cells.size(), g.rounds.size());
     for (int k = 0; k < 5; ++k) {

@@ -28,6 +28,7 @@
 #include "tools/lab/run/protocol.h"
 #include "tools/lab/run/simulate.h"
 #include "tools/lab/run/workers.h"
+#include "tools/lab/summary/context.h"
 #include "tools/lab/summary/summarise.h"
 #include "tools/lab/verdict/verdict.h"
 
@@ -426,7 +427,7 @@ TEST(LabRun, TheCountersStepIsFoundFromBackToBackReadings) {
     }
 }
 
-Context QuietContext();
+RunSetting QuietSetting();
 
 // A worker whose counters cannot be opened says why, and its rounds carry no counts: the
 // parent then estimates the cycles from the clock probe.
@@ -450,9 +451,7 @@ TEST(LabRun, WithoutCoreCountersTheWorkerSaysSoAndSendsNoCounts) {
         EXPECT_EQ(r.ticks.size(), 1u);
         EXPECT_TRUE(r.cycles.empty());
     }
-    Context context = QuietContext();
-    context.processes = 5;
-    const LabReport report = Summarise(plan, g, context);
+    const LabReport report = Summarise(plan, g, QuietSetting());
     EXPECT_FALSE(report.context.counters);
     EXPECT_EQ(report.context.countersWhy, g.workers[0].why);
     EXPECT_TRUE(std::isnan(report.cells[0].counterCycles));
@@ -482,20 +481,53 @@ Gathered MadeUpRun(bool counters, bool moved = false) {
     return g;
 }
 
-Context QuietContext() {
-    Context c;
+RunSetting QuietSetting() {
+    RunSetting c;
     c.date = "2026-12-22T15:00:00+00:00";
     c.cpuModel = "Test CPU";
     c.invariantTsc = true;
     c.inputs = "\"27959\"";
     c.seed = 1;
-    c.processes = 2;
+    c.plannedProcesses = 2;
     return c;
+}
+
+// A run's description keeps its setting and counts the workers that ran, not those asked for;
+// a run that ran fewer says so, and one with no cell to time (no worker) runs none short.
+TEST(LabSummary, TheDescriptionCountsTheWorkersThatRan) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
+    struct Case {
+        const char* name;
+        int planned;
+        Gathered gathered;
+        int processes;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"all ran", 2, MadeUpRun(false), 2, false},
+        {"time used after two", 5, MadeUpRun(false), 2, true},
+        {"no worker ran", 5, Gathered{}, 5, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunSetting setting = QuietSetting();
+        setting.plannedProcesses = c.planned;
+        const Context context = DescribeRun(setting, plan, c.gathered);
+        EXPECT_EQ(context.cpuModel, "Test CPU");
+        EXPECT_EQ(context.seed, 1u);
+        EXPECT_EQ(context.plannedProcesses, c.planned);
+        EXPECT_EQ(context.processes, c.processes);
+        EXPECT_EQ(context.rounds, static_cast<int>(c.gathered.rounds.size()));
+        bool warned = false;
+        for (const std::string& w : Warnings(context, {}))
+            warned = warned || w.find("the time was used after 2 of 5 worker processes") == 0;
+        EXPECT_EQ(warned, c.warned);
+    }
 }
 
 TEST(LabSummary, MediansIntervalsAndPairedRatios) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
-    const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
+    const LabReport r = Summarise(plan, MadeUpRun(false), QuietSetting());
     ASSERT_EQ(r.cells.size(), 2u);
     EXPECT_EQ(r.context.rounds, 6);
     EXPECT_DOUBLE_EQ(r.context.ticksPerCycle, 2);
@@ -515,7 +547,7 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
     // A counter that moves in steps of 24.5 ticks widens every interval by as much.
     Gathered coarse = MadeUpRun(false);
     for (WorkerInfo& w : coarse.workers) w.tickStep = 24.5;
-    const LabReport c = Summarise(plan, coarse, QuietContext());
+    const LabReport c = Summarise(plan, coarse, QuietSetting());
     EXPECT_DOUBLE_EQ(c.context.tickStep, 24.5);
     EXPECT_NEAR(c.cells[1].ratio.high - 2, 24.5 * oneTick, 1e-12);
     EXPECT_NEAR(c.cells[0].ticks.high - r.cells[0].ticks.high, 23.5 / 500, 1e-12);
@@ -523,7 +555,7 @@ TEST(LabSummary, MediansIntervalsAndPairedRatios) {
     EXPECT_FALSE(r.context.counters);
     EXPECT_TRUE(std::isnan(r.cells[0].counterCycles));
 
-    const LabReport withCounters = Summarise(plan, MadeUpRun(true), QuietContext());
+    const LabReport withCounters = Summarise(plan, MadeUpRun(true), QuietSetting());
     EXPECT_TRUE(withCounters.context.counters);
     EXPECT_DOUBLE_EQ(withCounters.cells[1].instructions, 60);
     EXPECT_NE(Rendered(MakeTableReporter, withCounters).find("instr"), std::string::npos);
@@ -551,8 +583,7 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
                             .beside = {0, beside},
                             .canary = busy ? 3000.0 + i : 2000.0 + i});
     }
-    Context context = QuietContext();
-    context.processes = 1;
+    const RunSetting context = QuietSetting();
     const LabReport r = Summarise(plan, g, context);
     EXPECT_EQ(r.context.rounds, 6);
     EXPECT_DOUBLE_EQ(r.cells[0].ticks.median, 10);
@@ -611,9 +642,7 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
         y.beside[1] = 15;
         second.rounds.push_back(y);
     }
-    Context two = context;
-    two.processes = 2;
-    EXPECT_TRUE(std::isnan(Summarise(plan, second, two).cells[1].ratio.median));
+    EXPECT_TRUE(std::isnan(Summarise(plan, second, context).cells[1].ratio.median));
 
     // Half the pairs quiet, all of them VALL's: Vorn's none, so Vorn has no ratio, and a warning
     // names it.
@@ -656,7 +685,7 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Context context = QuietContext();
+        RunSetting context = QuietSetting();
         context.hypervisor = c.hypervisor;
         context.invariantTsc = c.invariantTsc;
         const LabReport r = Summarise(plan, MadeUpRun(false, c.moved), context);
@@ -671,7 +700,7 @@ TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
         for (int i = 0; i < 50; ++i)
             quiet.rounds.push_back({.worker = w, .round = i, .ticks = {10, 20}});
     }
-    EXPECT_TRUE(Summarise(plan, quiet, QuietContext()).warnings.empty());
+    EXPECT_TRUE(Summarise(plan, quiet, QuietSetting()).warnings.empty());
 }
 
 // A baseline is the subject of that name, however the name was made: a copy built at run time
@@ -732,7 +761,7 @@ TEST(LabSummary, AWarningNamesTenCellsAndCountsTheRest) {
             c.ratio = Estimate{NAN, NAN, NAN};
             c.ticks = Estimate{10, 9, 11}; // +-10 %: wide
         }
-        for (const std::string& w : Warnings(QuietContext(), cells)) {
+        for (const std::string& w : Warnings(DescribeRun(QuietSetting(), Plan{}, {}), cells)) {
             if (w.find("no ratio") == w.npos && w.find("interval wider") == w.npos) continue;
             EXPECT_EQ(w.find(count == 1 ? "1 cell has" : std::to_string(count) + " cells have"), 0u)
                 << w;
@@ -853,7 +882,7 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
 
 TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
     const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
-    const LabReport r = Summarise(plan, MadeUpRun(false), QuietContext());
+    const LabReport r = Summarise(plan, MadeUpRun(false), QuietSetting());
     const nlohmann::json j = nlohmann::json::parse(Rendered(MakeJsonReporter, r));
     for (const char* key :
          {"date", "host_name", "executable", "num_cpus", "mhz_per_cpu", "cpu_scaling_enabled",
@@ -897,8 +926,7 @@ TEST(LabOutput, ChartsAndPageShowTheCellsAndFetchNothing) {
         Round round{.worker = 0, .round = i, .ticks = std::vector<double>(plan.cells.size(), 10.0)};
         g.rounds.push_back(round);
     }
-    Context context = QuietContext();
-    context.processes = 1;
+    const RunSetting context = QuietSetting();
     const LabReport r = Summarise(plan, g, context);
     const std::string bars = Rendered(MakeBarSvgReporter, r);
     EXPECT_EQ(bars.rfind("<svg", 0), 0u);

@@ -240,10 +240,10 @@ int Ab(int argc, char** argv) {
     double startSeconds = 0;
     if (!PlanRun(o, plan, label, sample, startSeconds)) return kExitUsage;
     if (o.simulate) {
-        return RunSimulatedAb(sides, plan, rest, SimulatedWorkerArguments(o), RunContext(o, label),
+        return RunSimulatedAb(sides, plan, rest, SimulatedWorkerArguments(o), SettingOf(o, label),
                               std::cout, std::cerr);
     }
-    return RunAb(sides, plan, o.run, rest, RunContext(o, label), std::cout, std::cerr);
+    return RunAb(sides, plan, o.run, rest, SettingOf(o, label), std::cout, std::cerr);
 }
 
 } // namespace

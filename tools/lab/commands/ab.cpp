@@ -137,7 +137,7 @@ int WriteSides(const AbSides& sides, const LabReport& old, const LabReport& now,
 
 int RunSimulatedAb(const AbSides& sides, const Plan& plan,
                    const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& workerArguments, const Context& context,
+                   const std::vector<std::string>& workerArguments, const RunSetting& setting,
                    std::ostream& out, std::ostream& err) {
     if (!PlansAgree(sides, plan, arguments, err)) return kExitUsage;
     LabReport reports[2];
@@ -150,7 +150,7 @@ int RunSimulatedAb(const AbSides& sides, const Plan& plan,
                 << ")\n";
             return kExitWorker;
         }
-        if (!SummariseSimulated(plan, run, context, reports[side], why)) {
+        if (!SummariseSimulated(plan, run, setting, reports[side], why)) {
             err << "valbench-lab: " << *labs[side] << ": " << why << "\n";
             return kExitWorker;
         }
@@ -163,7 +163,7 @@ int RunSimulatedAb(const AbSides& sides, const Plan& plan,
 }
 
 int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
-          const std::vector<std::string>& arguments, const Context& context, std::ostream& out,
+          const std::vector<std::string>& arguments, const RunSetting& setting, std::ostream& out,
           std::ostream& err) {
     if (!PlansAgree(sides, plan, arguments, err)) return kExitUsage;
     Gathered old, now;
@@ -177,7 +177,7 @@ int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
         << " pairs of workers measuring by turns, cell by cell; seed " << run.seed << "\n";
     WriteChanges(out, AbColumns(), AbChanges(plan, old, now, run.seed));
     if (sides.oldJson.empty() && sides.newJson.empty()) return kExitOk;
-    return WriteSides(sides, Summarise(plan, old, context), Summarise(plan, now, context), err);
+    return WriteSides(sides, Summarise(plan, old, setting), Summarise(plan, now, setting), err);
 }
 
 } // namespace lab

@@ -32,13 +32,13 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
 // both builds' plans for `arguments` agree with `plan`. The exit codes as RunAb's.
 int RunSimulatedAb(const AbSides& sides, const Plan& plan,
                    const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& workerArguments, const Context& context,
+                   const std::vector<std::string>& workerArguments, const RunSetting& setting,
                    std::ostream& out, std::ostream& err);
 
 // Returns the exit code: 0, 2 with one line on `err` for executables that cannot be run or whose
 // plans differ, 3 when a worker fails, 74 when a JSON file cannot be written.
 int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
-          const std::vector<std::string>& arguments, const Context& context, std::ostream& out,
+          const std::vector<std::string>& arguments, const RunSetting& setting, std::ostream& out,
           std::ostream& err);
 
 } // namespace lab

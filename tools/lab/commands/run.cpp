@@ -196,24 +196,24 @@ bool PlanRun(const RunOptions& o, Plan& plan, std::string& label, std::string& s
     return true;
 }
 
-Context RunContext(const RunOptions& o, const std::string& label) {
-    Context context;
+RunSetting SettingOf(const RunOptions& o, const std::string& label) {
+    RunSetting setting;
     const platform::CpuInfo cpu = platform::ReadCpuInfo();
     const platform::MachineDescription machine = platform::DescribeMachine();
-    context.date = Now();
-    context.cpuModel = cpu.model;
-    context.hypervisor = cpu.hypervisor;
-    context.invariantTsc = cpu.invariantTsc;
-    context.hostName = machine.hostName;
-    context.numCpus = machine.numCpus;
-    context.cpuScalingEnabled = machine.cpuScalingEnabled;
+    setting.date = Now();
+    setting.cpuModel = cpu.model;
+    setting.hypervisor = cpu.hypervisor;
+    setting.invariantTsc = cpu.invariantTsc;
+    setting.hostName = machine.hostName;
+    setting.numCpus = machine.numCpus;
+    setting.cpuScalingEnabled = machine.cpuScalingEnabled;
     for (const platform::CacheDescription& c : machine.caches) {
-        context.caches.push_back(CacheInfo{c.type, c.level, c.size, c.numSharing});
+        setting.caches.push_back(CacheInfo{c.type, c.level, c.size, c.numSharing});
     }
-    context.inputs = label;
-    context.seed = o.run.seed;
-    context.processes = context.plannedProcesses = o.run.processes;
-    return context;
+    setting.inputs = label;
+    setting.seed = o.run.seed;
+    setting.plannedProcesses = o.run.processes;
+    return setting;
 }
 
 int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
@@ -261,7 +261,7 @@ int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
     }
     LabReport report;
     Gathered gathered;
-    Context context = RunContext(o, label);
+    const RunSetting setting = SettingOf(o, label);
     if (o.simulate) {
         // The plan above checked every answer natively; the worker under the simulator counts.
         SimulatedRun run;
@@ -270,7 +270,7 @@ int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
             std::cerr << "valbench-lab: the simulated worker failed (" << why << ")\n";
             return kExitWorker;
         }
-        if (!SummariseSimulated(plan, run, context, report, why)) {
+        if (!SummariseSimulated(plan, run, setting, report, why)) {
             std::cerr << "valbench-lab: " << why << "\n";
             return kExitWorker;
         }
@@ -278,8 +278,7 @@ int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
         // The workers get the same options, --quick included, and so make the same plan.
         if (!plan.cells.empty() && !RunWorkers(o.run, arguments, PlanDigest(plan), gathered))
             return kExitWorker;
-        if (!plan.cells.empty()) context.processes = static_cast<int>(gathered.workers.size());
-        report = Summarise(plan, gathered, context);
+        report = Summarise(plan, gathered, setting);
     }
 
     if (o.goals) {

@@ -54,8 +54,8 @@ bool PlanRun(const RunOptions& o, Plan& plan, std::string& label, std::string& s
 // with them the simulated caches' conflicts.
 std::vector<std::string> SimulatedWorkerArguments(const RunOptions& o);
 
-// The context of a run from this machine and the options; the rounds add the rest.
-Context RunContext(const RunOptions& o, const std::string& label);
+// The setting of a run from this machine and the options; the rounds add the rest.
+RunSetting SettingOf(const RunOptions& o, const std::string& label);
 
 // The parent's run with `arguments` (its own command line, which the workers are given): the
 // report on standard output, the files. Returns the exit code.

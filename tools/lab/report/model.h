@@ -21,21 +21,27 @@ struct CacheInfo {
     int numSharing = 0;
 };
 
-struct Context {
+// What is known of a run before it runs: the machine it runs on and what it was asked.
+struct RunSetting {
     std::string date; // ISO 8601
     std::string hostName;
     std::string cpuModel;
     bool hypervisor = false;
     bool invariantTsc = false;
     int numCpus = 0;
-    double tscHz = 0;
     bool cpuScalingEnabled = false;
     std::vector<CacheInfo> caches;
     std::string inputs; // what was read
     std::uint64_t seed = 0;
-    int processes = 0;        // the workers that ran
-    int plannedProcesses = 0; // those asked for; fewer ran when the time was used up
-    int rounds = 0;           // all rounds the workers ran
+    int plannedProcesses = 0; // the workers asked for
+};
+
+// A run's description for the reports: its setting and what its rounds found. Made in one place
+// (summary/context.h) from the setting and the rounds; the reporters only read it.
+struct Context : RunSetting {
+    double tscHz = 0;
+    int processes = 0; // the workers that ran; fewer than planned when the time was used up
+    int rounds = 0;    // all rounds the workers ran
     double ticksPerCycle = 0;
     double tickStep = 1; // the counter's step, median over the workers
     int movedRounds = 0;

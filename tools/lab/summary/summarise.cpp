@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "context.h"
 #include "warnings.h"
 
 using namespace valbench;
@@ -37,22 +38,12 @@ LengthAxis AxisOf(const InputSet& set) {
     }
 }
 
-void AddContextFromRounds(Context& context, const Gathered& g) {
-    context.rounds = static_cast<int>(g.rounds.size());
-    std::vector<double> factors, rates;
-    for (const Round& r : g.rounds) {
-        factors.push_back(r.ticksPerCycle);
-        if (r.clockMoved) ++context.movedRounds;
-    }
-    for (const WorkerInfo& w : g.workers) rates.push_back(w.tscHz);
-    context.ticksPerCycle = Median(factors);
-    context.tickStep = TickStep(g);
-    context.tscHz = Median(rates);
-    context.counters = !g.workers.empty();
-    for (const WorkerInfo& w : g.workers) {
-        context.counters = context.counters && w.counters;
-        if (!w.counters) context.countersWhy = w.why;
-    }
+// The workers' indices run below this: the size of a cell's samples by worker.
+int WorkerSlots(const Gathered& g) {
+    int slots = 0;
+    for (const WorkerInfo& w : g.workers) slots = std::max(slots, w.worker + 1);
+    for (const Round& r : g.rounds) slots = std::max(slots, r.worker + 1);
+    return slots;
 }
 
 // A summary shares its cells among at most this many threads, and starts one for this many
@@ -175,16 +166,12 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
     return PairedRatioWith(plan, g, processes, a, b, seed, typical);
 }
 
-LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
+LabReport Summarise(const Plan& plan, const Gathered& g, const RunSetting& setting) {
     LabReport report;
     for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
     report.skipped = plan.skipped;
-    const int processes = context.processes;
-    AddContextFromRounds(context, g);
-    context.quietPercent = kQuietPercent;
-    const QuietCount quiet = CountQuietPairs(plan, g);
-    context.pairs = quiet.pairs;
-    context.quietPairs = quiet.quiet;
+    const int processes = WorkerSlots(g);
+    Context context = DescribeRun(setting, plan, g);
 
     // Each baseline's typical time once, not once for every cell beside it.
     std::vector<double> typicals(plan.cells.size(), NAN);
@@ -270,16 +257,11 @@ LabReport Summarise(const Plan& plan, const Gathered& g, Context context) {
     return report;
 }
 
-bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, Context context,
+bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, const RunSetting& setting,
                         LabReport& report, std::string& why) {
     report = LabReport{};
     for (const Failure& f : plan.failures) report.failures.push_back({f.subject, f.input, f.why});
     report.skipped = plan.skipped;
-    context.simulated = true;
-    context.simulator = run.simulator;
-    context.simulatedCaches = kSimulatedCaches;
-    context.processes = context.plannedProcesses = 1;
-    context.rounds = 1;
     std::map<std::string, const SimulatedCell*> counted;
     for (const SimulatedCell& cell : run.cells) counted[cell.name] = &cell;
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
@@ -307,7 +289,7 @@ bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, Context conte
         if (b.SimulatedCyclesPerCall() > 0)
             r.ratio.median = r.SimulatedCyclesPerCall() / b.SimulatedCyclesPerCall();
     }
-    report.context = std::move(context);
+    report.context = DescribeSimulatedRun(setting, run);
     return true;
 }
 

@@ -47,12 +47,12 @@ QuietCount CountQuietPairs(const Plan& plan, const Gathered& gathered);
 Estimate PairedRatio(const Plan& plan, const Gathered& gathered, int processes, std::size_t a,
                      std::size_t b, std::uint64_t seed);
 
-// The report of a run: the figures from its rounds, and every round for the JSON.
-LabReport Summarise(const Plan& plan, const Gathered& gathered, Context context);
+// The report of a run in `setting`: the figures from its rounds, and every round for the JSON.
+LabReport Summarise(const Plan& plan, const Gathered& gathered, const RunSetting& setting);
 
 // The report of a simulated run: each cell's counts, and its ratio of simulated cycles to its
 // baseline's. false, with `why`, when the worker did not count a cell of the plan as planned.
-bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, Context context,
+bool SummariseSimulated(const Plan& plan, const SimulatedRun& run, const RunSetting& setting,
                         LabReport& report, std::string& why);
 
 } // namespace lab
