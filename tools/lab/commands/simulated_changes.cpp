@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <map>
-#include <span>
 
 #include "tools/lab/report/columns.h"
 #include "tools/lab/report/format.h"
+#include "tools/lab/report/reporter.h"
 #include "tools/lab/verdict/verdict.h"
 
 namespace lab {
@@ -43,32 +43,11 @@ std::vector<SimulatedChange> SimulatedChanges(const std::vector<CellResult>& old
     return changes;
 }
 
-namespace {
-
-Estimate Only(double value) {
-    return Estimate{value, NAN, NAN};
-}
-
-// clang-format off
-constexpr ColumnOf<SimulatedChange> kSimulatedChangeColumns[] = {
-    // heading        key                   unit decimals data width interval-width interval counters
-    {"old sim cyc",   "old_simulated_cycles", "", 3, 3, 13, 0, false, false, [](const SimulatedChange& c) { return Only(c.oldCycles); }},
-    {"new sim cyc",   "new_simulated_cycles", "", 3, 3, 13, 0, false, false, [](const SimulatedChange& c) { return Only(c.newCycles); }},
-    {"change",        "change",             "",  0, 0, 10, 0, false, false, nullptr, [](const SimulatedChange& c) { return SignedPercent(c.change, 3); }},
-    {"instr change",  "instructions_change", "", 0, 0, 14, 0, false, false, nullptr, [](const SimulatedChange& c) { return SignedPercent(c.instructionsChange, 3); }},
-    {"verdict",       "verdict",            "",  0, 0, 0,  0, false, false, nullptr, [](const SimulatedChange& c) { return c.verdict; }, true},
-};
-// clang-format on
-
-} // namespace
-
 void PrintSimulatedChanges(std::ostream& out, const std::vector<SimulatedChange>& changes) {
     out << "per call; sim cycles = " << CycleEstimateText() << "; called: a change of "
         << Fixed(kSimulatedLeastChange * 100, 1) << " % or more in the instructions, or of "
         << Fixed(kSimulatedLeastCyclesChange * 100, 1) << " % in the sim cycles\n";
-    const std::span<const ColumnOf<SimulatedChange>> columns = kSimulatedChangeColumns;
-    out << TableHeading(columns, false) << "\n";
-    for (const SimulatedChange& c : changes) out << TableLine(columns, false, c.name, c) << "\n";
+    WriteChanges(out, SimulatedChangeColumns(), changes);
 }
 
 } // namespace lab

@@ -80,6 +80,14 @@ constexpr Column kSimulatedColumns[] = {
     {"sim ratio",   "simulated_ratio",       "",  3, 4, 10, 0, false, false, [](const CellResult& c) { return Only(c.ratio.median); }},
     {"order",       "order",                 "",  0, 0, 7,  0, false, false, nullptr, [](const CellResult& c) { return std::string(c.cold ? "cold" : "hot"); }},
 };
+constexpr ColumnOf<SimulatedChange> kSimulatedChangeColumns[] = {
+    // heading        key                   unit decimals data width interval-width interval counters
+    {"old sim cyc",   "old_simulated_cycles", "", 3, 3, 13, 0, false, false, [](const SimulatedChange& c) { return Only(c.oldCycles); }},
+    {"new sim cyc",   "new_simulated_cycles", "", 3, 3, 13, 0, false, false, [](const SimulatedChange& c) { return Only(c.newCycles); }},
+    {"change",        "change",             "",  0, 0, 10, 0, false, false, nullptr, [](const SimulatedChange& c) { return SignedPercent(c.change, 3); }},
+    {"instr change",  "instructions_change", "", 0, 0, 14, 0, false, false, nullptr, [](const SimulatedChange& c) { return SignedPercent(c.instructionsChange, 3); }},
+    {"verdict",       "verdict",            "",  0, 0, 0,  0, false, false, nullptr, [](const SimulatedChange& c) { return c.verdict; }, true},
+};
 // clang-format on
 
 } // namespace
@@ -95,6 +103,10 @@ std::span<const ColumnOf<ChangeRow>> CompareColumns() {
 
 std::span<const ColumnOf<ChangeRow>> AbColumns() {
     return kAbColumns;
+}
+
+std::span<const ColumnOf<SimulatedChange>> SimulatedChangeColumns() {
+    return kSimulatedChangeColumns;
 }
 
 } // namespace lab

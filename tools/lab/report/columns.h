@@ -1,7 +1,7 @@
 // The figures of a row, once per kind of table: the table, the page, the CSV and the JSON all
 // read Columns() for a run's cells (a timed run's, or a simulated run's); `compare` and `ab`
-// read theirs for the change of each cell. Every table of the lab is laid out by TableHeading
-// and TableLine from such a list.
+// read theirs for the change of each cell, timed or simulated. Every table of the lab is laid out
+// by TableHeading and TableLine from such a list.
 #pragma once
 
 #include <span>
@@ -37,6 +37,9 @@ std::span<const Column> Columns(const Context& context);
 // the pairs' turns leave out.
 std::span<const ColumnOf<ChangeRow>> CompareColumns();
 std::span<const ColumnOf<ChangeRow>> AbColumns();
+// `ab --simulate` and `compare` of simulated runs: each side's simulated cycles, their change and
+// that of the instructions, the verdict.
+std::span<const ColumnOf<SimulatedChange>> SimulatedChangeColumns();
 
 // The width of the name column of every table.
 inline constexpr std::size_t kNameWidth = 32;

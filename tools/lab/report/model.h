@@ -116,6 +116,18 @@ struct ChangeRow {
     std::string verdict; // as VerdictText gives it
 };
 
+// One cell's change between two simulated runs of one plan (`ab --simulate`, `compare`): the
+// counts per call on each side and their change, exact (counts repeat from run to run, so there
+// is no interval), with the verdict on them.
+struct SimulatedChange {
+    std::string name;
+    double oldCycles, newCycles;             // simulated cycles per call
+    double oldInstructions, newInstructions; // per call
+    double change;                           // of the simulated cycles: new / old - 1
+    double instructionsChange;
+    std::string verdict; // as VerdictText gives it
+};
+
 struct WrongAnswer {
     std::string cell;
     std::string input;

@@ -42,8 +42,12 @@ std::unique_ptr<Reporter> MakeHtmlReporter(std::ostream& out);
 std::string Rendered(MakeReporter make, const LabReport& report);
 
 // The table of the changes of `compare` or `ab`: a heading, then a row per cell, in the columns
-// given (CompareColumns(), AbColumns()).
-void WriteChanges(std::ostream& out, std::span<const ColumnOf<ChangeRow>> columns,
-                  const std::vector<ChangeRow>& rows);
+// given (CompareColumns(), AbColumns(), SimulatedChangeColumns()).
+template <class Row>
+void WriteChanges(std::ostream& out, std::span<const ColumnOf<Row>> columns,
+                  const std::vector<Row>& rows) {
+    out << TableHeading(columns, false) << "\n";
+    for (const Row& r : rows) out << TableLine(columns, false, r.name, r) << "\n";
+}
 
 } // namespace lab
