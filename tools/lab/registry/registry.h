@@ -67,9 +67,10 @@ struct Walk {
 };
 std::vector<Walk> Walks(std::size_t count, std::uint64_t seed, int trials);
 
-// Calls per timed block at the least. A time-stamp counter that advances in coarse steps (under
-// some hypervisors, 10 ns at a time) would otherwise put a step of a few percent into every
-// reading of a short block, and a run's figures would sit a whole step from the next run's.
+// Calls per timed block at the least. A time-stamp counter that advances in coarse steps (as
+// under some hypervisors) would otherwise put a step of a few percent into every reading of a
+// short block, and a run's figures would sit a whole step from the next run's (docs/lab.md,
+// "The counter's step").
 inline constexpr std::size_t kMinBlockCalls = 500;
 inline std::size_t PassesFor(std::size_t inputs) {
     return inputs == 0 ? 1 : (kMinBlockCalls + inputs - 1) / inputs;
@@ -175,8 +176,9 @@ valbench::CycleCount MeasureReading(const CellData& d) {
 // program whose own arithmetic raised nothing has them (a program that keeps the long double it
 // gets). The lab's own work between blocks leaves the inexact flag set, and a caller with a flag
 // already set never pays for clearing the library's (a call that raised one over clean flags
-// clears it with FNCLEX, about 160 ticks; over pending ones only the flag itself is left). The
-// clearing is inside the timed block, once for its 500 calls or more: under a tick a call.
+// clears it with FNCLEX; over pending ones only the flag itself is left; docs/lab.md, "The
+// library's rows", has the cost). The clearing is inside the timed block, once for its
+// kMinBlockCalls calls or more.
 template <class S, auto Call>
 valbench::CycleCount MeasureReadingCleanFlags(const CellData& d) {
     return MeasureBlock<S>(

@@ -1,7 +1,7 @@
 // `ab`'s pairs: two builds of the lab on one plan. Each pair of workers, one of each build, lives
 // side by side and measures by turns, cell by cell (paced workers), so that a cell's two
-// measurements lie milliseconds apart and what the machine does over seconds, which on a shared
-// VM can be half again as slow, falls on both alike.
+// measurements lie milliseconds apart and what the machine does over seconds falls on both alike
+// (on a shared VM a processor's speed moves on its own: docs/lab.md, "Why five visits").
 #pragma once
 
 #include <string>

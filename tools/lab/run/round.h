@@ -28,9 +28,10 @@ struct Round {
     // cell without one, or that is its own); empty when the worker did not (a paced worker).
     std::vector<double> beside{};
     // Ticks of the canary's block in this round: a fixed piece of work that tells how busy the
-    // machine was, reported with every round. No figure is chosen by it: a round lasts as long as
-    // a processor's state on a shared VM, so one reading a round cannot tell which of its cells
-    // ran on a busy processor (the ratios judge that pair by pair, by the baseline beside each).
+    // machine was, reported with every round. No figure is chosen by it: a processor's speed
+    // moves within a round (docs/lab.md, "Why five visits"), so one reading a round cannot tell
+    // which of its cells ran on a busy processor (the ratios judge that pair by pair, by the
+    // baseline beside each).
     double canary = 0;
 };
 

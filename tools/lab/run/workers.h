@@ -58,7 +58,8 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
 //   "end"         ends the round (the canary, the second probe), then the round's line
 // It ends at the end of its input; anything else gives one line on standard error and exit 2.
 // Given a processor, it stays on it: the parent puts both workers of a pair on one, because on
-// a shared VM how fast a processor runs is a state of that processor, and moves on its own.
+// a shared VM how fast a processor runs is a state of that processor, and moves on its own
+// (docs/lab.md, "Why five visits").
 int RunPacedWorker(const Plan& plan, const WorkerOptions& o, int worker);
 inline constexpr const char* kPacedReady = "ready";
 inline constexpr const char* kPacedBegun = "begun";
