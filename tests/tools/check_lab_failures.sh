@@ -196,6 +196,10 @@ for steps in "cell 0" "round 1\ncell 2" "round 0" "end" "round 1\nend\ncell 0" "
   case_ "a paced worker given: $steps" 2 "worker 0: no step of the protocol: $last" \
     'printf "'"$steps"'\n" | $L '"$paced"
 done
+# A plain run's worker that stalls: --paced, passed on to the workers as every option is, makes
+# each wait for steps no one sends. The run stops it, names it and exits 3 rather than wait.
+case_ "a run whose worker stalls" 3 "worker 0 failed (said nothing for 2 s: stopped)" \
+  'timeout 120 $L --paced --subjects VAL $Q --silence 2'
 if [ "$platform" = native ]; then # a script stands for another build, one with other cells
   printf '#!/bin/sh\n' >silent && printf '#!/bin/sh\necho "other 1.0"\n' >other-program
   chmod +x silent other-program
@@ -216,6 +220,11 @@ if [ "$platform" = native ]; then # a script stands for another build, one with 
   printf '#!/bin/sh\n%s\nexec sleep 300\n' "$plan_as_real" >stalled-build
   printf '#!/bin/sh\n%s\nprintf "\\033]0;oops\\007\\n"\nexec sleep 300\n' "$plan_as_real" >garbage-build
   chmod +x stalled-build garbage-build
+  # A build that hangs when asked its version: ab stops it rather than wait.
+  printf '#!/bin/sh\nexec sleep 300\n' >mute-build && chmod +x mute-build
+  case_ "ab of a build that says nothing" 3 \
+    "cannot run ./mute-build (said nothing for 2 s: stopped)" \
+    'timeout 120 $L ab "$E" ./mute-build $Q --silence 2'
   case_ "ab with a worker that stalls" 3 \
     "worker 0 of NEW (./stalled-build) failed: said nothing for 2 s: stopped" \
     'timeout 120 $L ab "$E" ./stalled-build --time 0.3 --processes 2 --subjects VAL --silence 2'

@@ -175,25 +175,41 @@ TEST(LabStats, WorkerTIntervalFromTheWorkersMedians) {
         WorkerSamples samples;
         double low, high;
     };
-    // Worker medians 1, 2, 3: standard error 1 / sqrt(3), t(2) = 4.303, around the pooled
-    // median 2. Medians 10, 12 (t(1) = 12.706, standard error 1) around the pooled median 11.
-    const double threeHalf = 4.303 / std::sqrt(3.0);
+    // On the logarithms of the worker medians, around the pooled median: medians 1, 2, 3 have
+    // logs of standard deviation s below, t(2) = 4.303; medians 10, 12, t(1) = 12.706.
+    auto logHalf = [](std::vector<double> medians, double t) {
+        double mean = 0, squares = 0;
+        for (double& m : medians) mean += (m = std::log(m)) / static_cast<double>(medians.size());
+        for (double m : medians) squares += (m - mean) * (m - mean);
+        const double n = static_cast<double>(medians.size());
+        return t * std::sqrt(squares / (n - 1)) / std::sqrt(n);
+    };
+    const double three = logHalf({1, 2, 3}, 4.303), two = logHalf({10, 12}, 12.706);
+    const double six = logHalf({1.0, 1.1, 1.2}, 4.303);
     const Case cases[] = {
-        {"three workers", {{1, 1, 1}, {2, 2}, {3, 3, 3}}, 2 - threeHalf, 2 + threeHalf},
-        {"two workers", {{10}, {12}}, 11 - 12.706, 11 + 12.706},
+        {"three workers", {{1, 1, 1}, {2, 2}, {3, 3, 3}}, 2 / std::exp(three), 2 * std::exp(three)},
+        // Plus and minus 12.706 would reach -1.7: a time or a ratio below zero.
+        {"two workers", {{10}, {12}}, 11 / std::exp(two), 11 * std::exp(two)},
+        // Four workers, one far off: plus and minus t(3) = 3.182 would reach -0.84.
+        {"four workers, one tenfold off",
+         {{0.1}, {1}, {1.2}, {1.3}},
+         1.1 / std::exp(logHalf({0.1, 1, 1.2, 1.3}, 3.182)),
+         1.1 * std::exp(logHalf({0.1, 1, 1.2, 1.3}, 3.182))},
         {"one worker: no interval of its own", {{5, 6, 7}}, 6, 6},
         {"empty workers do not count", {{}, {4, 4}, {}}, 4, 4},
         {"workers that agree", {{3, 3}, {3}, {3, 3, 3}}, 3, 3},
-        // Worker medians 1.0, 1.1, 1.2 (standard error 0.1 / sqrt(3)) around the pooled 1.1; the
-        // worker of one value (under a third of the typical six) is left out: with it the
-        // interval would be +-1.52.
+        // Medians not all positive: plus and minus, on the medians themselves (-1, 1: standard
+        // error 1, around the pooled median 0).
+        {"a median at or below zero", {{-1}, {1}}, -12.706, 12.706},
+        // Worker medians 1.0, 1.1, 1.2 around the pooled 1.1; the worker of one value (under a
+        // third of the typical six) is left out: with it the interval would be far wider.
         {"a worker of one value among workers of six",
          {std::vector<double>(6, 1.0),
           std::vector<double>(6, 1.1),
           std::vector<double>(6, 1.2),
           {3.0}},
-         1.1 - 4.303 * 0.1 / std::sqrt(3.0),
-         1.1 + 4.303 * 0.1 / std::sqrt(3.0)},
+         1.1 / std::exp(six),
+         1.1 * std::exp(six)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

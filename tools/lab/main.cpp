@@ -147,7 +147,7 @@ bool ParseOptions(int argc, char** argv, RunOptions& o, int& code) {
         ->group("");
     app.add_flag("--print-plan", o.printPlan, "(internal) print the plan's cells")->group("");
     app.add_option("--silence", o.run.silence,
-                   "(internal) ab: stop a worker silent for this many seconds (default 60)")
+                   "(internal) stop a worker silent for this many seconds (default 60)")
         ->check(CLI::Range(0.1, 3600.0))
         ->group("");
     app.add_option("--corpus-sample", o.sample, "(internal) as worker, the texts of --corpus")

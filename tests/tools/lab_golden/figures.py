@@ -155,9 +155,16 @@ def t_interval(by_worker):
     n = len(medians)
     if n < 2:
         return centre, centre, centre
+    # On the logarithms of the medians, so that a time or a ratio's interval stays above zero
+    # (plainly, plus and minus, when a median is not positive).
+    positive = all(m > 0 for m in medians)
+    if positive:
+        medians = [math.log(m) for m in medians]
     mean = sum(medians) / n
     se = math.sqrt(sum((m - mean) ** 2 for m in medians) / (n - 1)) / math.sqrt(n)
     half = T975[n - 2] * se
+    if positive:
+        return centre, centre * math.exp(-half), centre * math.exp(half)
     return centre, centre - half, centre + half
 
 

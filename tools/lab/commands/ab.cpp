@@ -93,18 +93,18 @@ std::vector<AbCell> AbChanges(const Plan& plan, const Gathered& old, const Gathe
 namespace {
 
 // The same plan in this program and in both builds, or their figures are of other things. Each
-// build makes its plan natively, so each has checked its own answers. false, with one line on
-// `err`, when they differ or a build cannot say.
-bool PlansAgree(const AbSides& sides, const Plan& plan, const std::vector<std::string>& arguments,
-                std::ostream& err) {
+// build makes its plan natively, so each has checked its own answers. kExitOk; else one line on
+// `err`, and the exit code: kExitUsage when they differ, PlanOf's when a build cannot say.
+int PlansAgree(const AbSides& sides, const Plan& plan, const std::vector<std::string>& arguments,
+               double silence, std::ostream& err) {
     std::vector<std::string> mine;
     for (const Cell& cell : plan.cells) mine.push_back(cell.name);
     for (const std::string& lab : {sides.oldLab, sides.newLab}) {
         std::vector<std::string> theirs;
         std::string why;
-        if (!PlanOf(lab, arguments, theirs, why)) {
+        if (const int code = PlanOf(lab, arguments, silence, theirs, why); code != kExitOk) {
             err << "valbench-lab: " << why << "\n";
-            return false;
+            return code;
         }
         if (theirs != mine) {
             std::size_t i = 0;
@@ -112,10 +112,10 @@ bool PlansAgree(const AbSides& sides, const Plan& plan, const std::vector<std::s
             err << "valbench-lab: " << lab << " plans other cells: cell " << i + 1 << " is "
                 << (i < theirs.size() ? theirs[i] : "(none)") << " there and "
                 << (i < mine.size() ? mine[i] : "(none)") << " here\n";
-            return false;
+            return kExitUsage;
         }
     }
-    return true;
+    return kExitOk;
 }
 
 // Each side's run as JSON, where asked for.
@@ -139,7 +139,8 @@ int RunSimulatedAb(const AbSides& sides, const Plan& plan,
                    const std::vector<std::string>& arguments,
                    const std::vector<std::string>& workerArguments, const RunSetting& setting,
                    std::ostream& out, std::ostream& err) {
-    if (!PlansAgree(sides, plan, arguments, err)) return kExitUsage;
+    if (const int code = PlansAgree(sides, plan, arguments, kWorkerSilence, err); code != kExitOk)
+        return code;
     LabReport reports[2];
     const std::string* labs[2] = {&sides.oldLab, &sides.newLab};
     for (int side = 0; side < 2; ++side) {
@@ -165,7 +166,8 @@ int RunSimulatedAb(const AbSides& sides, const Plan& plan,
 int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
           const std::vector<std::string>& arguments, const RunSetting& setting, std::ostream& out,
           std::ostream& err) {
-    if (!PlansAgree(sides, plan, arguments, err)) return kExitUsage;
+    if (const int code = PlansAgree(sides, plan, arguments, run.silence, err); code != kExitOk)
+        return code;
     Gathered old, now;
     std::string why;
     if (!RunPairs({sides.oldLab, sides.newLab}, plan, run, arguments, old, now, why)) {

@@ -36,7 +36,8 @@ int RunSimulatedAb(const AbSides& sides, const Plan& plan,
                    std::ostream& out, std::ostream& err);
 
 // Returns the exit code: 0, 2 with one line on `err` for executables that cannot be run or whose
-// plans differ, 3 when a worker fails, 74 when a JSON file cannot be written.
+// plans differ, 3 when a worker fails or a build says nothing for run.silence seconds, 74 when a
+// JSON file cannot be written.
 int RunAb(const AbSides& sides, const Plan& plan, const WorkerOptions& run,
           const std::vector<std::string>& arguments, const RunSetting& setting, std::ostream& out,
           std::ostream& err);

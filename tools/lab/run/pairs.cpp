@@ -6,6 +6,7 @@
 #include "measure.h"
 #include "platform/process.h"
 #include "protocol.h"
+#include "tools/lab/exit_codes.h"
 #include "tools/lab/registry/corpus.h"
 
 using namespace valbench;
@@ -160,27 +161,27 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
 
 // What an executable plans for these options: its cells, one a line ("--print-plan"). It must
 // be a lab first, as its --version says: another program could print anything for the plan.
-bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
-            std::vector<std::string>& cells, std::string& why) {
+int PlanOf(const std::string& lab, std::vector<std::string> arguments, double silence,
+           std::vector<std::string>& cells, std::string& why) {
     std::vector<std::string> said;
-    const int version = platform::RunReadingLines(
-        lab, {"--version"}, [&](const std::string& line) { said.push_back(line); }, why);
-    if (version == -1) {
+    const int version = RunLinesWithin(
+        lab, {"--version"}, silence, [&](const std::string& line) { said.push_back(line); }, why);
+    if (version == -1 || version == kStalled) {
         why = "cannot run " + lab + " (" + why + ")";
-        return false;
+        return version == kStalled ? kExitWorker : kExitUsage;
     }
     if (version != 0 || said.empty() || said[0].rfind("valbench-lab ", 0) != 0) {
         why = lab + " is not a valbench-lab executable (its --version " +
               (said.empty() ? std::string("says nothing") : "says \"" + said[0] + "\"") + ")";
-        return false;
+        return kExitUsage;
     }
     arguments.push_back("--print-plan");
-    const int code = platform::RunReadingLines(
-        lab, arguments, [&](const std::string& line) { cells.push_back(line); }, why);
-    if (code == 0) return true;
+    const int code = RunLinesWithin(
+        lab, arguments, silence, [&](const std::string& line) { cells.push_back(line); }, why);
+    if (code == 0) return kExitOk;
     if (why.empty()) why = "exit " + std::to_string(code);
     why = "cannot read the plan of " + lab + " (" + why + ")";
-    return false;
+    return code == kStalled ? kExitWorker : kExitUsage;
 }
 
 bool RunPairs(const PairLabs& labs, const Plan& plan, const WorkerOptions& run,

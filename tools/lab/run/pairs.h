@@ -17,10 +17,11 @@ struct PairLabs {
     std::string oldLab, newLab; // the two executables
 };
 
-// What an executable plans for these options: its cells, one a line ("--print-plan"). false,
-// with `why`, when it cannot be run or fails.
-bool PlanOf(const std::string& lab, std::vector<std::string> arguments,
-            std::vector<std::string>& cells, std::string& why);
+// What an executable plans for these options: its cells, one a line ("--print-plan").
+// kExitOk; kExitUsage, with `why`, when it cannot be run, is no lab or fails; kExitWorker when it
+// says nothing for `silence` seconds (it is stopped then).
+int PlanOf(const std::string& lab, std::vector<std::string> arguments, double silence,
+           std::vector<std::string>& cells, std::string& why);
 
 // run.processes pairs one after another, each given its share of twice run.seconds, the old
 // build's rounds into `old` and the new one's into `now`, with a progress bar on a terminal.

@@ -133,8 +133,33 @@ void Progress::Done() const {
     if (shown_) std::fprintf(stderr, "\r%60s\r", "");
 }
 
+int RunLinesWithin(const std::string& program, const std::vector<std::string>& arguments,
+                   double silence, const std::function<void(const std::string&)>& onLine,
+                   std::string& why) {
+    platform::LineChild child;
+    if (!child.Start(program, arguments, why)) return -1;
+    std::string line;
+    for (;;) {
+        switch (child.ReadLineWithin(line, silence)) {
+        case platform::LineChild::Read::kLine:
+            onLine(line);
+            break;
+        case platform::LineChild::Read::kEnd:
+            return child.Finish(why);
+        case platform::LineChild::Read::kSilent: {
+            child.Stop();
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g", silence);
+            why = std::string("said nothing for ") + seconds + " s: stopped";
+            return kStalled;
+        }
+        }
+    }
+}
+
 bool RunWorkerProcess(const std::string& program, std::vector<std::string> arguments, int worker,
-                      Gathered& gathered, const std::function<void()>& onLine, std::string& why) {
+                      double silence, Gathered& gathered, const std::function<void()>& onLine,
+                      std::string& why) {
     arguments.push_back("--worker");
     arguments.push_back(std::to_string(worker));
     std::string bad;
@@ -143,8 +168,8 @@ bool RunWorkerProcess(const std::string& program, std::vector<std::string> argum
         if (!ReadWorkerLine(line, gathered, wrong)) bad = wrong;
         onLine();
     };
-    const int code = program.empty() ? platform::RunSelf(arguments, take, why)
-                                     : platform::RunReadingLines(program, arguments, take, why);
+    const int code = RunLinesWithin(program, arguments, silence, take, why);
+    if (code == kStalled) return false; // what it said before is beside the point
     if (code == 0 && bad.empty()) return true;
     why = "exit " + std::to_string(code) + ": " + (bad.empty() ? why : bad);
     return false;
@@ -172,7 +197,7 @@ bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& argument
             break;
         std::string why;
         if (!RunWorkerProcess(
-                "", arguments, w, gathered, [&] { progress.Show(); }, why) ||
+                "", arguments, w, o.silence, gathered, [&] { progress.Show(); }, why) ||
             !SamePlan(gathered, planDigest, why)) {
             progress.Done();
             std::cerr << "valbench-lab: worker " << w << " failed (" << why << ")\n";

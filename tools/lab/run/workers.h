@@ -30,10 +30,11 @@ bool MeasureRoundsWithin(double share, Seconds seconds, Measure measure) {
     }
 }
 
-// How long `ab` waits for a line of a paced worker before it takes the worker for stalled, stops
-// it and fails. A step is one visit to a cell, milliseconds; the longest wait is a worker's start
-// (its clock measurements and its warm-up round, a second or two under Wine on a busy machine,
-// more with --scaling's hundreds of cells).
+// How long the lab waits for a line of a worker (or of a build asked for its version or plan)
+// before it takes it for stalled, stops it and fails. A paced worker's step is one visit to a
+// cell, milliseconds, and a plain worker writes a line a round, a tenth of a second or so; the
+// longest wait is a worker's start (its clock measurements and its warm-up round, a second or
+// two under Wine on a busy machine, more with --scaling's hundreds of cells).
 inline constexpr double kWorkerSilence = 60;
 
 struct WorkerOptions {
@@ -42,8 +43,17 @@ struct WorkerOptions {
     std::uint64_t seed = 1;
     bool noCounters = false;
     int cpu = -1;                    // a paced worker: the processor it stays on, -1 for any
-    double silence = kWorkerSilence; // `ab`: a worker silent this long is stopped
+    double silence = kWorkerSilence; // a worker silent this long is stopped
 };
+
+// Runs `program` (empty: this program) with `arguments` and hands each line it writes to
+// `onLine`, without its end; its standard input stays open and empty. Its exit code; -1 when it
+// cannot start; kStalled when it wrote no whole line for `silence` seconds and was stopped, with
+// `why` saying so.
+inline constexpr int kStalled = -2;
+int RunLinesWithin(const std::string& program, const std::vector<std::string>& arguments,
+                   double silence, const std::function<void(const std::string&)>& onLine,
+                   std::string& why);
 
 // A worker: the same plan as the parent, a round it throws away, then rounds within its share
 // of the time (MeasureRoundsWithin). Everything goes to standard output as protocol lines.
@@ -67,9 +77,11 @@ inline constexpr const char* kPacedMeasured = "measured";
 
 // One worker process: `program` (empty: this program itself) with `arguments` and
 // "--worker N", its protocol lines into `gathered`, `onLine` called after each. false, with
-// `why`, when it fails or says something that is no protocol line.
+// `why`, when it fails, says something that is no protocol line, or says nothing for `silence`
+// seconds (then it is stopped).
 bool RunWorkerProcess(const std::string& program, std::vector<std::string> arguments, int worker,
-                      Gathered& gathered, const std::function<void()>& onLine, std::string& why);
+                      double silence, Gathered& gathered, const std::function<void()>& onLine,
+                      std::string& why);
 
 // The parent: starts the workers with `arguments` (the parent's own, so they make the same
 // plan) one after another, gathers their rounds, shows a progress bar on a terminal. It starts

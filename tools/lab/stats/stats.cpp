@@ -160,13 +160,19 @@ Interval WorkerTInterval(const WorkerSamples& samples) {
     }
     const double typical = Median(counts);
     std::vector<double> medians;
+    bool positive = true;
     for (const std::vector<double>& w : samples) {
-        if (!w.empty() && static_cast<double>(w.size()) * kLightWorkerFactor >= typical)
+        if (!w.empty() && static_cast<double>(w.size()) * kLightWorkerFactor >= typical) {
             medians.push_back(Median(w));
+            positive = positive && medians.back() > 0;
+        }
     }
     const double centre = PooledMedian(samples);
     const std::size_t n = medians.size();
     if (n < 2) return Interval{centre, centre};
+    if (positive) {
+        for (double& m : medians) m = std::log(m);
+    }
     double mean = 0;
     for (double m : medians) mean += m;
     mean /= static_cast<double>(n);
@@ -175,6 +181,7 @@ Interval WorkerTInterval(const WorkerSamples& samples) {
     const double standardError =
         std::sqrt(squares / static_cast<double>(n - 1)) / std::sqrt(static_cast<double>(n));
     const double half = StudentT975(static_cast<int>(n) - 1) * standardError;
+    if (positive) return Interval{centre * std::exp(-half), centre * std::exp(half)};
     return Interval{centre - half, centre + half};
 }
 

@@ -62,10 +62,13 @@ Interval BootstrapChange(const std::vector<double>& a, const std::vector<double>
                          std::uint64_t seed, int resamples = kBootstrapDraws);
 
 // 95 % interval from the workers' medians alone, as from a handful of independent runs: the
-// pooled median plus and minus Student's t (n - 1 degrees of freedom) times the standard error
-// of the n workers' medians. A percentile bootstrap over ten workers comes out too narrow; this
-// one does not, so the figures take the wider of the two. {median, median} for fewer than two
-// workers. A worker with fewer than a third as many values as the typical one (the median
+// pooled median times and over e to the power of Student's t (n - 1 degrees of freedom) times
+// the standard error of the logarithms of the n workers' medians. A percentile bootstrap over
+// ten workers comes out too narrow; this one does not, so the figures take the wider of the two.
+// Ticks and ratios are positive and scatter by factors: on their logarithms the interval cannot
+// reach zero, as plus and minus a t of 3.2 (four workers) or 12.7 (two) did on scattered
+// workers. Medians not all positive take it plainly, plus and minus. {median, median} for fewer
+// than two workers. A worker with fewer than a third as many values as the typical one (the median
 // count) is left out of it: a worker left with one quiet pair would otherwise weigh as much as
 // one with ten, and its one value is no median. It still counts in the pooled median and the
 // bootstrap, which weigh it by its values.
