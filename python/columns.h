@@ -2,12 +2,11 @@
 // a chunk at a time, as the single calls convert each.
 //
 // A numpy "S" or "U" array is read in its own buffer (any stride), with the GIL released for the
-// whole column. The objects of a list, a tuple, an "O" array or any other iterable are held for
-// the call in a tuple or list of them that no other code changes (a tuple as it is, a copy of a
-// list's items a window at a time, which holds each, so that another thread that empties the list
-// meanwhile frees none of them); their exact bytes and ASCII str are then viewed and converted
-// with the GIL released, and only other objects (a str for the codec, a buffer to export) are
-// viewed with it.
+// whole column. The caller's list is read a window at a time, each item held and viewed with the
+// GIL and the window converted without it (ConvertList). The objects of a tuple, an "O" array or
+// any other iterable are held for the call in a tuple or list of them that no other code changes
+// (a tuple as it is); their exact bytes and ASCII str are then viewed and converted with the GIL
+// released, and only other objects (a str for the codec, a buffer to export) are viewed with it.
 #pragma once
 
 #include <algorithm>
@@ -29,11 +28,12 @@ using ConvertChunk = void (*)(const std::string_view* texts, std::size_t count, 
 // Texts of objects viewed, then converted, at a time: their bytes (about 4,096 x 48 for the usual
 // short texts) stay in a core's L2 cache from the viewing to the converting.
 constexpr std::size_t kObjectChunk = 4096;
-// Items of a list copied (and held) at a time: the window's objects (about 3 MB of the usual short
-// bytes) are still in the cache when they are viewed and when they are let go, and the list is
-// checked for a change of size between windows. Windows of 16,384 to 2^27 items measured alike
-// within the noise of a busy machine, the smaller ones slightly faster on one thread.
-constexpr std::size_t kListWindow = 65536;
+// Items of the caller's list held, viewed and converted at a time: the window's objects (about
+// 1 MB of the usual short bytes, a core's L2 cache here) are still in the cache when they are let
+// go with the next window, and the list is checked for a change of size between windows. Windows
+// of 16,384 and 32,768 measured alike; 65,536 and a window as long as the list let go cold objects
+// with the GIL, which 8 threads wait for.
+constexpr std::size_t kListWindow = 16384;
 // Texts of an array viewed at a time, and the most bytes a "U" array's chunk is narrowed into.
 constexpr std::size_t kArrayChunk = 4096;
 constexpr std::size_t kNarrowBytes = 256 * 1024;
@@ -187,16 +187,13 @@ struct ObjectItems {
 };
 
 // The objects of a column, held for the whole call and read where they lie: a tuple's own items
-// (the caller's tuple cannot change), or those of a tuple made of a list or an "O" array for the
-// call, which holds a reference to each, so that another thread that empties the list meanwhile
-// frees none of them.
+// (the caller's tuple cannot change), or those of a tuple made of an "O" array or of a list made
+// of an iterable for the call, which holds a reference to each, so that another thread that
+// stores into the array meanwhile frees none of them.
 struct ObjectColumn {
     py::object owner; // the tuple or the private list that holds the items
     PyObject* const* items = nullptr;
     std::size_t count = 0;
-    std::size_t first = 0;    // the place of items[0] in the column, for the messages
-    PyObject* list = nullptr; // the caller's list, whose size is checked, or null
-    std::size_t listSize = 0; // its size when the call began
 };
 
 // Whether `item` can be viewed without the GIL: an exact bytes, or an exact str of ASCII
@@ -227,23 +224,15 @@ inline std::size_t ViewPlainTexts(PyObject* const* items, std::size_t from, std:
 
 // A column of plain texts is viewed and converted with the GIL released once for it all: the GIL
 // passed between threads a chunk at a time costs more than the viewing (tens of microseconds a
-// hand-over on a busy machine), and 8 threads on 8 lists ran at 1.1-1.8 times one thread so. A
-// chunk with other objects is viewed with the GIL from its first such object on, then converted
-// without it.
+// hand-over on a busy machine). A chunk with other objects is viewed with the GIL from its first
+// such object on, then converted without it.
 template <class Result>
 void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* function,
                     ConvertChunk<Result> convert, Result* results) {
     const std::size_t count = column.count;
     PyObject* const* items = column.items;
     std::vector<std::string_view> views(std::min(count, kObjectChunk));
-    Holds holds; // for the chunk being viewed: encoded copies, buffer exports
-    const auto checkSize = [&] {
-        if (column.list != nullptr &&
-            static_cast<std::size_t>(PyList_GET_SIZE(column.list)) != column.listSize) {
-            throw py::value_error(std::string(function) +
-                                  ": the sequence changed size during the call");
-        }
-    };
+    Holds holds;               // for the chunk being viewed: encoded copies, buffer exports
     std::size_t converted = 0; // items[0..converted) are converted
     std::size_t viewed = 0;    // items[converted..viewed) are viewed
     while (converted < count) {
@@ -266,13 +255,11 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
                 views[viewed - converted] = PlainText(item);
                 continue;
             }
-            views[viewed - converted] = TextOf(item, codec, holds, function,
-                                               static_cast<Py_ssize_t>(column.first + viewed));
-            checkSize(); // a codec may have run any code
+            views[viewed - converted] =
+                TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(viewed));
         }
     }
     holds.Release();
-    checkSize(); // other threads ran while the GIL was released
 }
 
 template <class Result>
@@ -281,6 +268,88 @@ py::object ConvertObjectColumn(const ObjectColumn& column, const Codec& codec, c
     Result* results = nullptr;
     py::object out = NewColumn<Result>(column.count, &results);
     ConvertObjects<Result>(column, codec, function, convert, results);
+    return out;
+}
+
+// The items of a window of the caller's list, each held (a reference taken with the GIL) until
+// its window is converted, so that another thread that empties or refills the list meanwhile
+// frees none of them. Let go with the GIL held.
+struct HeldItems {
+    std::vector<PyObject*> items;
+    std::size_t count = 0;
+
+    HeldItems(const HeldItems&) = delete;
+    HeldItems& operator=(const HeldItems&) = delete;
+    explicit HeldItems(std::size_t capacity) : items(capacity) {}
+    ~HeldItems() { Release(); }
+    void Release() {
+        for (std::size_t i = 0; i < count; ++i) Py_DECREF(items[i]);
+        count = 0;
+    }
+};
+
+// Objects ahead of the one being held that are fetched into the cache meanwhile, in the pass with
+// the GIL: a cache miss an object costs several nanoseconds there, where other threads wait.
+constexpr std::size_t kHoldAhead = 64;
+
+// The caller's list, a window at a time. With the GIL: the window before is let go (its objects
+// still in the cache from its conversion), the list's size checked, and each item of the window
+// held and viewed in one pass (a plain text where it lies, any other through TextOf; the list's
+// size is checked again after a codec, which may run any code). Then, without the GIL, the
+// window is converted and the objects of the next one fetched into the cache, found through a
+// copy of the list's pointers taken with the GIL: a prefetch never faults, so a pointer that
+// another thread has freed meanwhile costs a useless fetch and nothing else, and the pass with
+// the GIL that follows finds the objects at hand. The GIL is held for about 3 ns a text (6 on
+// this VM's slow cores), against about 20 of converting: 8 threads on 8 lists spend what they
+// save beyond that waiting for it (docs/python.md has the figures).
+template <class Result>
+py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
+                       ConvertChunk<Result> convert) {
+    const std::size_t count = static_cast<std::size_t>(PyList_GET_SIZE(list));
+    Result* results = nullptr;
+    py::object out = NewColumn<Result>(count, &results);
+    const std::size_t window = std::min(count, kListWindow);
+    HeldItems held(window);
+    std::vector<PyObject*> ahead(window); // the next window's pointers, to fetch, not to read
+    std::vector<std::string_view> views(window);
+    Holds holds; // for the window being converted: encoded copies, buffer exports
+    const auto checkSize = [&] {
+        if (static_cast<std::size_t>(PyList_GET_SIZE(list)) != count) {
+            throw py::value_error(std::string(function) +
+                                  ": the sequence changed size during the call");
+        }
+    };
+    for (std::size_t start = 0; start < count; start += window) {
+        holds.Release();
+        held.Release();
+        checkSize();
+        const std::size_t n = std::min(window, count - start);
+        PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kHoldAhead < n) __builtin_prefetch(items[i + kHoldAhead], 1);
+            PyObject* item = items[i];
+            Py_INCREF(item);
+            held.items[held.count++] = item;
+            if (IsPlainText(item)) {
+                views[i] = PlainText(item);
+                continue;
+            }
+            views[i] = TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(start + i));
+            checkSize();
+            // The codec may have moved the list's items.
+            items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
+        }
+        const std::size_t next = std::min(window, count - std::min(count, start + window));
+        std::copy_n(items + n, next, ahead.begin());
+        {
+            py::gil_scoped_release released;
+            convert(views.data(), n, results + start);
+            for (std::size_t i = 0; i < next; ++i) __builtin_prefetch(ahead[i], 1);
+        }
+    }
+    holds.Release();
+    held.Release();
+    checkSize(); // other threads ran while the GIL was released
     return out;
 }
 
@@ -353,30 +422,7 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
                              "\"S\" or \"U\" array, not " +
                              TypeName(texts));
     }
-    if (PyList_CheckExact(texts)) {
-        // A window of the list at a time, as it is then: a new list of its items, holding each.
-        const std::size_t count = static_cast<std::size_t>(PyList_GET_SIZE(texts));
-        Result* results = nullptr;
-        py::object out = NewColumn<Result>(count, &results);
-        for (std::size_t start = 0; start < count; start += kListWindow) {
-            if (static_cast<std::size_t>(PyList_GET_SIZE(texts)) != count) {
-                throw py::value_error(std::string(function) +
-                                      ": the sequence changed size during the call");
-            }
-            const std::size_t end = std::min(start + kListWindow, count);
-            ObjectColumn column;
-            column.owner = py::reinterpret_steal<py::object>(PyList_GetSlice(
-                texts, static_cast<Py_ssize_t>(start), static_cast<Py_ssize_t>(end)));
-            if (!column.owner) throw py::error_already_set();
-            column.items = PySequence_Fast_ITEMS(column.owner.ptr());
-            column.count = end - start;
-            column.first = start;
-            column.list = texts;
-            column.listSize = count;
-            ConvertObjects<Result>(column, codec, function, convert, results + start);
-        }
-        return out;
-    }
+    if (PyList_CheckExact(texts)) return ConvertList<Result>(texts, codec, function, convert);
     ObjectColumn column;
     if (PyTuple_CheckExact(texts)) {
         column.owner = py::reinterpret_borrow<py::object>(texts);

@@ -138,3 +138,39 @@ def test_a_list_that_changes_size_while_it_is_read_raises_value_error(change):
     assert len(lines) == 3, child.stdout
     for line in lines:
         assert "ValueError:" in line and "changed size" in line, line
+
+
+# The column forms hold each text of a list while they convert it: every one must be let go
+# after, once, whether the call ends well or raises midway (a text the codec refuses, an object
+# that is no text), in any window of the list.
+def held_texts(count):
+    return [("%d.5" % i).encode() if i % 2 else "%d.25" % i for i in range(count)]
+
+
+FAILURES = {
+    "no failure": lambda texts: None,
+    "an object that is no text in the second window": lambda texts: texts.__setitem__(
+        LIST_WINDOW + 5, 7),
+    "a text the codec refuses in the last item": lambda texts: texts.__setitem__(-1, "1€"),
+}
+
+
+@pytest.mark.parametrize("failure", FAILURES)
+@pytest.mark.parametrize("holder", [list, tuple, iter,
+                                    lambda texts: np.array(texts, dtype=object)],
+                         ids=["list", "tuple", "iterator", "O array"])
+def test_a_column_form_lets_go_of_each_text_it_held(holder, failure):
+    texts = held_texts(2 * LIST_WINDOW + 3)
+    FAILURES[failure](texts)
+    watched = [0, 1, LIST_WINDOW - 1, LIST_WINDOW, LIST_WINDOW + 1, 2 * LIST_WINDOW, -1]
+    before = [sys.getrefcount(texts[i]) for i in watched]
+    column = holder(texts)
+    for function in SINGLES:
+        try:
+            function(column)
+        except (TypeError, UnicodeEncodeError):
+            assert failure != "no failure"
+        if holder is iter:
+            column = iter(texts)
+    del column
+    assert [sys.getrefcount(texts[i]) for i in watched] == before
