@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "numpy_api.h"
 #include "texts.h"
 
@@ -106,26 +110,54 @@ py::object ConvertBytesArray(PyArrayObject* array, ConvertChunk<Result> convert)
     return out;
 }
 
+// Narrows one "U" element of `chars` UCS-4 characters into the `chars` bytes at `to`, each
+// character's low byte, and gives the OR of its characters: below 0x80 when all are ASCII, and only
+// then are the bytes its text (and its zero padding zero bytes). Four characters at a time where
+// the element has as many (the last four overlapping the four before), which reads and writes
+// nothing outside the element.
+inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to) {
+#if defined(__SSE2__)
+    if (chars >= 4) {
+        __m128i seen = _mm_setzero_si128();
+        const auto four = [&](std::size_t j) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(item + 4 * j));
+            seen = _mm_or_si128(seen, c);
+            // Saturating packs: an ASCII character stays itself; any other sets `seen` anyway.
+            const __m128i halves = _mm_packs_epi32(c, c);
+            const auto bytes =
+                static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
+            std::memcpy(to + j, &bytes, 4);
+        };
+        std::size_t j = 0;
+        for (; j + 4 <= chars; j += 4) four(j);
+        if (j < chars) four(chars - 4);
+        seen = _mm_or_si128(seen, _mm_srli_si128(seen, 8));
+        seen = _mm_or_si128(seen, _mm_srli_si128(seen, 4));
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(seen));
+    }
+#endif
+    std::uint32_t seen = 0;
+    for (std::size_t j = 0; j < chars; ++j) {
+        std::uint32_t c;
+        std::memcpy(&c, item + 4 * j, 4);
+        seen |= c;
+        to[j] = static_cast<char>(c);
+    }
+    return seen;
+}
+
 // Narrows the "U" elements first..n-1 of the chunk at `start` (UCS-4, zero padded) into
-// `narrow`, `chars` bytes an element, and views them; stops at the first element with a character
-// beyond ASCII and gives its place, or n. Needs no GIL.
+// `narrow`, `chars` bytes an element, and views them, their zero padding left out as numpy leaves
+// it out; stops at the first element with a character beyond ASCII and gives its place, or n.
+// Needs no GIL.
 inline std::size_t NarrowAscii(const char* base, npy_intp stride, std::size_t chars,
                                std::size_t start, std::size_t first, std::size_t n, char* narrow,
                                std::string_view* views) {
     for (std::size_t i = first; i < n; ++i) {
         const char* item = base + static_cast<npy_intp>(start + i) * stride;
-        std::size_t length = chars;
-        std::uint32_t c = 0;
-        while (length > 0 && (std::memcpy(&c, item + 4 * (length - 1), 4), c == 0)) --length;
         char* to = narrow + i * chars;
-        std::uint32_t seen = 0;
-        for (std::size_t j = 0; j < length; ++j) {
-            std::memcpy(&c, item + 4 * j, 4);
-            seen |= c;
-            to[j] = static_cast<char>(c);
-        }
-        if (seen >= 0x80) return i;
-        views[i] = std::string_view(to, length);
+        if (NarrowElement(item, chars, to) >= 0x80) return i;
+        views[i] = std::string_view(to, PaddedLength(to, chars));
     }
     return n;
 }

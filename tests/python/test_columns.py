@@ -174,3 +174,35 @@ def test_a_column_form_lets_go_of_each_text_it_held(holder, failure):
             column = iter(texts)
     del column
     assert [sys.getrefcount(texts[i]) for i in watched] == before
+
+
+# A "U" array is narrowed a few characters at a time: every element width, and a character
+# beyond ASCII at each place of an element (the last few places read twice), must come out as
+# the single calls read the element's str. Characters whose low byte is a zero or a digit must
+# not pass for padding or for that digit.
+WIDTHS = range(1, 20)
+
+
+@pytest.mark.parametrize("width", WIDTHS)
+def test_a_u_array_of_each_width_gives_what_the_single_calls_give(width):
+    texts = ["", "7", "-1.5E3", "12\x003", " 42", "&H7F", "0.000123456789012345678"]
+    texts = [t[:width] for t in texts] + ["9" * width, "1" + "0" * (width - 1)]
+    column = np.array(texts, dtype="U%d" % width)
+    for function, single in SINGLES.items():
+        assert comparable(function, function(column)) == [single(t) for t in texts], (
+            function.__name__)
+
+
+@pytest.mark.parametrize("width", WIDTHS)
+def test_a_u_element_beyond_ascii_at_any_place_goes_to_the_codec(width):
+    for place in range(width):
+        for beyond in ("\u00b5", "\u0100", "\u0131", "\U0001f600"):
+            text = "1" * place + beyond + "2" * (width - place - 1)
+            column = np.array(["3", text, "4"], dtype="U%d" % width)
+            with pytest.raises(UnicodeEncodeError) as raised:
+                valbench.val_array(column)
+            assert (raised.value.start, raised.value.object) == (place, text)
+            expected = [valbench.to_bits(valbench.val(t, encoding="utf-8"))
+                        for t in ("3", text, "4")]
+            assert comparable(valbench.val_array,
+                              valbench.val_array(column, encoding="utf-8")) == expected
