@@ -223,9 +223,16 @@ struct ObjectItems {
 // of an iterable for the call, which holds a reference to each, so that another thread that
 // stores into the array meanwhile frees none of them.
 struct ObjectColumn {
-    py::object owner; // the tuple or the private list that holds the items
+    py::object owner; // the tuple or the private list that holds the items, or none
     PyObject* const* items = nullptr;
     std::size_t count = 0;
+    std::size_t first = 0;    // the place of items[0] in the column, for the messages
+    PyObject* list = nullptr; // the caller's list the items are a window of, or null
+    std::size_t listSize = 0; // its size when the call began, checked after a codec
+    // Objects to fetch into the cache once the items are converted, without the GIL (the next
+    // window's): pointers only, which may be stale by then, never read.
+    PyObject* const* ahead = nullptr;
+    std::size_t aheadCount = 0;
 };
 
 // Whether `item` can be viewed without the GIL: an exact bytes, or an exact str of ASCII
@@ -257,14 +264,22 @@ inline std::size_t ViewPlainTexts(PyObject* const* items, std::size_t from, std:
 // A column of plain texts is viewed and converted with the GIL released once for it all: the GIL
 // passed between threads a chunk at a time costs more than the viewing (tens of microseconds a
 // hand-over on a busy machine). A chunk with other objects is viewed with the GIL from its first
-// such object on, then converted without it.
+// such object on, then converted without it. A prefetch never faults, so a stale pointer ahead
+// costs a useless fetch and nothing else.
 template <class Result>
 void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* function,
                     ConvertChunk<Result> convert, Result* results) {
     const std::size_t count = column.count;
     PyObject* const* items = column.items;
     std::vector<std::string_view> views(std::min(count, kObjectChunk));
-    Holds holds;               // for the chunk being viewed: encoded copies, buffer exports
+    Holds holds; // for the chunk being viewed: encoded copies, buffer exports
+    const auto checkSize = [&] {
+        if (column.list != nullptr &&
+            static_cast<std::size_t>(PyList_GET_SIZE(column.list)) != column.listSize) {
+            throw py::value_error(std::string(function) +
+                                  ": the sequence changed size during the call");
+        }
+    };
     std::size_t converted = 0; // items[0..converted) are converted
     std::size_t viewed = 0;    // items[converted..viewed) are viewed
     while (converted < count) {
@@ -277,6 +292,11 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
                 convert(views.data(), end - converted, results + converted);
                 converted = end;
             }
+            if (converted == count) {
+                for (std::size_t i = 0; i < column.aheadCount; ++i) {
+                    __builtin_prefetch(column.ahead[i], 1);
+                }
+            }
         }
         if (converted == count) break;
         holds.Release(); // the chunks before are converted
@@ -287,8 +307,9 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
                 views[viewed - converted] = PlainText(item);
                 continue;
             }
-            views[viewed - converted] =
-                TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(viewed));
+            views[viewed - converted] = TextOf(item, codec, holds, function,
+                                               static_cast<Py_ssize_t>(column.first + viewed));
+            checkSize(); // a codec may have run any code
         }
     }
     holds.Release();
@@ -326,14 +347,14 @@ constexpr std::size_t kHoldAhead = 64;
 
 // The caller's list, a window at a time. With the GIL: the window before is let go (its objects
 // still in the cache from its conversion), the list's size checked, and each item of the window
-// held and viewed in one pass (a plain text where it lies, any other through TextOf; the list's
-// size is checked again after a codec, which may run any code). Then, without the GIL, the
-// window is converted and the objects of the next one fetched into the cache, found through a
-// copy of the list's pointers taken with the GIL: a prefetch never faults, so a pointer that
-// another thread has freed meanwhile costs a useless fetch and nothing else, and the pass with
-// the GIL that follows finds the objects at hand. The GIL is held for about 3 ns a text (6 on
-// this VM's slow cores), against about 20 of converting: 8 threads on 8 lists spend what they
-// save beyond that waiting for it (docs/python.md has the figures).
+// held, the objects ahead fetched meanwhile. Then, without the GIL, the window's items are
+// viewed and converted as any column of objects (ConvertObjects: a str for the codec or a buffer
+// to export with the GIL), and the objects of the next window fetched into the cache, found
+// through a copy of the list's pointers taken with the GIL, so that the pass with the GIL that
+// follows finds them at hand. The GIL is held for about 2.5 ns a text (5 on this VM's slow cores),
+// against about 20 of converting: 8 threads on 8 lists spend what they save beyond that waiting
+// for it. Viewing the items in the same pass, with the GIL, held it 20 % longer and 8 threads ran
+// at 2.3-2.6 times one rather than 2.8-2.9 (docs/python.md has the figures).
 template <class Result>
 py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
                        ConvertChunk<Result> convert) {
@@ -342,9 +363,7 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     py::object out = NewColumn<Result>(count, &results);
     const std::size_t window = std::min(count, kListWindow);
     HeldItems held(window);
-    std::vector<PyObject*> ahead(window); // the next window's pointers, to fetch, not to read
-    std::vector<std::string_view> views(window);
-    Holds holds; // for the window being converted: encoded copies, buffer exports
+    std::vector<PyObject*> ahead(window);
     const auto checkSize = [&] {
         if (static_cast<std::size_t>(PyList_GET_SIZE(list)) != count) {
             throw py::value_error(std::string(function) +
@@ -352,34 +371,27 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
         }
     };
     for (std::size_t start = 0; start < count; start += window) {
-        holds.Release();
         held.Release();
         checkSize();
         const std::size_t n = std::min(window, count - start);
         PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
         for (std::size_t i = 0; i < n; ++i) {
             if (i + kHoldAhead < n) __builtin_prefetch(items[i + kHoldAhead], 1);
-            PyObject* item = items[i];
-            Py_INCREF(item);
-            held.items[held.count++] = item;
-            if (IsPlainText(item)) {
-                views[i] = PlainText(item);
-                continue;
-            }
-            views[i] = TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(start + i));
-            checkSize();
-            // The codec may have moved the list's items.
-            items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
+            Py_INCREF(items[i]);
         }
-        const std::size_t next = std::min(window, count - std::min(count, start + window));
-        std::copy_n(items + n, next, ahead.begin());
-        {
-            py::gil_scoped_release released;
-            convert(views.data(), n, results + start);
-            for (std::size_t i = 0; i < next; ++i) __builtin_prefetch(ahead[i], 1);
-        }
+        std::copy_n(items, n, held.items.begin());
+        held.count = n;
+        ObjectColumn column;
+        column.items = held.items.data();
+        column.count = n;
+        column.first = start;
+        column.list = list;
+        column.listSize = count;
+        column.ahead = ahead.data();
+        column.aheadCount = std::min(window, count - std::min(count, start + window));
+        std::copy_n(items + n, column.aheadCount, ahead.begin());
+        ConvertObjects<Result>(column, codec, function, convert, results + start);
     }
-    holds.Release();
     held.Release();
     checkSize(); // other threads ran while the GIL was released
     return out;

@@ -147,11 +147,14 @@ def held_texts(count):
     return [("%d.5" % i).encode() if i % 2 else "%d.25" % i for i in range(count)]
 
 
+# Each failure: how it changes the column, and what the error says of the element.
 FAILURES = {
-    "no failure": lambda texts: None,
-    "an object that is no text in the second window": lambda texts: texts.__setitem__(
-        LIST_WINDOW + 5, 7),
-    "a text the codec refuses in the last item": lambda texts: texts.__setitem__(-1, "1€"),
+    "no failure": (lambda texts: None, None),
+    "an object that is no text in the second window": (
+        lambda texts: texts.__setitem__(LIST_WINDOW + 5, 7),
+        "not int (element %d)" % (LIST_WINDOW + 5)),
+    "a text the codec refuses in the last item": (
+        lambda texts: texts.__setitem__(-1, "1€"), "in element %d" % (2 * LIST_WINDOW + 2)),
 }
 
 
@@ -161,15 +164,17 @@ FAILURES = {
                          ids=["list", "tuple", "iterator", "O array"])
 def test_a_column_form_lets_go_of_each_text_it_held(holder, failure):
     texts = held_texts(2 * LIST_WINDOW + 3)
-    FAILURES[failure](texts)
+    change, says = FAILURES[failure]
+    change(texts)
     watched = [0, 1, LIST_WINDOW - 1, LIST_WINDOW, LIST_WINDOW + 1, 2 * LIST_WINDOW, -1]
     before = [sys.getrefcount(texts[i]) for i in watched]
     column = holder(texts)
     for function in SINGLES:
         try:
             function(column)
-        except (TypeError, UnicodeEncodeError):
-            assert failure != "no failure"
+            assert says is None
+        except (TypeError, UnicodeEncodeError) as error:
+            assert says is not None and says in str(error) + str(getattr(error, "__notes__", ""))
         if holder is iter:
             column = iter(texts)
     del column
