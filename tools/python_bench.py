@@ -2,7 +2,7 @@
 """val_array over a column of texts against Python's own ways of reading one.
 
     PYTHONPATH=build/native/python /usr/bin/python3 tools/python_bench.py [--count N] [--rounds R]
-        [--threads T]
+        [--threads T] [--cpu C]
 
 The column is N texts of the kinds data files hold (coordinates with 6 decimals, money with
 two, integers of mixed length), in a fixed order from a seeded generator, given as a list of
@@ -13,7 +13,9 @@ against the float loop. Then T threads convert T lists of N/4 texts each, side b
 one thread converting the same lists one after the other, and the same for T "S" arrays, which
 need no GIL (so their ratio shows the cores free meanwhile); and one val() call against one
 float(). Every figure is printed with the load average seen around it: on a shared machine a
-figure means little without it."""
+figure means little without it. --cpu C runs the one-thread tables on processor C alone, so that
+each ratio compares ways timed on the same processor (on a VM whose processors run at different
+speeds from moment to moment, the rounds still show how its state moved)."""
 import argparse
 import os
 import statistics
@@ -95,7 +97,10 @@ def threads_table(count, rounds, threads):
     lists = [column(count // 4, seed=i) for i in range(threads)]
     arrays = [np.array(texts, dtype="S") for texts in lists]
 
-    def ratio(columns):
+    texts_in_all = sum(len(texts) for texts in lists)
+
+    def times(columns):
+        """Nanoseconds a text: one thread on the columns in turn, then a thread on each."""
         start = time.perf_counter()
         for texts in columns:
             valbench.val_array(texts)
@@ -107,18 +112,26 @@ def threads_table(count, rounds, threads):
             worker.start()
         for worker in workers:
             worker.join()
-        return alone / (time.perf_counter() - start)
+        together = time.perf_counter() - start
+        return alone * 1e9 / texts_in_all, together * 1e9 / texts_in_all
 
-    ratios = {"lists": [], "S arrays": []}
+    results = {"lists": [], "S arrays": []}
     loads = [os.getloadavg()[0]]
     for _ in range(rounds):
-        ratios["lists"].append(ratio(lists))
-        ratios["S arrays"].append(ratio(arrays))
+        results["lists"].append(times(lists))
+        results["S arrays"].append(times(arrays))
         loads.append(os.getloadavg()[0])
     print(f"{threads} threads on {threads} columns of {count // 4:,} texts against one thread on "
-          f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores:")
-    for name, values in ratios.items():
-        print(f"  {name:10} {statistics.median(values):.2f}x ({min(values):.2f}-{max(values):.2f})")
+          f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores; "
+          "median (range):")
+    for name, pairs in results.items():
+        ratios = [alone / together for alone, together in pairs]
+        alone = [pair[0] for pair in pairs]
+        together = [pair[1] for pair in pairs]
+        print(f"  {name:10} {statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})"
+              f"   one thread {statistics.median(alone):.1f} ns a text "
+              f"({min(alone):.1f}-{max(alone):.1f}), {threads} threads "
+              f"{statistics.median(together):.1f} ({min(together):.1f}-{max(together):.1f})")
 
 
 def single_call():
@@ -137,9 +150,16 @@ def main():
     parser.add_argument("--count", type=int, default=1_000_000)
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", type=int, default=8)
+    parser.add_argument("--cpu", type=int, help="run the one-thread tables on this processor")
     args = parser.parse_args()
+    every_cpu = os.sched_getaffinity(0)
+    if args.cpu is not None:
+        os.sched_setaffinity(0, {args.cpu})
     columns_table(args.count, args.rounds)
+    os.sched_setaffinity(0, every_cpu)
     threads_table(args.count, args.rounds, args.threads)
+    if args.cpu is not None:
+        os.sched_setaffinity(0, {args.cpu})
     single_call()
 
 
