@@ -67,6 +67,9 @@ int CurrentProcessor();
 unsigned long CurrentProcessId();
 // Keeps this process on processor `cpu` from now on; false when the system refuses.
 bool StayOnProcessor(int cpu);
+// The processors this process may run on now, in order; empty where the system does not say
+// (Windows: there the lab's workers run where the system puts them).
+std::vector<int> AllowedProcessors();
 
 // The folder this program's executable lies in, without a separator at its end.
 std::string SelfDirectory();

@@ -241,6 +241,17 @@ bool StayOnProcessor(int cpu) {
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+std::vector<int> AllowedProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> cpus;
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
 unsigned long CurrentProcessId() {
     return static_cast<unsigned long>(getpid());
 }

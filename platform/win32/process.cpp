@@ -279,6 +279,10 @@ bool StayOnProcessor(int cpu) {
     return SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << cpu) != 0;
 }
 
+std::vector<int> AllowedProcessors() {
+    return {}; // the workers stay where the system puts them, as they always have here
+}
+
 unsigned long CurrentProcessId() {
     return GetCurrentProcessId();
 }

@@ -17,6 +17,7 @@
 #include "bench/real_services.h"
 #include "platform/counters.h"
 #include "platform/fault_hooks.h"
+#include "platform/process.h"
 #include "platform/simulator.h"
 #include "tests/support/bits.h"
 #include "tools/lab/commands/ab.h"
@@ -665,7 +666,7 @@ TEST(LabSummary, RatiosFromQuietPairsTicksFromEveryRound) {
     }
     many.rounds[7].beside[1] = 8.5;
     for (int i = 20; i < 40; ++i) many.rounds[i].beside[1] = 15;
-    EXPECT_DOUBLE_EQ(BaselineTypical(plan, many, 0), 10);
+    EXPECT_DOUBLE_EQ(BaselineTypical(plan, many, 0, StatesOf(many)), 10);
 }
 
 TEST(LabSummary, WarnsOfMachineClockAndSpreadThatMakeFiguresDoubtful) {
@@ -859,7 +860,9 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
                      .cycles = {11, 38},
                      .instructions = {30, 90},
                      .beside = {0, 12.75},
-                     .canary = 2041.5};
+                     .canary = 2041.5,
+                     .stateCycles = 8.125,
+                     .processor = 11};
     ASSERT_TRUE(ReadWorkerLine(RoundLine(sent), g, why)) << why;
     ASSERT_EQ(g.workers.size(), 1u);
     EXPECT_EQ(g.workers[0].worker, 3);
@@ -877,7 +880,148 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
     EXPECT_EQ(got.instructions, sent.instructions);
     EXPECT_EQ(got.beside, sent.beside);
     EXPECT_EQ(got.canary, sent.canary);
+    EXPECT_EQ(got.stateCycles, 8.125);
+    EXPECT_EQ(got.processor, 11);
+    // A round of a worker before the state probe: no state, no processor.
+    ASSERT_TRUE(ReadWorkerLine(R"({"type":"round","worker":0,"round":1,"ticks":[1]})", g, why));
+    EXPECT_TRUE(std::isnan(g.rounds.back().stateCycles));
+    EXPECT_EQ(g.rounds.back().processor, -1);
     EXPECT_FALSE(ReadWorkerLine("Brantic", g, why));
+}
+
+// A worker moves to the processor whose state probe reads lowest, and stays there; a processor
+// the system refuses is passed over; with fewer than two to choose from it does not move.
+TEST(LabState, WorkersSeekTheProcessorInTheFastState) {
+    struct Case {
+        const char* name;
+        std::vector<int> processors;
+        std::map<int, double> probes; // a processor's reading; one not listed refuses the move
+        int chosen;
+        std::vector<int> moves;
+    };
+    const Case cases[] = {
+        {"the fast one in the middle", {0, 1, 2}, {{0, 16}, {1, 8}, {2, 15}}, 1, {0, 1, 2, 1}},
+        {"the fast one last: no move back", {3, 5}, {{3, 17}, {5, 8.2}}, 5, {3, 5}},
+        {"a refused processor", {0, 1, 2}, {{0, 13}, {2, 14}}, 0, {0, 1, 2, 0}},
+        {"one processor: no move", {4}, {{4, 8}}, -1, {}},
+        {"none known (Windows): no move", {}, {}, -1, {}},
+        {"every move refused", {0, 1}, {}, -1, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> moves;
+        int here = -1;
+        const int chosen = SeekFastProcessor(
+            c.processors,
+            [&](int cpu) {
+                moves.push_back(cpu);
+                if (c.probes.count(cpu) == 0) return false;
+                here = cpu;
+                return true;
+            },
+            [&] { return c.probes.at(here); });
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(moves, c.moves);
+        if (chosen >= 0) {
+            EXPECT_EQ(here, chosen);
+        }
+    }
+}
+
+// The processors a worker chooses from: where this process may run (Linux), none on Windows,
+// where the workers stay where the system puts them.
+TEST(LabState, TheProcessorsToChooseFrom) {
+    const std::vector<int> cpus = valbench::platform::AllowedProcessors();
+#ifdef _WIN32
+    EXPECT_TRUE(cpus.empty());
+#else
+    ASSERT_FALSE(cpus.empty());
+    EXPECT_TRUE(std::is_sorted(cpus.begin(), cpus.end()));
+    EXPECT_NE(std::find(cpus.begin(), cpus.end(), valbench::platform::CurrentProcessor()),
+              cpus.end());
+#endif
+}
+
+// The ratios come from the rounds in the processor's fast state (the state probe within 25 % of
+// the run's lowest) when at least half the probed rounds are: here VALL costs 0.7 of VAL in the
+// fast state and 0.9 in the slow one, and the baseline beside it is no guide (VAL itself is as
+// fast in both). With most rounds slow the ratios come from every round, by the baseline rule
+// alone, and a warning says which state they are of; a run saved before the probe is judged by
+// the baseline rule as it always was.
+TEST(LabState, RatiosFromTheFastStateWhenMostRoundsAreFast) {
+    const Plan plan = MakePlan({TextSet("27959")}, Named({"VAL", "VALL"}), rows::kVal);
+    auto run = [](int slowRounds, bool probed) {
+        Gathered g;
+        g.workers = {{.worker = 0, .tscHz = 2e9}, {.worker = 1, .tscHz = 2e9}};
+        for (int w = 0; w < 2; ++w) {
+            for (int i = 0; i < 8; ++i) {
+                const bool slow = i < slowRounds;
+                // A fast round's probe 8 to 9.9 cycles (within 25 % of 8); a slow one's 10.1 up.
+                const double state = slow ? 10.1 + 0.5 * i : 8 + 0.27 * (i - slowRounds);
+                g.rounds.push_back({.worker = w,
+                                    .round = i,
+                                    .ticks = {12, slow ? 10.8 : 8.4},
+                                    .beside = {0, 12},
+                                    .stateCycles = probed ? state : NAN});
+            }
+        }
+        return g;
+    };
+    struct Case {
+        const char* name;
+        int slowRounds;
+        bool probed;
+        double ratio;
+        int quietPairs;
+        bool fromFast;
+        const char* line;    // a part of the ratios' line
+        const char* warning; // a part of a warning, or "" for none about the state
+    };
+    const Case cases[] = {
+        {"two of eight slow", 2, true, 0.7, 12, true,
+         "from the 12 of 16 pairs of rounds in the processor's fast state (12 of 16 rounds fast, "
+         "the state probe within 25 % of the run's lowest, 8.0 cycles) with the baseline within "
+         "10 % of its median",
+         ""},
+        {"half slow: still the fast ones", 4, true, 0.7, 8, true, "(8 of 16 rounds fast", ""},
+        {"five of eight slow", 5, true, 0.9, 16, false,
+         "from the 16 of 16 pairs on a quiet processor (the baseline within 10 % of its median), "
+         "in "
+         "every round: mostly the processor's slow state (6 of 16 rounds fast",
+         "fast state in only 6 of 16 rounds"},
+        {"saved before the probe", 2, false, 0.7, 16, false,
+         "from the 16 of 16 pairs on a quiet processor (the baseline within 10 % of its median)",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LabReport r = Summarise(plan, run(c.slowRounds, c.probed), QuietSetting());
+        // Saved before the probe, the median of six 0.7 and two 0.9 a worker.
+        EXPECT_NEAR(r.cells[1].ratio.median, c.ratio, 1e-12);
+        EXPECT_EQ(r.context.quietPairs, c.quietPairs);
+        EXPECT_EQ(r.context.ratiosFromFast, c.fromFast);
+        const std::string table = Rendered(MakeTableReporter, r);
+        EXPECT_NE(table.find(c.line), std::string::npos) << table;
+        bool warned = false;
+        for (const std::string& w : r.warnings) warned = warned || w.find("fast state") != w.npos;
+        EXPECT_EQ(warned, *c.warning != '\0');
+        if (*c.warning != '\0') {
+            EXPECT_NE(table.find(c.warning), std::string::npos) << table;
+        }
+        // The ticks count every round, whatever its state.
+        EXPECT_EQ(r.cells[1].rounds.size(), 16u);
+        if (c.probed) {
+            const nlohmann::json j = nlohmann::json::parse(Rendered(MakeJsonReporter, r));
+            EXPECT_EQ(j["context"]["state_fast_rounds"], 16 - 2 * c.slowRounds);
+            EXPECT_EQ(j["context"]["ratios_from"], c.fromFast ? "fast rounds" : "every round");
+            int fast = 0;
+            for (const nlohmann::json& b : j["benchmarks"]) {
+                if (b["run_type"] == "iteration" && b["run_name"] == "VALL/27959")
+                    fast += b["fast"].get<bool>();
+            }
+            EXPECT_EQ(fast, 16 - 2 * c.slowRounds);
+        }
+    }
 }
 
 TEST(LabOutput, JsonInGoogleBenchmarksLayout) {
@@ -1114,6 +1258,14 @@ TEST(LabVerdict, EachRuleAtItsEdges) {
     EXPECT_FALSE(PairIsQuiet(11.1, 10));
     EXPECT_FALSE(PairIsQuiet(8.9, 10));
     EXPECT_FALSE(PairIsQuiet(0, 10));
+    // A round is fast within 25 % of the run's lowest probe; half the probed rounds fast make the
+    // ratios theirs.
+    EXPECT_TRUE(RoundIsFast(10, 8));
+    EXPECT_FALSE(RoundIsFast(10.01, 8));
+    EXPECT_FALSE(RoundIsFast(NAN, 8));
+    EXPECT_TRUE(FastRoundsCount(5, 10));
+    EXPECT_FALSE(FastRoundsCount(4, 10));
+    EXPECT_FALSE(FastRoundsCount(0, 0));
 }
 
 TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {

@@ -366,6 +366,10 @@ def to_json(context, cells, warns):
         "ticks_per_cycle": c["ticks_per_cycle"], "tick_step": c["tick_step"],
         "clock_moved_rounds": 0, "pairs": c["pairs"], "quiet_pairs": c["quiet_pairs"],
         "quiet_percent": QUIET_PERCENT, "counters": "hardware", "counters_why": "",
+        # No round of the canned run has a state probe (as a run saved before it): the ratios
+        # come from every round.
+        "state_fastest_cycles": None, "state_probed_rounds": 0, "state_fast_rounds": 0,
+        "ratios_from": "every round",
         "ticks": "time-stamp counter ticks per call; real_time is ticks over the measured TSC "
                  "rate",
         "warnings": warns}, "benchmarks": [], "failures": [], "skipped": []}
@@ -376,7 +380,8 @@ def to_json(context, cells, warns):
                 "repetitions": c["rounds"], "repetition_index": i, "threads": 1,
                 "iterations": cell["calls"], "real_time": ns(ticks), "cpu_time": ns(ticks),
                 "time_unit": "ns", "ticks": ticks, "cycles": cycles, "worker": worker,
-                "canary": canary, "baseline_ticks": beside, "quiet": quiet})
+                "canary": canary, "baseline_ticks": beside, "quiet": quiet,
+                "state_cycles": None, "fast": False})
         t, cy, r = cell["ticks"], cell["cycles"], cell["ratio"]
         out["benchmarks"].append({
             "name": cell["name"] + "_median", "run_name": cell["name"], "run_type": "aggregate",

@@ -108,9 +108,22 @@ std::string RatiosLine(const Context& c) {
     if (c.pairs == 0) return "";
     char quiet[16];
     std::snprintf(quiet, sizeof quiet, "%g", c.quietPercent);
-    return "ratios: to the baseline measured beside each cell, from the " +
-           std::to_string(c.quietPairs) + " of " + Count(c.pairs, "pair", "pairs") +
-           " on a quiet processor (the baseline within " + quiet + " % of its median)";
+    const std::string pairs = "ratios: to the baseline measured beside each cell, from the " +
+                              std::to_string(c.quietPairs) + " of " +
+                              Count(c.pairs, "pair", "pairs");
+    const std::string median = "the baseline within " + std::string(quiet) + " % of its median";
+    if (c.probedRounds == 0) return pairs + " on a quiet processor (" + median + ")";
+    char fastest[32];
+    std::snprintf(fastest, sizeof fastest, "%.1f", c.fastestState);
+    const std::string state = std::to_string(c.fastRounds) + " of " +
+                              std::to_string(c.probedRounds) +
+                              " rounds fast, the state probe within " + Number(c.fastStatePercent) +
+                              " % of the run's lowest, " + fastest + " cycles";
+    if (c.ratiosFromFast) {
+        return pairs + " of rounds in the processor's fast state (" + state + ") with " + median;
+    }
+    return pairs + " on a quiet processor (" + median + "), in every round: mostly the " +
+           "processor's slow state (" + state + ")";
 }
 
 std::string Number(double v) {

@@ -76,6 +76,13 @@ class JsonReporter final : public Reporter {
             {"ticks", "time-stamp counter ticks per call; real_time is ticks over the measured "
                       "TSC rate"},
             {"warnings", r.warnings}};
+        if (!c.simulated) {
+            nlohmann::json& j = json_["context"];
+            j["state_fastest_cycles"] = Number(c.fastestState);
+            j["state_probed_rounds"] = c.probedRounds;
+            j["state_fast_rounds"] = c.fastRounds;
+            j["ratios_from"] = c.ratiosFromFast ? "fast rounds" : "every round";
+        }
         if (c.simulated) {
             nlohmann::json& j = json_["context"];
             j["counters"] = "simulated";
@@ -131,7 +138,9 @@ class JsonReporter final : public Reporter {
                                   {"worker", round.worker},
                                   {"canary", round.canary},
                                   {"baseline_ticks", Number(round.baselineTicks)},
-                                  {"quiet", round.quiet}});
+                                  {"quiet", round.quiet},
+                                  {"state_cycles", Number(round.stateCycles)},
+                                  {"fast", round.fast}});
         }
         nlohmann::json aggregate = {{"name", cell.name + "_median"},
                                     {"run_name", cell.name},

@@ -48,6 +48,13 @@ struct Context : RunSetting {
     int pairs = 0;           // cells' rounds with a baseline beside them, over the run's cells
     int quietPairs = 0;      // those quiet enough to count towards the ratios
     double quietPercent = 0; // quiet: the baseline within this much of its median
+    // The processor's state (RoundStates): the lowest state probe in cycles (NaN: none read),
+    // the rounds probed and those of them fast, and whether the ratios come from those alone.
+    double fastestState = NAN;
+    int probedRounds = 0;
+    int fastRounds = 0;
+    bool ratiosFromFast = false;
+    double fastStatePercent = 0; // fast: the probe within this much of the lowest
     bool counters = false;
     std::string countersWhy;
     // A simulated run: every cell counted once under the simulator, nothing timed.
@@ -94,6 +101,8 @@ struct CellResult {
         double canary;        // the canary's ticks in that round
         double baselineTicks; // its baseline's beside it (NaN for a cell without one)
         bool quiet;           // that pair counts towards the ratio
+        double stateCycles;   // the round's state probe (NaN: none)
+        bool fast;            // the round was in the fast state
     };
     std::vector<RoundValue> rounds; // every round, for the JSON
 

@@ -22,4 +22,11 @@ VALBENCH_KEPT_CALL std::uint32_t CanaryWalk(const std::uint32_t* next, std::uint
     return i ^ (mixed & 1);
 }
 
+VALBENCH_KEPT_CALL std::uint32_t StateProbeDigits(const char* text) {
+    std::uint32_t value = 0;
+    for (unsigned digit; (digit = static_cast<unsigned char>(*text) - unsigned{'0'}) <= 9; ++text)
+        value = value * 10 + digit;
+    return value;
+}
+
 } // namespace lab

@@ -13,7 +13,9 @@
 
 #include "plan.h"
 #include "platform/counters.h"
+#include "platform/process.h"
 #include "round.h"
+#include "state_probe.h"
 #include "tools/lab/stats/random.h"
 
 namespace lab {
@@ -121,6 +123,8 @@ Round BeginRound(const Plan& plan, int worker, int round, bool counters) {
         r.instructions.resize(plan.cells.size());
     }
     r.ticksPerCycle = ProbeTicksPerCycle<S>(); // the probe before, until EndRound
+    r.stateCycles = ProbeStateCycles<S>(r.ticksPerCycle);
+    r.processor = valbench::platform::CurrentProcessor();
     return r;
 }
 
@@ -202,6 +206,9 @@ void EndRound(const Canary& canary, Round& r) {
     const double after = ProbeTicksPerCycle<S>();
     r.ticksPerCycle = (before + after) / 2;
     r.clockMoved = std::fabs(after - before) > kClockMovedPercent / 100 * r.ticksPerCycle;
+    // The round is as slow as its slower end: a processor that turned slow within it ran some of
+    // its cells slow.
+    r.stateCycles = std::fmax(r.stateCycles, ProbeStateCycles<S>(after));
 }
 
 // A round of a worker that runs on its own: kVisits times over, every cell in the visit's

@@ -97,19 +97,22 @@ using Clock = std::chrono::steady_clock;
 // visits, as an ordinary round does. Its rounds keep within `seconds` as a worker's keep within
 // its share.
 bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::string>& arguments,
-             int w, std::uint64_t seed, double seconds, double silence, Gathered& old,
-             Gathered& now, const Progress& progress, std::string& why) {
+             const std::vector<int>& processors, int w, std::uint64_t seed, double seconds,
+             double silence, Gathered& old, Gathered& now, const Progress& progress,
+             std::string& why) {
     const Clock::time_point start = Clock::now();
     PacedWorker workers[2];
     Gathered* into[2] = {&old, &now};
     const std::string names[2] = {"OLD (" + ShownLabel(labs.oldLab) + ")",
                                   "NEW (" + ShownLabel(labs.newLab) + ")"};
-    // Both on the processor the parent is on now: how fast a processor runs on a shared VM is a
-    // state of that processor (its neighbours on the host), so two workers on two processors
-    // would each measure another machine. Started one after the other: each start-up measures
-    // the clock.
+    // Both on one processor: how fast a processor runs on a shared VM is a state of that
+    // processor (its neighbours on the host), so two workers on two processors would each
+    // measure another machine. The one in the fastest state now, as a plain worker chooses
+    // before each of its rounds (where the system does not say, the one the parent is on).
+    // Started one after the other: each start-up measures the clock.
     std::vector<std::string> own = arguments;
-    const int cpu = platform::CurrentProcessor();
+    int cpu = MoveToFastProcessor(processors);
+    if (cpu < 0) cpu = platform::CurrentProcessor();
     if (cpu >= 0) own.insert(own.end(), {"--cpu", std::to_string(cpu)});
     for (int k = 0; k < 2; ++k) {
         const int side = (w + k) % 2;
@@ -188,9 +191,10 @@ bool RunPairs(const PairLabs& labs, const Plan& plan, const WorkerOptions& run,
               const std::vector<std::string>& arguments, Gathered& old, Gathered& now,
               std::string& why) {
     const Progress progress(2 * run.seconds);
+    const std::vector<int> processors = platform::AllowedProcessors(); // before the parent moves
     for (int w = 0; w < run.processes; ++w) {
-        if (!RunPair(labs, plan, arguments, w, run.seed, 2 * run.seconds / run.processes,
-                     run.silence, old, now, progress, why)) {
+        if (!RunPair(labs, plan, arguments, processors, w, run.seed,
+                     2 * run.seconds / run.processes, run.silence, old, now, progress, why)) {
             progress.Done();
             why = "worker " + std::to_string(w) + " of " + why;
             return false;

@@ -1,5 +1,7 @@
 #include "protocol.h"
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "tools/lab/registry/corpus.h"
@@ -22,6 +24,8 @@ std::string RoundLine(const Round& r) {
                      {"clock_moved", r.clockMoved},
                      {"canary", r.canary},
                      {"ticks", r.ticks}};
+    if (std::isfinite(r.stateCycles)) j["state_cycles"] = r.stateCycles;
+    if (r.processor >= 0) j["processor"] = r.processor;
     if (!r.beside.empty()) j["beside"] = r.beside;
     if (!r.cycles.empty()) {
         j["cycles"] = r.cycles;
@@ -54,7 +58,9 @@ bool ReadWorkerLine(const std::string& line, Gathered& into, std::string& why) {
                                 .cycles = j.value("cycles", std::vector<double>{}),
                                 .instructions = j.value("instructions", std::vector<double>{}),
                                 .beside = j.value("beside", std::vector<double>{}),
-                                .canary = j.value("canary", 0.0)});
+                                .canary = j.value("canary", 0.0),
+                                .stateCycles = j.value("state_cycles", static_cast<double>(NAN)),
+                                .processor = j.value("processor", -1)});
     return true;
 }
 

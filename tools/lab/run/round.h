@@ -2,6 +2,7 @@
 // smallest of its visits, with the clock factor and the canary of that round.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Round {
     // which of its cells ran on a busy processor (the ratios judge that pair by pair, by the
     // baseline beside each).
     double canary = 0;
+    // The state probe's cycles (ProbeStateCycles), the slower of its readings at the round's start
+    // and end: whether the processor was in its fast or its slow state (RoundIsFast). NaN when
+    // not measured (a run saved before the probe).
+    double stateCycles = NAN;
+    int processor = -1; // the one the round began on, -1 when the system cannot tell
 };
 
 inline constexpr double kClockMovedPercent = 3.0;

@@ -55,17 +55,29 @@ WorkerInfo StartWorker(const Plan& plan, const WorkerOptions& o, int worker) {
 
 } // namespace
 
+int MoveToFastProcessor(const std::vector<int>& processors) {
+    // In ticks: the processors share one counter and one clock, so the lowest reading is the
+    // fastest state whatever the clock factor.
+    return SeekFastProcessor(
+        processors, [](int cpu) { return platform::StayOnProcessor(cpu); },
+        [] { return ProbeStateCycles<RealServices>(1.0); });
+}
+
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     // The share of the time counts from here: the probes and the warm-up are part of it.
     const Clock::time_point start = Clock::now();
+    // Where it may run, before it is kept on one processor.
+    const std::vector<int> processors = platform::AllowedProcessors();
     const WorkerInfo info = StartWorker(plan, o, worker);
     std::cout << std::flush;
     const double share = o.seconds / o.processes;
     const Canary canary;
+    MoveToFastProcessor(processors);
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
     MeasureRoundsWithin(
         share, [&] { return SecondsSince(start); },
         [&](int round) {
+            MoveToFastProcessor(processors);
             const Round r =
                 MeasureRound<RealServices>(plan, canary, o.seed, worker, round, info.counters);
             std::cout << RoundLine(r) << "\n" << std::flush;

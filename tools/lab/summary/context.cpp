@@ -29,6 +29,12 @@ Context DescribeRun(const RunSetting& setting, const Plan& plan, const Gathered&
         if (!w.counters) context.countersWhy = w.why;
     }
     context.quietPercent = kQuietPercent;
+    const RoundStates states = StatesOf(g);
+    context.fastestState = states.fastest;
+    context.probedRounds = states.probed;
+    context.fastRounds = states.fast;
+    context.ratiosFromFast = states.fastOnly;
+    context.fastStatePercent = kFastStatePercent;
     const QuietCount quiet = CountQuietPairs(plan, g);
     context.pairs = quiet.pairs;
     context.quietPairs = quiet.quiet;

@@ -71,9 +71,23 @@ CellResult Described(const Plan& plan, std::size_t c) {
 
 } // namespace
 
-double BaselineTypical(const Plan& plan, const Gathered& g, std::size_t base) {
+RoundStates StatesOf(const Gathered& g) {
+    RoundStates states;
+    for (const Round& x : g.rounds) {
+        if (!std::isfinite(x.stateCycles)) continue;
+        ++states.probed;
+        states.fastest = std::fmin(states.fastest, x.stateCycles); // fmin: NaN is no value
+    }
+    for (const Round& x : g.rounds) states.fast += RoundIsFast(x.stateCycles, states.fastest);
+    states.fastOnly = FastRoundsCount(states.fast, states.probed);
+    return states;
+}
+
+double BaselineTypical(const Plan& plan, const Gathered& g, std::size_t base,
+                       const RoundStates& states) {
     std::vector<double> ticks;
     for (const Round& x : g.rounds) {
+        if (!states.Counts(x)) continue;
         if (x.ticks.at(base) > 0) ticks.push_back(x.ticks.at(base));
         for (std::size_t c = 0; c < x.beside.size(); ++c) {
             if (plan.cells[c].baseline == static_cast<int>(base) && x.beside[c] > 0) {
@@ -84,26 +98,29 @@ double BaselineTypical(const Plan& plan, const Gathered& g, std::size_t base) {
     return ticks.empty() ? NAN : Median(ticks);
 }
 
-PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typical) {
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typical,
+                   const RoundStates& states) {
     const int base = plan.cells[c].baseline;
     if (base < 0) return {NAN, NAN, false};
     const std::size_t b = static_cast<std::size_t>(base);
-    if (c == b) return {1, x.ticks.at(b), true};
+    if (c == b) return {1, x.ticks.at(b), states.Counts(x)};
     const double beside = c < x.beside.size() && x.beside[c] > 0 ? x.beside[c] : x.ticks.at(b);
-    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside, PairIsQuiet(beside, typical)};
+    return {beside > 0 ? x.ticks.at(c) / beside : NAN, beside,
+            states.Counts(x) && PairIsQuiet(beside, typical)};
 }
 
 QuietCount CountQuietPairs(const Plan& plan, const Gathered& g) {
     QuietCount count;
+    const RoundStates states = StatesOf(g);
     std::vector<double> typicals(plan.cells.size(), NAN);
     for (std::size_t c = 0; c < plan.cells.size(); ++c) {
         const int base = plan.cells[c].baseline;
         if (base < 0 || static_cast<std::size_t>(base) == c) continue;
         const std::size_t b = static_cast<std::size_t>(base);
-        if (std::isnan(typicals[b])) typicals[b] = BaselineTypical(plan, g, b);
+        if (std::isnan(typicals[b])) typicals[b] = BaselineTypical(plan, g, b, states);
         for (const Round& x : g.rounds) {
             ++count.pairs;
-            count.quiet += PairOf(plan, x, c, typicals[b]).quiet;
+            count.quiet += PairOf(plan, x, c, typicals[b], states).quiet;
         }
     }
     return count;
@@ -113,14 +130,16 @@ namespace {
 
 // PairedRatio with the shared baseline's typical time given (any value when they share none).
 Estimate PairedRatioWith(const Plan& plan, const Gathered& g, int processes, std::size_t a,
-                         std::size_t b, std::uint64_t seed, double typical) {
+                         std::size_t b, std::uint64_t seed, double typical,
+                         const RoundStates& states) {
     const int base = plan.cells[a].baseline;
     const bool shared = base >= 0 && base == plan.cells[b].baseline;
 
     const WorkerSamples ratios = ByWorker(g, processes, [&](const Round& r) {
         if (!shared) return r.ticks.at(b) > 0 ? r.ticks.at(a) / r.ticks.at(b) : NAN;
         // Both against the baseline measured beside each, on a quiet processor only.
-        const PairInRound pa = PairOf(plan, r, a, typical), pb = PairOf(plan, r, b, typical);
+        const PairInRound pa = PairOf(plan, r, a, typical, states),
+                          pb = PairOf(plan, r, b, typical, states);
         return pa.quiet && pb.quiet ? pa.relative / pb.relative : NAN;
     });
     // No figure, and a warning says why, unless the quiet pairs make one.
@@ -162,8 +181,10 @@ Estimate PairedRatio(const Plan& plan, const Gathered& g, int processes, std::si
                      std::size_t b, std::uint64_t seed) {
     const int base = plan.cells[a].baseline;
     const bool shared = base >= 0 && base == plan.cells[b].baseline;
-    const double typical = shared ? BaselineTypical(plan, g, static_cast<std::size_t>(base)) : 0;
-    return PairedRatioWith(plan, g, processes, a, b, seed, typical);
+    const RoundStates states = StatesOf(g);
+    const double typical =
+        shared ? BaselineTypical(plan, g, static_cast<std::size_t>(base), states) : 0;
+    return PairedRatioWith(plan, g, processes, a, b, seed, typical, states);
 }
 
 LabReport Summarise(const Plan& plan, const Gathered& g, const RunSetting& setting) {
@@ -172,13 +193,14 @@ LabReport Summarise(const Plan& plan, const Gathered& g, const RunSetting& setti
     report.skipped = plan.skipped;
     const int processes = WorkerSlots(g);
     Context context = DescribeRun(setting, plan, g);
+    const RoundStates states = StatesOf(g);
 
     // Each baseline's typical time once, not once for every cell beside it.
     std::vector<double> typicals(plan.cells.size(), NAN);
     for (const Cell& cell : plan.cells) {
         const std::size_t b = static_cast<std::size_t>(cell.baseline);
         if (cell.baseline >= 0 && std::isnan(typicals[b]))
-            typicals[b] = BaselineTypical(plan, g, b);
+            typicals[b] = BaselineTypical(plan, g, b, states);
     }
     // Cell c's figures: its own samples, from one walk of the rounds each, and its intervals.
     auto figures = [&](std::size_t c) {
@@ -191,9 +213,10 @@ LabReport Summarise(const Plan& plan, const Gathered& g, const RunSetting& setti
         const double typical =
             cell.baseline >= 0 ? typicals[static_cast<std::size_t>(cell.baseline)] : NAN;
         for (const Round& x : g.rounds) {
-            const PairInRound pair = PairOf(plan, x, c, typical);
+            const PairInRound pair = PairOf(plan, x, c, typical, states);
             r.rounds.push_back({x.worker, x.ticks.at(c), x.ticks.at(c) / x.ticksPerCycle, x.canary,
-                                pair.baseline, pair.quiet});
+                                pair.baseline, pair.quiet, x.stateCycles,
+                                RoundIsFast(x.stateCycles, states.fastest)});
         }
         // Every estimate of a cell from its own seed: the same samples give the same intervals.
         const std::uint64_t cellSeed = context.seed ^ (0xA5A5A5A5ull * (c + 1));
@@ -210,8 +233,9 @@ LabReport Summarise(const Plan& plan, const Gathered& g, const RunSetting& setti
         }
         r.ratio = Estimate{NAN, NAN, NAN};
         if (cell.baseline >= 0) {
-            r.ratio = PairedRatioWith(plan, g, processes, c,
-                                      static_cast<std::size_t>(cell.baseline), cellSeed, typical);
+            r.ratio =
+                PairedRatioWith(plan, g, processes, c, static_cast<std::size_t>(cell.baseline),
+                                cellSeed, typical, states);
             r.baseline = plan.cells[static_cast<std::size_t>(cell.baseline)].name;
         }
         // Throughput of a reader, as file benchmarks give it: its texts' bytes over the time.

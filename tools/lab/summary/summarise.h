@@ -14,19 +14,35 @@
 
 namespace lab {
 
+// The processor's state in a run's rounds, and which of them its ratios come from: the run's
+// lowest state probe is its fastest state, a round within kFastStatePercent of it is fast
+// (RoundIsFast), and when enough of the probed rounds are fast (FastRoundsCount) the ratios come
+// from those alone; otherwise, or in a run without probes (saved before them), from every round.
+struct RoundStates {
+    double fastest = NAN; // the lowest state probe of the run, in cycles; NaN without any
+    int probed = 0;       // rounds with a probe
+    int fast = 0;         // of those, in the fast state
+    bool fastOnly = false;
+    // Whether round x counts towards the ratios.
+    bool Counts(const Round& x) const { return !fastOnly || RoundIsFast(x.stateCycles, fastest); }
+};
+RoundStates StatesOf(const Gathered& gathered);
+
 // Cell c against its baseline in round x: c's ticks over those of the baseline measured beside
 // it (the round's own measurement of the baseline when there is none beside it), 1 for the
-// baseline itself; that baseline's ticks; whether they were quiet, given its typical time
-// (PairIsQuiet).
+// baseline itself; that baseline's ticks; whether they were quiet: the round counts (`states`)
+// and the baseline lies near its typical time (PairIsQuiet).
 struct PairInRound {
     double relative;
     double baseline;
     bool quiet;
 };
-PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typical);
-// The baseline's typical time over the run, the median of all its measurements: its own and
-// those beside cells.
-double BaselineTypical(const Plan& plan, const Gathered& gathered, std::size_t base);
+PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typical,
+                   const RoundStates& states);
+// The baseline's typical time over the rounds that count, the median of all its measurements
+// there: its own and those beside cells.
+double BaselineTypical(const Plan& plan, const Gathered& gathered, std::size_t base,
+                       const RoundStates& states);
 
 // The pairs of the run's cells and their baselines, and how many were quiet. (Taking every pair
 // instead when fewer than half were quiet made runs agree less: runs of one build on a loaded

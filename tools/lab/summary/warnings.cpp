@@ -69,6 +69,15 @@ std::vector<std::string> Warnings(const Context& context, const std::vector<Cell
                     "guests) and changed speed within the run; where most of a run is slow, its "
                     "ratios are a slower machine's, and may lie outside the next run's intervals");
     }
+    if (context.probedRounds > 0 && !context.ratiosFromFast) {
+        w.push_back("the processor was in its fast state in only " +
+                    std::to_string(context.fastRounds) + " of " +
+                    std::to_string(context.probedRounds) +
+                    " rounds (the host left no fast processor to move to for most of the run): "
+                    "the ratios come from every round, mostly of the slow state, where each "
+                    "subject costs its own amount more; they agree with runs in that state, not "
+                    "with runs in the fast one");
+    }
     std::vector<std::string> unpaired;
     for (const CellResult& r : cells) {
         if (!r.baseline.empty() && std::isnan(r.ratio.median)) unpaired.push_back(r.name);

@@ -52,6 +52,14 @@ bool GoalMet(const Estimate& ratio, double target) {
     return ratio.high < target; // false for NaN
 }
 
+bool RoundIsFast(double stateCycles, double fastest) {
+    return stateCycles <= fastest * (1 + kFastStatePercent / 100); // false for NaN
+}
+
+bool FastRoundsCount(int fastRounds, int probedRounds) {
+    return probedRounds > 0 && fastRounds >= kLeastFastShare * probedRounds;
+}
+
 bool PairIsQuiet(double baselineBeside, double typical) {
     return baselineBeside > 0 && std::fabs(baselineBeside / typical - 1) <= kQuietPercent / 100;
 }

@@ -100,16 +100,32 @@ bool GoalMet(const Estimate& ratio, double target);
 // figures and in `compare` alike: one rule, so a cell and its baseline are never judged on
 // samples chosen differently.
 
+// A round is in the processor's fast state when its state probe (the digit loop of
+// run/state_probe.h, the slower of its readings at the round's start and end) lies within this
+// much of the run's lowest. On this VM the fast readings lay within 3 % of each other and the
+// slow ones 60 to 140 % above them, at the same clock; a margin well between the two keeps a
+// fast round whose probe was disturbed and no slow one.
+inline constexpr double kFastStatePercent = 25.0;
+bool RoundIsFast(double stateCycles, double fastest);
+// The ratios come from the fast rounds alone when at least this share of the probed rounds is
+// fast: every subject costs its own amount more in the slow state (VALL/VAL 0.68 fast, 0.90
+// slow), so a run's ratios are of one state only if its rounds are, and runs agree only in the
+// same state. Workers move to the fastest processor before each round, and most rounds are
+// fast then; in a run where the host left too few fast processors for that, the ratios come
+// from every round, by the rule below, and the run says which state most of them were in.
+inline constexpr double kLeastFastShare = 0.5;
+bool FastRoundsCount(int fastRounds, int probedRounds);
+
 // A ratio's pair is quiet when its baseline, measured beside the cell, lies within this much of
-// the baseline's typical time in the run (the median of all its measurements, its own and those
-// beside cells), on either side. On a shared VM a processor runs now at its usual speed, now
-// far slower (when its neighbour on the host is busy), now and then far faster for a moment,
-// and every subject changes by its own amount there: a ratio from such a pair is of another
-// machine. The pairs at the usual speed are most of a run on a quiet machine and on a busy one
-// alike, so judging against the median keeps them. (Judging against the run's best minute, the
-// 1st percentile, kept 2 to 20 % of the pairs in eight default runs at load 17 to 23 and gave
-// no ratio at all in six; its rare fast readings came with ratios 18 to 43 % off the usual
-// ones. docs/lab.md, "Ratios at load", has the rules tried and their figures.)
+// the baseline's typical time in the rounds that count (the median of all its measurements
+// there, its own and those beside cells), on either side. Within a round the processor can
+// still change state, or run now and then far faster for a moment, and every subject changes
+// by its own amount there: a ratio from such a pair is of another machine. The pairs at the
+// typical speed are most of a run on a quiet machine and on a busy one alike, so judging
+// against the median keeps them. (Judging against the run's best minute, the 1st percentile,
+// kept 2 to 20 % of the pairs in eight default runs at load 17 to 23 and gave no ratio at all
+// in six; its rare fast readings came with ratios 18 to 43 % off the usual ones. docs/lab.md,
+// "Ratios at load", has the rules tried and their figures.)
 inline constexpr double kQuietPercent = 10.0;
 bool PairIsQuiet(double baselineBeside, double typical);
 
