@@ -7,9 +7,9 @@
 The column is N texts of the kinds data files hold (coordinates with 6 decimals, money with
 two, integers of mixed length), in a fixed order from a seeded generator, given as a list of
 bytes, a list of str, a numpy "S" array, a numpy "U" array and a pandas Series (when pandas is
-there). Each round times every way once, in turn, so that a machine that slows down slows all of
-them alike; the table gives the median and the range over the rounds, and each way's speed
-against the float loop. Then T threads convert T lists of N/4 texts each, side by side, against
+there). Each round times every way once, in turn, each right after a float loop; the table gives
+the median and the range over the rounds of each way's time and of its speed against the float
+loop it followed. Then T threads convert T lists of N/4 texts each, side by side, against
 one thread converting the same lists one after the other, and the same for T "S" arrays, which
 need no GIL (so their ratio shows the cores free meanwhile); and one val() call against one
 float(). Every figure is printed with the load average seen around it: on a shared machine a
@@ -73,22 +73,35 @@ def columns_table(count, rounds):
             "Series.astype(float)": lambda: series.astype(float),
             "val_array(Series)": lambda: valbench.val_array(series),
         })
-    seconds = {name: [] for name in ways}
+    # Each way is timed right after a float loop, and its speed is the ratio of the two: on a
+    # machine whose speed moves from one second to the next, the pair sees the same state far
+    # more often than two medians over the whole run do.
+    def timed(way):
+        start = time.perf_counter()
+        result = way()
+        assert len(result) == count
+        return time.perf_counter() - start
+
+    floats = ways.pop("[float(t) for t in texts]")
+    seconds = {"[float(t) for t in texts]": []} | {name: [] for name in ways}
+    speeds = {name: [] for name in seconds}
     loads = [os.getloadavg()[0]]
     for _ in range(rounds):
         for name, way in ways.items():
-            start = time.perf_counter()
-            result = way()
-            seconds[name].append(time.perf_counter() - start)
-            assert len(result) == count
+            baseline = timed(floats)
+            seconds["[float(t) for t in texts]"].append(baseline)
+            seconds[name].append(timed(way))
+            speeds[name].append(baseline / seconds[name][-1])
         loads.append(os.getloadavg()[0])
-    baseline = statistics.median(seconds["[float(t) for t in texts]"])
+    speeds["[float(t) for t in texts]"] = [1.0]
     print(f"{count:,} texts, {rounds} rounds, load {min(loads):.1f}-{max(loads):.1f}; "
-          "median (range) ms, and speed against the float loop")
+          "median (range) ms, and the median (range) of each way's speed against the float loop "
+          "timed just before it")
     for name, times in seconds.items():
         median = statistics.median(times)
+        ratios = speeds[name]
         print(f"{name:34} {median * 1e3:8.1f} ({min(times) * 1e3:.1f}-{max(times) * 1e3:.1f})"
-              f"  {baseline / median:5.2f}x")
+              f"  {statistics.median(ratios):5.2f}x ({min(ratios):.2f}-{max(ratios):.2f})")
 
 
 def threads_table(count, rounds, threads):
