@@ -182,6 +182,11 @@ case_ "ab of a build against itself" 0 "" \
    grep -q "\"run_type\": \"iteration\"" old.json'
 case_ "ab of a build that is not there" 2 "cannot run nowhere" \
   '$L ab nowhere "$E" $Q'
+# A worker takes the time the parent left the workers, not --time's share: left none (the parent
+# took it reading a large file), it runs its fewest rounds, two.
+case_ "a worker left no time" 0 "" \
+  '$L --subjects VAL --time 20 --worker 0 --worker-time 0.001 | tr -d "\r" >w.out &&
+   [ "$(grep -c "\"type\":\"round\"" w.out)" = 2 ]'
 # ab's paced worker takes the steps of its protocol and nothing else: one answer a step, and a
 # step out of place (a cell before its round or after its end, a cell the plan has not, round 0,
 # another word) ends it with one line and exit 2.

@@ -42,30 +42,37 @@ TEST(LabTime, ARoundIsItsCellsVisitsAndTheBaselinesBeside) {
 }
 
 // The workers' rule (a warm-up, then rounds while the next would end within the share, two at
-// least) and the parent's (another worker while the run would end within kTimeSlack of its
-// time, two at least; with no time, every one).
+// least) and the parent's (another worker while the run would end within kOverrunShare of its
+// time, two at least; with no time, every one), in the time the parent's own start left them.
 TEST(LabTime, TheRunsTimeFollowsTheWorkersAndTheParentsRules) {
     struct Case {
         const char* name;
         double seconds;
         int processes;
-        double round, start;
+        double round, start, used;
         double workerSeconds;
         int workers;
     };
     const Case cases[] = {
-        {"quick: the fewest rounds, every worker", 0, 4, 0.1, 0.05, 0.35, 4},
-        {"rounds that fit the share", 10, 10, 0.1, 0.05, 0.95, 10},
-        {"long rounds: two workers of three rounds", 1, 2, 3.8, 0.3, 11.7, 2},
-        {"workers beyond the time left out", 10, 10, 0.43, 0.05, 1.34, 8},
+        {"quick: the fewest rounds, every worker", 0, 4, 0.1, 0.05, 0, 0.35, 4},
+        {"rounds that fit the share", 10, 10, 0.1, 0.05, 0, 0.95, 10},
+        {"long rounds: two workers of three rounds", 1, 2, 3.8, 0.3, 0, 11.7, 2},
+        {"workers beyond the time left out", 10, 10, 0.43, 0.05, 0, 1.34, 8},
+        // Workers whose fewest rounds outlast their share: ten while ten end within a tenth.
+        {"a tenth beyond: ten workers", 10, 10, 0.33, 0.09, 0, 1.08, 10},
+        {"more than a tenth beyond: nine", 10, 10, 0.33, 0.12, 0, 1.11, 9},
+        // A large file read in 3 s: the workers share the 7 s left.
+        {"the parent's start out of the shares", 10, 10, 0.1, 0.05, 3, 0.65, 10},
+        {"no time left: the fewest rounds", 1, 10, 0.1, 0.05, 3, 0.35, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ExpectedTime e = ExpectRun(
-            WorkerOptions{.seconds = c.seconds, .processes = c.processes}, c.round, c.start);
+        const ExpectedTime e =
+            ExpectRun(WorkerOptions{.seconds = c.seconds, .processes = c.processes}, c.round,
+                      c.start, c.used);
         EXPECT_NEAR(e.workerSeconds, c.workerSeconds, 1e-9);
         EXPECT_EQ(e.workers, c.workers);
-        EXPECT_NEAR(e.seconds, c.workers * c.workerSeconds, 1e-9);
+        EXPECT_NEAR(e.seconds, c.used + c.workers * c.workerSeconds, 1e-9);
     }
 }
 

@@ -2,6 +2,7 @@
 // figures a second run reproduces: fresh worker processes, rounds in shuffled order, paired
 // ratios with intervals that include the variation between processes.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -152,6 +153,10 @@ bool ParseOptions(int argc, char** argv, RunOptions& o, int& code) {
         ->group("");
     app.add_option("--corpus-sample", o.sample, "(internal) as worker, the texts of --corpus")
         ->group("");
+    app.add_option("--worker-time", o.workerTime,
+                   "(internal) as worker, the seconds the parent left for the workers")
+        ->check(CLI::PositiveNumber)
+        ->group("");
     bool version = false;
     app.add_flag("--list", o.list, "list the subjects");
     app.add_flag("-V,--version", version, "print the version");
@@ -184,6 +189,7 @@ bool ParseOptions(int argc, char** argv, RunOptions& o, int& code) {
     // A quick run: kQuickProcesses workers of the fewest rounds each, unless told otherwise.
     if (o.quick && app.count("--time") == 0) o.run.seconds = 0;
     if (o.quick && app.count("--processes") == 0) o.run.processes = kQuickProcesses;
+    if (o.worker >= 0 && o.workerTime > 0) o.run.seconds = o.workerTime;
     return true;
 }
 
@@ -249,6 +255,8 @@ int Ab(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // --time is the whole run's, from here.
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     x87::LoadStandingControlWord();
     if (argc >= 2 && std::string(argv[1]) == "compare") return Finish(Compare(argc, argv));
     if (argc >= 2 && std::string(argv[1]) == "ab") return Finish(Ab(argc, argv));
@@ -275,5 +283,5 @@ int main(int argc, char** argv) {
                               : RunWorker(plan, o.run, o.worker));
     }
     return Finish(RunLab(o, plan, label, sample, startSeconds,
-                         std::vector<std::string>(argv + 1, argv + argc)));
+                         std::vector<std::string>(argv + 1, argv + argc), started));
 }

@@ -217,7 +217,8 @@ RunSetting SettingOf(const RunOptions& o, const std::string& label) {
 }
 
 int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
-           const std::string& sample, double startSeconds, std::vector<std::string> arguments) {
+           const std::string& sample, double startSeconds, std::vector<std::string> arguments,
+           std::chrono::steady_clock::time_point started) {
     std::string twice;
     if (!DistinctPaths(o, twice)) {
         std::cerr << "valbench-lab: " << twice << " is given for two outputs\n";
@@ -245,19 +246,32 @@ int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
         arguments.insert(arguments.end(), {"--corpus-sample", path});
         workerArguments.insert(workerArguments.end(), {"--corpus-sample", path});
     }
+    auto used = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
     // Said before the run, not found after it: a run that will go well beyond its time.
     if (!plan.cells.empty() && !o.simulate && o.run.seconds > 0) {
         const double tscHz = MeasureTscHz<RealServices>(10);
-        const ExpectedTime e =
-            ExpectRun(o.run, RoundTicks(plan, TimeBlocks(plan)) / tscHz, startSeconds);
+        const double roundSeconds = RoundTicks(plan, TimeBlocks(plan)) / tscHz;
+        const double before = used();
+        const ExpectedTime e = ExpectRun(o.run, roundSeconds, startSeconds, before);
         if (e.seconds > (1 + kOverrunShare) * o.run.seconds) {
             std::cerr << "valbench-lab: warning: this run will take about " << About(e.seconds)
                       << " s, not the " << Number(o.run.seconds) << " s of --time: a round of its "
                       << plan.cells.size() << " cells takes about " << About(e.roundSeconds)
                       << " s, and each worker runs a warm-up round and at least "
                       << kMinWorkerRounds << " more (" << e.workers << " of " << o.run.processes
-                      << " workers)\n";
+                      << " workers)";
+            if (before > kOverrunShare * o.run.seconds)
+                std::cerr << "; reading and checking the inputs took " << About(before) << " s";
+            std::cerr << "\n";
         }
+    }
+    // The workers have what the parent's start left of the time; each is told so.
+    WorkerOptions run = o.run;
+    if (!o.simulate && run.seconds > 0) {
+        run.seconds = WorkersSeconds(o.run.seconds, used());
+        arguments.insert(arguments.end(), {"--worker-time", std::to_string(run.seconds)});
     }
     LabReport report;
     Gathered gathered;
@@ -276,7 +290,7 @@ int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
         }
     } else {
         // The workers get the same options, --quick included, and so make the same plan.
-        if (!plan.cells.empty() && !RunWorkers(o.run, arguments, PlanDigest(plan), gathered))
+        if (!plan.cells.empty() && !RunWorkers(run, arguments, PlanDigest(plan), gathered))
             return kExitWorker;
         report = Summarise(plan, gathered, setting);
     }

@@ -3,6 +3,7 @@
 // the command line into RunOptions and calls these.
 #pragma once
 
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct RunOptions {
     int worker = -1;        // a worker process: its index
     bool paced = false;     // a worker that measures as `ab` tells it
     std::string sample;     // a worker: the file of the parent's sample of a corpus file
+    double workerTime = 0;  // a worker: the seconds the parent left for the workers, or 0
 };
 
 // The plan: the same in the parent and in every worker. false, with the message printed, for
@@ -57,9 +59,12 @@ std::vector<std::string> SimulatedWorkerArguments(const RunOptions& o);
 // The setting of a run from this machine and the options; the rounds add the rest.
 RunSetting SettingOf(const RunOptions& o, const std::string& label);
 
-// The parent's run with `arguments` (its own command line, which the workers are given): the
-// report on standard output, the files. Returns the exit code.
+// The parent's run with `arguments` (its own command line, which the workers are given), begun
+// at `started`: the report on standard output, the files. --time counts from `started`: what the
+// parent took before the workers is left out of their time (WorkersSeconds). Returns the exit
+// code.
 int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
-           const std::string& sample, double startSeconds, std::vector<std::string> arguments);
+           const std::string& sample, double startSeconds, std::vector<std::string> arguments,
+           std::chrono::steady_clock::time_point started);
 
 } // namespace lab

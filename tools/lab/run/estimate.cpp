@@ -60,7 +60,10 @@ double RoundTicks(const Plan& plan, const BlockTicks& blocks) {
     return kVisits * ticks + 2 * kProbeTicks;
 }
 
-ExpectedTime ExpectRun(const WorkerOptions& o, double roundSeconds, double startSeconds) {
+ExpectedTime ExpectRun(const WorkerOptions& asked, double roundSeconds, double startSeconds,
+                       double usedSeconds) {
+    WorkerOptions o = asked;
+    o.seconds = WorkersSeconds(asked.seconds, usedSeconds);
     ExpectedTime e;
     e.roundSeconds = roundSeconds;
     // A worker: its start, the warm-up round, then its rounds within its share (RunWorker), on a
@@ -73,14 +76,14 @@ ExpectedTime ExpectRun(const WorkerOptions& o, double roundSeconds, double start
             return true;
         });
     e.workerSeconds = elapsed;
-    // The parent: another worker while it would end within kTimeSlack of the time, kMinWorkers
+    // The parent: another worker while it would end within kOverrunShare of the time, kMinWorkers
     // at least (RunWorkers); with no time, every one.
     e.workers = std::min(o.processes, kMinWorkers);
-    while (e.workers < o.processes &&
-           (o.seconds <= 0 || (e.workers + 1) * e.workerSeconds <= kTimeSlack * o.seconds)) {
+    while (e.workers < o.processes && (o.seconds <= 0 || (e.workers + 1) * e.workerSeconds <=
+                                                             (1 + kOverrunShare) * o.seconds)) {
         ++e.workers;
     }
-    e.seconds = e.workers * e.workerSeconds;
+    e.seconds = usedSeconds + e.workers * e.workerSeconds;
     return e;
 }
 

@@ -11,9 +11,6 @@
 
 namespace lab {
 
-// A run that will take more than this share beyond its --time says so before it starts.
-inline constexpr double kOverrunShare = 0.1;
-
 // Each cell's block run once, plainly (the second of two passes, the first warms it), in ticks;
 // and what one careful measurement of an empty block costs besides its trials (its calibration,
 // the priority calls, the yield), in ticks.
@@ -34,10 +31,12 @@ struct ExpectedTime {
     double roundSeconds = 0;
     double workerSeconds = 0; // from its start to its end, the warm-up round included
     int workers = 0;          // those the parent will start
-    double seconds = 0;       // the whole run's
+    double seconds = 0;       // the whole run's, the parent's start included
 };
 // The run of `o` (seconds 0: each worker runs the fewest rounds) with rounds of
-// `roundSeconds`, each worker taking `startSeconds` before its first round.
-ExpectedTime ExpectRun(const WorkerOptions& o, double roundSeconds, double startSeconds);
+// `roundSeconds`, each worker taking `startSeconds` before its first round, after the parent's
+// `usedSeconds` (which the workers' time leaves out: WorkersSeconds).
+ExpectedTime ExpectRun(const WorkerOptions& o, double roundSeconds, double startSeconds,
+                       double usedSeconds);
 
 } // namespace lab

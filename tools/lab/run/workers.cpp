@@ -205,7 +205,8 @@ bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& argument
     for (int w = 0; w < o.processes; ++w) {
         const double elapsed = SecondsSince(start);
         // With no time (--quick), every worker, each of the fewest rounds.
-        if (w >= kMinWorkers && o.seconds > 0 && elapsed + elapsed / w > kTimeSlack * o.seconds)
+        if (w >= kMinWorkers && o.seconds > 0 &&
+            elapsed + elapsed / w > (1 + kOverrunShare) * o.seconds)
             break;
         std::string why;
         if (!RunWorkerProcess(

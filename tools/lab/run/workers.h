@@ -2,6 +2,7 @@
 // rounds; a worker measures the plan and prints protocol lines.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -90,12 +91,26 @@ bool RunWorkerProcess(const std::string& program, std::vector<std::string> argum
 
 // The parent: starts the workers with `arguments` (the parent's own, so they make the same
 // plan) one after another, gathers their rounds, shows a progress bar on a terminal. It starts
-// no further worker once another, as long as those before, would end the run beyond its time
-// (with kTimeSlack: each worker's share does not hold the start of its process);
-// but it runs kMinWorkers at least. false, with the message printed, when a worker fails or
-// says another plan than `planDigest` (PlanDigest of the parent's).
+// no further worker once another, as long as those before, would end the run more than
+// kOverrunShare beyond its time; but it runs kMinWorkers at least. false, with the message
+// printed, when a worker fails or says another plan than `planDigest` (PlanDigest of the
+// parent's).
 inline constexpr int kMinWorkers = 2;
-inline constexpr double kTimeSlack = 1.15; // how far beyond its time a run may go
+// How far beyond its time a run may go without a word: each worker's share does not hold the
+// start of its process, so the workers end a little past their time. The parent starts no
+// worker that would take the run further (RunWorkers), and a run that will go further whatever
+// it does (its fewest rounds are longer) says so before it starts (estimate.h).
+inline constexpr double kOverrunShare = 0.1;
+
+// The seconds the workers have of a run of `asked` seconds, `used` of which the parent took
+// before them (reading and checking the inputs, the forecast): --time is the whole run's, so a
+// large corpus file takes its reading out of the workers' time, not on top of it. Never none
+// (0 would mean the fewest rounds of --quick): with no time left, each worker runs its fewest
+// rounds and the parent kMinWorkers of them.
+inline constexpr double kLeastWorkersSeconds = 1e-3;
+inline double WorkersSeconds(double asked, double used) {
+    return asked <= 0 ? asked : std::max(asked - used, kLeastWorkersSeconds);
+}
 bool RunWorkers(const WorkerOptions& o, const std::vector<std::string>& arguments,
                 const std::string& planDigest, Gathered& gathered);
 // Whether every gathered worker said the plan of `digest`; false, with `why`, for the first
