@@ -15,36 +15,97 @@ namespace valbench {
 
 static_assert(report_digits == kReportDigits);
 
-// The engine reads most decimal texts in integer arithmetic, touching no x87 state: no setting
-// to make, no flag raised to clear. Only the texts it leaves go to VAL under the guard. The
-// short whole numbers come first, as VAL reads them: one exact load, which raises nothing.
-long double val(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    long double whole;
-    if (ShortWholeNumber(bytes, text.size(), whole)) return whole;
-    const engine::Reading reading = engine::Read(text.data(), text.size());
-    if (reading.signExponent != engine::kLeftToVal) return engine::ToLongDouble(reading);
+namespace {
+
+// The texts the engine leaves (radix forms, powers beyond the exact ones, and longer forms of
+// the rare kinds): VAL under the guard. Out of line, so that the engine's path keeps its
+// registers.
+[[gnu::noinline]] long double GuardedVal(const char* data, std::size_t count) {
     const x87::CallerState state;
-    return ValOfBytes(text.data(), text.size());
+    return ValOfBytes(data, count);
 }
 
-// One guard for the column, made at the first text the engine leaves to VAL, if any.
-void val_many(const std::string_view* texts, std::size_t count, long double* values) {
+// The rest of a column from the first text the engine leaves: one guard for all of it.
+[[gnu::noinline]] void GuardedValMany(const std::string_view* texts, std::size_t count,
+                                      long double* values) {
+    const x87::CallerState state;
+    const bool fullPrecision = engine::FullPrecision();
+    for (std::size_t i = 0; i < count; ++i) {
+        const engine::Decimal decimal = engine::ReadText(texts[i].data(), texts[i].size());
+        values[i] = decimal.kind != engine::Decimal::kLeftToVal
+                        ? engine::DecimalValue(decimal, [=] { return fullPrecision; })
+                        : ValOfBytes(texts[i].data(), texts[i].size());
+    }
+}
+
+// What the window does not take, read on the path in use (or left to VAL under the guard).
+[[gnu::noinline]] long double ValLonger(const char* data, std::size_t count) {
+    const engine::Decimal decimal = engine::ReadText(data, count);
+    if (decimal.kind != engine::Decimal::kLeftToVal) {
+        return engine::DecimalValue(decimal, &engine::FullPrecision);
+    }
+    return GuardedVal(data, count);
+}
+
+// The column on the portable path until its end or the first text the engine leaves; returns
+// how many it read. The control word is read once: nothing here changes it.
+std::size_t PortableColumn(const std::string_view* texts, std::size_t count, long double* values) {
+    const bool fullPrecision = engine::FullPrecision();
+    const auto given = [=] { return fullPrecision; };
     std::size_t i = 0;
     for (; i < count; ++i) {
-        const engine::Reading reading = engine::Read(texts[i].data(), texts[i].size());
-        if (reading.signExponent == engine::kLeftToVal) break;
-        values[i] = engine::ToLongDouble(reading);
+        const auto* p = reinterpret_cast<const unsigned char*>(texts[i].data());
+        if (engine::InWindow(p, texts[i].size())) {
+            const engine::Decimal decimal = engine::ScanWindow(p, texts[i].size());
+            if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
+                values[i] = engine::DecimalValue(decimal, given);
+                continue;
+            }
+        }
+        const engine::Decimal decimal = engine::ReadLonger(texts[i].data(), texts[i].size());
+        if (decimal.kind == engine::Decimal::kLeftToVal) break;
+        values[i] = engine::DecimalValue(decimal, given);
     }
-    if (i == count) return;
-    const x87::CallerState state;
+    return i;
+}
+
+// The same on the AVX-512 path.
+std::size_t Avx512Column(const std::string_view* texts, std::size_t count, long double* values) {
+    const bool fullPrecision = engine::FullPrecision();
+    std::size_t i = 0;
     for (; i < count; ++i) {
-        const std::string_view text = texts[i];
-        const engine::Reading reading = engine::Read(text.data(), text.size());
-        values[i] = reading.signExponent != engine::kLeftToVal
-                        ? engine::ToLongDouble(reading)
-                        : ValOfBytes(text.data(), text.size());
+        const engine::Decimal decimal = engine::ReadAvx512(texts[i].data(), texts[i].size());
+        if (decimal.kind == engine::Decimal::kLeftToVal) break;
+        values[i] = engine::DecimalValue(decimal, [=] { return fullPrecision; });
     }
+    return i;
+}
+
+} // namespace
+
+// The engine reads most decimal texts in integer arithmetic, touching no x87 state: no setting
+// to make, no flag raised to clear. Only the texts it leaves go to VAL under the guard.
+long double val(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    long double whole;
+    if (ShortWholeNumber(p, text.size(), whole)) return whole;
+    if (!engine::gAvx512InUse.load(std::memory_order_relaxed) && engine::InWindow(p, text.size()))
+        [[likely]] {
+        const engine::Decimal decimal = engine::ScanWindow(p, text.size());
+        if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
+            return engine::DecimalValue(decimal, &engine::FullPrecision);
+        }
+    }
+    return ValLonger(text.data(), text.size());
+}
+
+// The engine on each text with no choice made per text, and one guard for the column, made at
+// the first text the engine leaves to VAL, if any.
+void val_many(const std::string_view* texts, std::size_t count, long double* values) {
+    const std::size_t read = engine::gAvx512InUse.load(std::memory_order_relaxed)
+                                 ? Avx512Column(texts, count, values)
+                                 : PortableColumn(texts, count, values);
+    if (read != count) GuardedValMany(texts + read, count - read, values + read);
 }
 
 std::int32_t vall(std::string_view text) {

@@ -37,22 +37,14 @@ struct Avx512Short {
 };
 #endif
 
+// The texts the window leaves, on either path: as the path reads short texts, then word by word.
 template <class Short>
-Reading ReadWith(const char* data, std::size_t count) {
+Decimal ReadWith(const char* data, std::size_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     const unsigned char* const end = p + count;
-    const Decimal decimal = count == 0 || (!IsBlank(*p) && *p != '&')
-                                ? Short::Read(p, end)
-                                : ScanDecimal(PortableBytes(p, end), p, end);
-    if (decimal.kind == Decimal::kNumber) {
-        const Extended bits = NearestExtended(decimal.m, decimal.k, decimal.negative);
-        return Reading{bits.significand, bits.signExponent};
-    }
-    if (decimal.kind == Decimal::kZero) return Reading{0, decimal.negative ? 0x8000u : 0u};
-    return Reading{0, kLeftToVal};
+    return count == 0 || (!IsBlank(*p) && *p != '&') ? Short::Read(p, end)
+                                                     : ScanDecimal(PortableBytes(p, end), p, end);
 }
-
-using Reader = Reading (*)(const char*, std::size_t);
 
 #if defined(__x86_64__)
 struct Registers {
@@ -86,30 +78,29 @@ const bool kAvx512 = DetectAvx512();
 constexpr bool kAvx512 = false;
 #endif
 
-// The portable reader until the library's initialisation has looked at the processor, so that
-// a call from another library's initialisation, before that, is served too.
-constinit std::atomic<Reader> gReader{&ReadWith<PortableShort>};
-
-Reader ReaderFor(Path path) {
-#if defined(__x86_64__)
-    if (path == Path::kAvx512) return &ReadWith<Avx512Short>;
-#endif
-    (void)path;
-    return &ReadWith<PortableShort>;
-}
-
 // The portable path is the default on every processor. The AVX-512 one, where CPUID finds it, was
 // measured beside it on an AMD EPYC with AVX-512: no cheaper on the cold corpora (within the
 // noise of a busy machine, 60-100 ticks a text either way) and about 45 ticks dearer on a hot
 // text ("0.1": 73 against 27 ticks a call, its masks and compress a longer chain than the byte
 // loop's learnt branches). It stays for processors where that balance differs, and for the
 // tests that hold it to the same bits.
-const bool kChosen = UsePath(Path::kPortable);
 
 } // namespace
 
-Reading Read(const char* data, std::size_t count) {
-    return gReader.load(std::memory_order_relaxed)(data, count);
+// Off until a caller asks for it (UsePath), so that a call from another library's
+// initialisation, before this one's, is served too.
+constinit std::atomic<bool> gAvx512InUse{false};
+
+Decimal ReadLonger(const char* data, std::size_t count) {
+    return ReadWith<PortableShort>(data, count);
+}
+
+Decimal ReadAvx512(const char* data, std::size_t count) {
+#if defined(__x86_64__)
+    return ReadWith<Avx512Short>(data, count);
+#else
+    return ReadWith<PortableShort>(data, count);
+#endif
 }
 
 bool Avx512PathAvailable() {
@@ -118,14 +109,12 @@ bool Avx512PathAvailable() {
 
 bool UsePath(Path path) {
     if (path == Path::kAvx512 && !Avx512PathAvailable()) return false;
-    gReader.store(ReaderFor(path), std::memory_order_relaxed);
+    gAvx512InUse.store(path == Path::kAvx512, std::memory_order_relaxed);
     return true;
 }
 
 Path PathInUse() {
-    (void)kChosen;
-    return gReader.load(std::memory_order_relaxed) == ReaderFor(Path::kPortable) ? Path::kPortable
-                                                                                 : Path::kAvx512;
+    return gAvx512InUse.load(std::memory_order_relaxed) ? Path::kAvx512 : Path::kPortable;
 }
 
 } // namespace valbench::engine

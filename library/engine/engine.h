@@ -9,11 +9,14 @@
 // eight digits or more and every other power go to VAL.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "decimal_scan.h"
 #include "nearest_extended.h"
+#include "window_scan.h"
 
 namespace valbench::engine {
 
@@ -25,9 +28,63 @@ struct Reading {
 };
 inline constexpr std::uint32_t kLeftToVal = 0x10000;
 
-// The bits VAL gives for the `count` bytes at `data`, or kLeftToVal. Reads no byte outside the
-// text.
-Reading Read(const char* data, std::size_t count);
+// How the texts are read: the portable way (window_scan.h for texts of up to 15 bytes, then
+// byte_scan.h and decimal_scan.h: the default on every processor, and the only path of the
+// 32-bit build) or, for texts of at most 16 bytes, with AVX-512 (F, BW, VL, VBMI2;
+// short_decimal_avx512.cpp) where CPUID finds it and a caller asks for it. Both give the same
+// results and take the same texts; engine.cpp says why the default is the portable one.
+enum class Path : std::uint8_t { kPortable, kAvx512 };
+
+// Whether the AVX-512 path is in use: a flag the library's entries test once a call (once a
+// column in val_many), a branch that always goes the same way, where a call through a pointer
+// would keep the portable reading from being inlined.
+extern std::atomic<bool> gAvx512InUse;
+
+// What the window does not take: longer texts, blanks before the number, radix texts and the
+// rare parts (an exponent of five digits or more, a power beyond the exact ones), read word by
+// word; and the texts of the AVX-512 path.
+Decimal ReadLonger(const char* data, std::size_t count);
+Decimal ReadAvx512(const char* data, std::size_t count);
+
+// Whether the window reads the text (window_scan.h): 1 to kWindowTexts bytes, the first no blank
+// and no "&".
+inline bool InWindow(const unsigned char* p, std::size_t count) {
+    return count - 1 < kWindowTexts && p[0] > ' ' && p[0] != '&';
+}
+
+// VAL's reading of the `count` bytes at `data` as M and k, or kLeftToVal. Reads no byte outside
+// the text. (The library's entries take the window's result and ReadLonger's apart, each to its
+// own value: where the two meet in one Decimal, the compiler builds it in a spilled word from a
+// byte stored and a word loaded, a store no load can take from, about 30 ticks a text.)
+[[gnu::always_inline]] inline Decimal ReadPortable(const char* data, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    if (InWindow(p, count)) {
+        const Decimal decimal = ScanWindow(p, count);
+        if (decimal.kind != Decimal::kLeftToVal) return decimal;
+    }
+    return ReadLonger(data, count);
+}
+
+[[gnu::always_inline]] inline Decimal ReadText(const char* data, std::size_t count) {
+    if (gAvx512InUse.load(std::memory_order_relaxed)) [[unlikely]] {
+        return ReadAvx512(data, count);
+    }
+    return ReadPortable(data, count);
+}
+
+inline Reading ToReading(const Decimal& decimal) {
+    if (decimal.kind == Decimal::kNumber) {
+        const Extended bits = NearestExtended(decimal.m, decimal.k, decimal.negative);
+        return Reading{bits.significand, bits.signExponent};
+    }
+    if (decimal.kind == Decimal::kZero) return Reading{0, decimal.negative ? 0x8000u : 0u};
+    return Reading{0, kLeftToVal};
+}
+
+// The bits VAL gives for the `count` bytes at `data`, or kLeftToVal, on the path in use.
+inline Reading Read(const char* data, std::size_t count) {
+    return ToReading(ReadText(data, count));
+}
 
 // The same as a flag and Extended bits.
 inline bool ReadDecimal(const char* data, std::size_t count, Extended& bits) {
@@ -36,19 +93,16 @@ inline bool ReadDecimal(const char* data, std::size_t count, Extended& bits) {
     return r.signExponent != kLeftToVal;
 }
 
-// The bits as a long double, in st(0) where a long double is returned. Loading the 80-bit image
-// from memory just written stalls: no store is forwarded to an 80-bit load, which then waits
-// for the stores to reach the cache, and in a loop of calls that cost more than the reading
+// A nonzero value's bits as a long double, in st(0) where a long double is returned. Loading the
+// 80-bit image from memory just written stalls: no store is forwarded to an 80-bit load, which then
+// waits for the stores to reach the cache, and in a loop of calls that cost more than the reading
 // (about 45 of 90 ticks). So the value is built in the unit from loads that are forwarded: the
 // significand as a signed 64-bit integer (FILD, exact), plus 2^64, times the power of two of the
 // exponent with the sign (a double). Both steps are exact and raise no flag, as long as the
 // caller's precision is the full 64 bits (its control word is read, never changed); under a
 // shorter precision they would round, and the image is loaded instead.
-inline long double ToLongDouble(Reading bits) {
-    if (bits.significand == 0) return (bits.signExponent & 0x8000) != 0 ? -0.0L : 0.0L;
-    std::uint16_t control;
-    asm volatile("fnstcw %0" : "=m"(control));
-    if ((control & 0x0300) == 0x0300) {
+inline long double NonzeroValue(Extended bits, bool fullPrecision) {
+    if (fullPrecision) {
         const auto integer = static_cast<std::int64_t>(bits.significand); // - 2^64 + significand
         const std::int32_t exponent =
             static_cast<std::int32_t>(bits.signExponent & 0x7FFF) - kExponentBias - 63;
@@ -76,11 +130,33 @@ inline long double ToLongDouble(Reading bits) {
     return value;
 }
 
-// How the texts are read: the portable way (byte_scan.h, then decimal_scan.h: the default on
-// every processor, and the only path of the 32-bit build) or, for texts of at most 16 bytes,
-// with AVX-512 (F, BW, VL, VBMI2; short_decimal_avx512.cpp) where CPUID finds it. Both give the
-// same results and take the same texts; engine.cpp says why the default is the portable one.
-enum class Path : std::uint8_t { kPortable, kAvx512 };
+// Whether the caller's control word sets the full 64-bit precision (read, never changed).
+inline bool FullPrecision() {
+    std::uint16_t control;
+    asm volatile("fnstcw %0" : "=m"(control));
+    return (control & 0x0300) == 0x0300;
+}
+
+inline long double ToLongDouble(Reading bits) {
+    if (bits.significand == 0) return (bits.signExponent & 0x8000) != 0 ? -0.0L : 0.0L;
+    return NonzeroValue(Extended{static_cast<std::uint16_t>(bits.signExponent), bits.significand},
+                        FullPrecision());
+}
+
+// The value of a decimal the engine took (kNumber or kZero). A whole number below 2^63 is one
+// FILD, exact under every control word (the precision applies to arithmetic, not to loads), so
+// the control word is read only for the others; `fullPrecision` gives it, read once by a caller
+// that converts many.
+template <class FullPrecisionRead>
+[[gnu::always_inline]] inline long double DecimalValue(const Decimal& decimal,
+                                                       FullPrecisionRead fullPrecision) {
+    if (decimal.kind == Decimal::kZero) return decimal.negative ? -0.0L : 0.0L;
+    if (decimal.k == 0) {
+        const auto whole = static_cast<std::int64_t>(decimal.m); // below 10^18
+        return static_cast<long double>(decimal.negative ? -whole : whole);
+    }
+    return NonzeroValue(NearestExtended(decimal.m, decimal.k, decimal.negative), fullPrecision());
+}
 
 Path PathInUse();
 // Whether this processor and system can take the AVX-512 path (CPUID and XGETBV; always false

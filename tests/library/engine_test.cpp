@@ -100,6 +100,29 @@ constexpr Case kCases[] = {
     {"1.7976931348623157E308", 0x43FE, 0xFFFFFFFFFFFFF7AB, kVal},
     {"3.141592653589793238462643383279", 0x4000, 0xC90FDAA22168C20E, kEngine},
     {"12345678901234567890123E-5", 0x4037, 0xDB4DA5D31879A700, kEngine},
+    // The quotients nearest to a midpoint that a text can give: M / 5^27 within 1.5 / 5^27 of
+    // a half unit below it, with the point in the digits too.
+    {"653853956979939862E-27", 0x3FE0, 0xB3BAE1BF7F70920F, kEngine},
+    {"326926978489969931E-27", 0x3FDF, 0xB3BAE1BF7F70920F, kEngine},
+    {"653853956.979939862E-18", 0x3FE0, 0xB3BAE1BF7F70920F, kEngine},
+    // The short readings' edges: 1 to 3 bytes (a byte loop), 4 to 7 (one word), 8 to 15 (two),
+    // 16 and more (word by word); the point and the exponent on each side of a word's end.
+    {"-.5", 0xBFFE, 0x8000000000000000, kEngine},
+    {"+.5", 0x3FFE, 0x8000000000000000, kEngine},
+    {"5.", 0x4001, 0xA000000000000000, kEngine},
+    {"1..", 0x3FFF, 0x8000000000000000, kEngine},
+    {".5E1", 0x4001, 0xA000000000000000, kEngine},
+    {"-1.5", 0xBFFF, 0xC000000000000000, kEngine},
+    {"1234567.8", 0x4013, 0x96B43E6666666666, kEngine},
+    {"12345678.9", 0x4016, 0xBC614EE666666666, kEngine},
+    {"1234567E-12", 0x3FEB, 0xA5B3662C94FB0A43, kEngine},
+    {"123456.78E+10", 0x4031, 0x8C5AA6E571C00000, kEngine},
+    {"12345678E-0027", 0x3FBC, 0xE934091BBB2A227F, kEngine},
+    {"-12345678901234", 0xC02A, 0xB3A73CE2FF200000, kEngine},
+    {"123456789.12345", 0x4019, 0xEB79A2A3F34D6A16, kEngine},
+    {"0.00000000000001", 0x3FD0, 0xB424DC35095CD80F, kEngine},
+    {"1234567890.12345", 0x401D, 0x932C05A43F34D6A1, kEngine},
+    {"1E12345", 0x407E, 0x8000000000000000, kVal},
 };
 
 std::vector<engine::Path> Paths() {
@@ -224,6 +247,49 @@ TEST_F(EngineTest, TheEngineRaisesNoFlagUnderAnyControlWord) {
                 EXPECT_EQ(bits.signExponent, c.signExponent) << text;
                 EXPECT_EQ(bits.significand, c.significand) << text;
             }
+        }
+    }
+}
+
+// M x 10^-j as a product with 5^-j to 128 bits, and by exact division where the product cannot
+// say: within 4 units of 2^-64 below a half unit, which only j = 27 with M of 19 or 20 digits
+// reaches (the scans give M < 10^18). The bits are the exact quotient rounded once.
+TEST(NearestExtended, TheProductDeclinesOnlyWhereItCannotTellAndTheDivisionDecides) {
+    struct Quotient {
+        std::uint64_t m;
+        int k;
+        std::uint16_t signExponent;
+        std::uint64_t significand;
+        bool byProduct;
+    };
+    constexpr Quotient kQuotients[] = {
+        // 2 (M 2^s mod 5^27) = 5^27 - 1: the product's rest 0x7FFF...FC, below half, and the
+        // quotient below it too.
+        {3355332141614529191u, -27, 0x3FE2, 0xE693A0952A7ADB5A, false},
+        {6710664283229058382u, -27, 0x3FE3, 0xE693A0952A7ADB5A, false},
+        {13421328566458116764u, -27, 0x3FE4, 0xE693A0952A7ADB5A, false},
+        // 5^27 + 1 and + 3: just above half, and the product sees it.
+        {8930413224313367611u, -27, 0x3FE4, 0x996C5F6AD58524A6, true},
+        {11890078479092446583u, -27, 0x3FE4, 0xCC451E40808F6DF1, true},
+        // 5^27 - 3: just below the window.
+        {653853956979939862u, -27, 0x3FE0, 0xB3BAE1BF7F70920F, true},
+        {1, -1, 0x3FFB, 0xCCCCCCCCCCCCCCCD, true},
+        {5, -1, 0x3FFE, 0x8000000000000000, true}, // exact: the product is short, then rounds up
+        {999999999999999999u, -27, 0x3FE1, 0x89705F4136B4A58D, true},
+        {1, -27, 0x3FA5, 0x9E74D1B791E07E48, true},
+    };
+    for (const Quotient& q : kQuotients) {
+        SCOPED_TRACE(std::to_string(q.m) + "E" + std::to_string(q.k));
+        engine::Extended product;
+        EXPECT_EQ(engine::NearestByProduct(q.m, q.k, false, product), q.byProduct);
+        if (q.byProduct) {
+            EXPECT_EQ(product.signExponent, q.signExponent);
+            EXPECT_EQ(product.significand, q.significand);
+        }
+        for (const engine::Extended bits :
+             {engine::DivideByPower5(q.m, q.k, true), engine::NearestExtended(q.m, q.k, true)}) {
+            EXPECT_EQ(bits.signExponent, q.signExponent | 0x8000);
+            EXPECT_EQ(bits.significand, q.significand);
         }
     }
 }
