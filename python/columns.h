@@ -111,11 +111,16 @@ py::object ConvertBytesArray(PyArrayObject* array, ConvertChunk<Result> convert)
 }
 
 // Narrows one "U" element of `chars` UCS-4 characters into the `chars` bytes at `to`, each
-// character's low byte, and gives the OR of its characters: below 0x80 when all are ASCII, and only
-// then are the bytes its text (and its zero padding zero bytes). Four characters at a time where
-// the element has as many (the last four overlapping the four before), which reads and writes
-// nothing outside the element.
-inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to) {
+// character's low byte; gives the OR of its characters (below 0x80 when all are ASCII, and only
+// then are the bytes its text) and, in `length`, the place after its last nonzero character (its
+// zero padding left out, as numpy leaves it out). Four characters at a time where the element has
+// as many (the last four overlapping the four before), which reads and writes nothing outside the
+// element. The length comes from the characters in the registers: read back from `to`, a word
+// that spans the 4-byte stores just made waits for them to reach the cache (about 8 ns an
+// element of 11 characters, against 2-3 so).
+inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to,
+                                   std::size_t* length) {
+    std::size_t last = 0;
 #if defined(__SSE2__)
     if (chars >= 4) {
         __m128i seen = _mm_setzero_si128();
@@ -127,12 +132,17 @@ inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to
             const auto bytes =
                 static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
             std::memcpy(to + j, &bytes, 4);
+            const auto zero = static_cast<unsigned>(
+                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c, _mm_setzero_si128()))));
+            const unsigned nonzero = ~zero & 0xF;
+            last = nonzero != 0 ? j + 32 - static_cast<std::size_t>(__builtin_clz(nonzero)) : last;
         };
         std::size_t j = 0;
         for (; j + 4 <= chars; j += 4) four(j);
         if (j < chars) four(chars - 4);
         seen = _mm_or_si128(seen, _mm_srli_si128(seen, 8));
         seen = _mm_or_si128(seen, _mm_srli_si128(seen, 4));
+        *length = last;
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(seen));
     }
 #endif
@@ -142,22 +152,24 @@ inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to
         std::memcpy(&c, item + 4 * j, 4);
         seen |= c;
         to[j] = static_cast<char>(c);
+        last = c != 0 ? j + 1 : last;
     }
+    *length = last;
     return seen;
 }
 
 // Narrows the "U" elements first..n-1 of the chunk at `start` (UCS-4, zero padded) into
-// `narrow`, `chars` bytes an element, and views them, their zero padding left out as numpy leaves
-// it out; stops at the first element with a character beyond ASCII and gives its place, or n.
-// Needs no GIL.
+// `narrow`, `chars` bytes an element, and views them; stops at the first element with a
+// character beyond ASCII and gives its place, or n. Needs no GIL.
 inline std::size_t NarrowAscii(const char* base, npy_intp stride, std::size_t chars,
                                std::size_t start, std::size_t first, std::size_t n, char* narrow,
                                std::string_view* views) {
     for (std::size_t i = first; i < n; ++i) {
         const char* item = base + static_cast<npy_intp>(start + i) * stride;
         char* to = narrow + i * chars;
-        if (NarrowElement(item, chars, to) >= 0x80) return i;
-        views[i] = std::string_view(to, PaddedLength(to, chars));
+        std::size_t length = 0;
+        if (NarrowElement(item, chars, to, &length) >= 0x80) return i;
+        views[i] = std::string_view(to, length);
     }
     return n;
 }
