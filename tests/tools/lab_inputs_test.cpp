@@ -85,6 +85,29 @@ TEST_F(CorpusFileTest, ASmallFileIsReadWhole) {
     EXPECT_EQ(Values(corpus), (std::vector<long double>{1, 2, 3}));
 }
 
+// A line is the same wherever it falls against the reader's reads of 64 KiB: a blank line of
+// each length from just short of one read to just past it puts each byte of the next lines (a
+// text, its "\r\n", blanks around a text) at the read's end in turn.
+TEST_F(CorpusFileTest, ALineAcrossTheReadsIsReadWhole) {
+    for (std::size_t blanks = 65528; blanks <= 65540; ++blanks) {
+        SCOPED_TRACE(blanks);
+        CorpusFile corpus;
+        std::string why;
+        const std::string content = std::string(blanks, ' ') + "\n2.5\r\n 7 \n-1";
+        ASSERT_TRUE(ReadCorpusFile(Write("across", content), 1, corpus, why)) << why;
+        ASSERT_EQ(corpus.inputs.size(), 3u);
+        EXPECT_EQ(corpus.inputs[0].text, "2.5");
+        EXPECT_EQ(corpus.inputs[1].text, " 7 ");
+        EXPECT_EQ(corpus.inputs[2].text, "-1");
+    }
+    // A text across a read, its line number counted from the lines before it.
+    CorpusFile corpus;
+    std::string why;
+    EXPECT_FALSE(
+        ReadCorpusFile(Write("across", "1\n" + std::string(65533, ' ') + "1,5\n"), 1, corpus, why));
+    EXPECT_EQ(why.substr(0, 8), "line 2: ");
+}
+
 // A larger file gives a sample of kCorpusFileTexts texts: in the file's order, each a line of
 // it, the same for the same seed and another for another, and drawn from the whole file (a
 // sample of its first lines would have a mean near half the sample's size).

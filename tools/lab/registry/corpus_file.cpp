@@ -13,7 +13,7 @@ namespace lab {
 
 namespace {
 
-bool IsBlankLine(const std::string& line) {
+bool IsBlankLine(std::string_view line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
@@ -40,10 +40,12 @@ bool ReadCorpusFile(const std::string& path, std::uint64_t seed, CorpusFile& cor
     std::vector<std::pair<std::uint64_t, std::string>> kept;
     SplitMix64 random{seed ^ SeedOf("corpus file")};
     std::uint64_t lineNumber = 0;
-    std::string line;
-    auto take = [&]() {
+    // A line is read where it lies in the buffer; only one that runs past the buffer's end is
+    // gathered here, and only a kept one is copied.
+    std::string carried;
+    auto take = [&](std::string_view line) {
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (IsBlankLine(line)) return true;
         if (KindOfText(line) == InputKind::kOther) {
             why = "line " + std::to_string(lineNumber) + ": \"" + ShownName(line) +
@@ -52,38 +54,49 @@ bool ReadCorpusFile(const std::string& path, std::uint64_t seed, CorpusFile& cor
         }
         const std::uint64_t n = corpus.texts++;
         if (kept.size() < kCorpusFileTexts) {
-            kept.emplace_back(lineNumber, std::move(line));
+            kept.emplace_back(lineNumber, line);
         } else {
             const std::uint64_t slot = random.Next() % (n + 1);
             if (slot < kCorpusFileTexts)
-                kept[static_cast<std::size_t>(slot)] = {lineNumber, std::move(line)};
+                kept[static_cast<std::size_t>(slot)] = {lineNumber, std::string(line)};
         }
-        line.clear();
         return true;
+    };
+    auto tooLong = [&] {
+        why = "line " + std::to_string(lineNumber + 1) + " is longer than " +
+              std::to_string(kMaxLineBytes) + " bytes";
+        return false;
     };
     char buffer[1 << 16];
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
-        for (std::size_t i = 0; i < got;) {
-            const char* end = static_cast<const char*>(std::memchr(buffer + i, '\n', got - i));
-            const std::size_t piece = (end ? static_cast<std::size_t>(end - buffer) : got) - i;
-            if (line.size() + piece > kMaxLineBytes) {
-                why = "line " + std::to_string(lineNumber + 1) + " is longer than " +
-                      std::to_string(kMaxLineBytes) + " bytes";
-                return false;
+        const char* at = buffer;
+        const char* const end = buffer + got;
+        while (at < end) {
+            const char* next = static_cast<const char*>(std::memchr(at, '\n', end - at));
+            const std::size_t piece = static_cast<std::size_t>((next ? next : end) - at);
+            if (carried.size() + piece > kMaxLineBytes) return tooLong();
+            if (next == nullptr) {
+                carried.append(at, piece);
+                break;
             }
-            line.append(buffer + i, piece);
-            i += piece;
-            if (end == nullptr) break;
-            ++i; // the line's end
-            if (!take()) return false;
+            bool taken;
+            if (carried.empty()) {
+                taken = take(std::string_view(at, piece));
+            } else {
+                carried.append(at, piece);
+                taken = take(carried);
+                carried.clear();
+            }
+            if (!taken) return false;
+            at = next + 1;
         }
     }
     if (std::ferror(file.get())) {
         why = "cannot be read";
         return false;
     }
-    if (!line.empty() && !take()) return false; // a last line without its end
+    if (!carried.empty() && !take(carried)) return false; // a last line without its end
     if (corpus.texts == 0) {
         why = "holds no text";
         return false;
