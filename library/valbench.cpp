@@ -87,6 +87,8 @@ std::size_t Avx512Column(const std::string_view* texts, std::size_t count, long 
 // to make, no flag raised to clear. Only the texts it leaves go to VAL under the guard.
 long double val(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    // 4 to 8 digits, as VAL itself reads them first: one exact load (hot "27959": 10 against 14
+    // ticks a call through the window).
     long double whole;
     if (ShortWholeNumber(p, text.size(), whole)) return whole;
     if (!engine::gAvx512InUse.load(std::memory_order_relaxed) && engine::InWindow(p, text.size()))

@@ -145,6 +145,9 @@ inline std::uint32_t EightDigitsValue(std::uint64_t v) {
     w = first == '-' || first == '+' ? (w & ~std::uint64_t{0xFF}) | '0' : w;
 
     const std::uint32_t mantissaEnd = static_cast<std::uint32_t>(TrailingZeros(NotDigits(w))) >> 3;
+    if (mantissaEnd == count) { // digits to the end, after a sign perhaps: a whole number
+        return Finish(result, EightDigitsValue((w - kZeroBytes) << (8 * (8 - count))), 0, 0);
+    }
     std::uint32_t end = mantissaEnd;
     std::uint32_t fraction = 0;
     if (((w >> (8 * mantissaEnd)) & 0xFF) == '.') {
