@@ -6,7 +6,7 @@
 #include "convert/counted_text.h"
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
-#include "library/engine/float_digits.h"
+#include "library/engine/number_text.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -129,27 +129,45 @@ std::int32_t vorn(const char* text) {
     return Vorn(text);
 }
 
-// Whole numbers, and the values whose scaling power is exact (about 10^-10 to 10^44), are
-// written in integer arithmetic, with no x87 state touched. Every other value takes
-// FloatToDigits's x87 steps under the guard; they raise the inexact flag for most values, and the
-// guard clears it: with FNCLEX when the caller's flags were clear (the least a clearing costs,
-// about 160 ticks on the processors measured), by reloading the environment when the caller had
-// flags of its own pending.
+// The text's std::string. Up to 15 bytes it lies inside the string itself: a copy of a fixed 15
+// bytes (every buffer here has room past its text) and then the length set cost no branch on the
+// length, where a copy of `length` bytes chooses among several. One object, made by either
+// constructor in place, so that it is built where the caller wants it and not moved there.
+static inline std::string Text(const char* text, std::size_t length) {
+    constexpr std::size_t kShort = 15; // what a std::string holds without a block of its own
+    std::string s = length > kShort ? std::string(text, length) : std::string(text, kShort);
+    s.erase(length);
+    return s;
+}
+
+// Whole numbers of at most N digits first (the cheapest: no scaling), then the values whose
+// scaling power is exact (about 10^-10 to 10^44): both in integer arithmetic with no x87 state
+// touched (runtime/num_to_text.h; library/engine/number_text.h up to 16 digits,
+// library/engine/float_digits.h for 17 and 18). Every other value takes FloatToDigits's x87 steps
+// under the guard; they raise the inexact flag for most values, and the guard clears it: with
+// FNCLEX when the caller's flags were clear (the least a clearing costs, about 160 ticks on the
+// processors measured), by reloading the environment when the caller had flags of its own
+// pending.
 std::string num_to_text(long double value, int digits, bool keep_blank) {
-    char buffer[kNumTextRoom];
     const std::uint32_t options = keep_blank ? kKeepBlank : 0;
-    std::string_view text = WholeNumberChars(value, digits, options, buffer);
-    if (text.empty()) {
-        const std::int32_t n = ClampDigits(digits);
-        DigitRecord record;
-        if (engine::ExactFloatToDigits(value, n, record)) {
-            text = DigitsChars(record, n, options, buffer);
-        } else {
-            const x87::CallerState state;
-            text = NumToChars(value, digits, options, buffer);
-        }
+    const std::int32_t n = ClampDigits(digits);
+    char buffer[kNumTextRoom];
+    const std::string_view whole = WholeNumberChars(value, n, options, buffer);
+    if (!whole.empty()) return Text(whole.data(), whole.size());
+    char out[engine::kNumberRoom];
+    char* text = out;
+    const std::size_t length = engine::NumberChars(value, n, keep_blank, text, out);
+    if (length != 0) return Text(text, length);
+    DigitRecord record;
+    if (engine::ExactFloatToDigits(value, n, record)) {
+        return std::string(DigitsChars(record, n, options, buffer));
     }
-    return std::string(text);
+    std::string_view chars;
+    {
+        const x87::CallerState state;
+        chars = NumToChars(value, n, options, buffer);
+    }
+    return std::string(chars);
 }
 
 extended_bits to_bits(long double value) {

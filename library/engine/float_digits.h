@@ -31,9 +31,17 @@ inline std::int64_t NearestInteger(std::uint64_t significand, std::int32_t expon
                                      (rest > kHalf || (rest == kHalf && (whole & 1) != 0) ? 1 : 0));
 }
 
-// The record FloatToDigits(value, n) gives, n already clamped; false, and the record unset, for
-// zeros, denormals, infinities, NaNs, unnormals and every value whose power is not exact.
-inline bool ExactFloatToDigits(long double value, std::int32_t n, DigitRecord& record) {
+// FloatToDigits's 18-digit integer 10^17 <= i < 10^18 and decimal exponent d (the value is about
+// i x 10^(d - 17)), before the rounding to N digits.
+struct Scaled {
+    std::uint64_t i;
+    std::int32_t d;
+    bool negative;
+};
+
+// The integer and exponent FloatToDigits reaches for `value`; false, and `s` unset, for zeros,
+// denormals, infinities, NaNs, unnormals and every value whose power is not exact.
+inline bool FloatToDigits18(long double value, Scaled& s) {
     std::uint64_t significand;
     std::uint16_t signExponent;
     std::memcpy(&significand, &value, 8);
@@ -42,32 +50,42 @@ inline bool ExactFloatToDigits(long double value, std::int32_t n, DigitRecord& r
     if (f == 0 || f == 0x7FFF || (significand >> 63) == 0) return false;
     const std::int32_t e2 = f - kExponentBias;
     std::int32_t d = (e2 * 19728) >> 16; // as the run-time estimates it
-    constexpr std::int64_t kTenTo17 = 100000000000000000;
-    constexpr std::int64_t kTenTo18 = 1000000000000000000;
-    std::int64_t i = 0;
+    constexpr std::uint64_t kTenTo17 = 100000000000000000;
+    constexpr std::uint64_t kTenTo18 = 1000000000000000000;
     for (int pass = 0; pass < 2; ++pass) { // a second pass only when D was one too high
-        const std::int32_t s = 17 - d;
-        if (s < -kLargestPower || s > kLargestPower) return false;
-        const Extended y = NearestExtended(significand, s, false);
+        const std::int32_t power = 17 - d;
+        if (power < -kLargestPower || power > kLargestPower) return false;
+        const Extended y = NearestExtended(significand, power, false);
         const std::int32_t exponent = (y.signExponent & 0x7FFF) - kExponentBias + e2 - 63;
         if (exponent >= 63)
             return false; // y >= 2^63: D one too low, which the run-time's
                           // other branch handles (never for these powers)
-        i = NearestInteger(y.significand, exponent);
-        if (i >= kTenTo18) {
-            // As the run-time does it: i / 10 with the tenths rounding once, ties to even.
-            const auto u = static_cast<std::uint64_t>(i);
-            const std::uint64_t q = u / 10, r = u % 10;
-            i = static_cast<std::int64_t>(q + (r > 5 || (r == 5 && (q & 1) != 0) ? 1 : 0));
-            ++d;
-        }
+        auto i = static_cast<std::uint64_t>(NearestInteger(y.significand, exponent));
+        // 19 digits (the estimate one too low, for about a third of the values: no pattern a
+        // predictor learns, so no branch): as the run-time does it, i / 10 with the tenths
+        // rounding once, ties to even.
+        const std::uint64_t q = i / 10, r = i % 10;
+        const std::uint64_t tenth =
+            q + (static_cast<std::uint64_t>(r > 5) | (static_cast<std::uint64_t>(r == 5) & q & 1));
+        const bool nineteen = i >= kTenTo18;
+        i = nineteen ? tenth : i;
+        d += nineteen ? 1 : 0;
         if (i >= kTenTo17) {
-            record = RoundedDigits((signExponent & 0x8000) != 0, i, d, n);
+            s = Scaled{i, d, (signExponent & 0x8000) != 0};
             return true;
         }
         --d;
     }
     return false;
+}
+
+// The record FloatToDigits(value, n) gives, n already clamped; false, and the record unset, where
+// FloatToDigits18 gives false.
+inline bool ExactFloatToDigits(long double value, std::int32_t n, DigitRecord& record) {
+    Scaled s;
+    if (!FloatToDigits18(value, s)) return false;
+    record = RoundedDigits(s.negative, static_cast<std::int64_t>(s.i), s.d, n);
+    return true;
 }
 
 } // namespace valbench::engine

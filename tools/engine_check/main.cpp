@@ -15,6 +15,7 @@
 
 #include "library/engine/engine.h"
 #include "library/engine/float_digits.h"
+#include "library/engine/number_text.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -78,21 +79,33 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
         }
         const auto n = static_cast<std::int32_t>(1 + i % 18);
         ++tally.texts;
+        const bool keep = (i / 18) % 2 == 0;
         x87::ClearExceptionFlags();
         DigitRecord record;
         const bool taken = engine::ExactFloatToDigits(value, n, record);
+        char out[engine::kNumberRoom];
+        char* start = out;
+        const std::size_t length = engine::NumberChars(value, n, keep, start, out);
         const std::uint16_t raised = x87::ReadStatusWord() & x87::kExceptionFlags;
         if (raised != 0 && tally.flagged++ < 5) {
             std::printf("  flag %02X raised on %s\n", raised, text.c_str());
         }
+        // The text is written up to 16 digits, for the values whose record is.
+        if ((taken && n <= 16) != (length != 0) && tally.wrong++ < 10) {
+            std::printf("  %s, %d digits: the record %s taken, the text %s\n", text.c_str(), n,
+                        taken ? "is" : "is not", length != 0 ? "is" : "is not");
+        }
         if (!taken) continue;
         ++tally.taken;
         char ours[kNumTextRoom], theirs[kNumTextRoom];
-        const std::string_view a = DigitsChars(record, n, kKeepBlank, ours);
-        const std::string_view b = NumToChars(value, n, kKeepBlank, theirs);
-        if (a != b && tally.wrong++ < 10) {
-            std::printf("  %s, %d digits: engine \"%.*s\", NumToText \"%.*s\"\n", text.c_str(), n,
-                        static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()), b.data());
+        const std::uint32_t options = keep ? kKeepBlank : 0;
+        const std::string_view a = DigitsChars(record, n, options, ours);
+        const std::string_view b = NumToChars(value, n, options, theirs);
+        const std::string_view c = length != 0 ? std::string_view(start, length) : b;
+        if ((a != b || c != b) && tally.wrong++ < 10) {
+            std::printf("  %s, %d digits: record \"%.*s\", text \"%.*s\", NumToText \"%.*s\"\n",
+                        text.c_str(), n, static_cast<int>(a.size()), a.data(),
+                        static_cast<int>(c.size()), c.data(), static_cast<int>(b.size()), b.data());
         }
     }
     return tally;
