@@ -3,7 +3,7 @@
 // from a buffer of exactly their length, so AddressSanitizer sees any read past the end. Then a
 // decimal built from the bytes (1 to 22 digits, a point anywhere, an exponent that puts k
 // around the edge of the exact powers), which the engine mostly takes. And num_to_text's digits
-// in integer arithmetic against NumToText's.
+// and text in integer arithmetic against NumToText's.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,6 +12,7 @@
 #include "fuzz_support.h"
 #include "library/engine/engine.h"
 #include "library/engine/float_digits.h"
+#include "library/engine/number_text.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 
@@ -43,8 +44,9 @@ void Compare(const char* data, std::size_t size) {
 
 } // namespace
 
-// num_to_text's integer digits against NumToChars: the first ten bytes as an 80-bit pattern
-// (its exponent pulled into the range of the exact powers half the time), the next as N.
+// num_to_text's integer digits and text against NumToChars: the first ten bytes as an 80-bit
+// pattern (its exponent pulled into the range of the exact powers half the time), the next as N
+// and the blank setting.
 void CompareDigits(const std::uint8_t* data, std::size_t size) {
     if (size < 11) return;
     std::uint64_t significand;
@@ -57,14 +59,21 @@ void CompareDigits(const std::uint8_t* data, std::size_t size) {
     }
     const long double value = x87::FromBits(signExponent, significand);
     const std::int32_t n = ClampDigits(data[10] % 19);
+    const bool keep = (data[10] & 0x40) != 0;
     x87::ClearExceptionFlags();
     DigitRecord record;
     const bool taken = engine::ExactFloatToDigits(value, n, record);
+    char out[engine::kNumberRoom];
+    char* start = out;
+    const std::size_t length = engine::NumberChars(value, n, keep, start, out);
     FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
+    FUZZ_CHECK((length != 0) == (taken && n <= 16));
     if (!taken) return;
     char ours[kNumTextRoom], theirs[kNumTextRoom];
-    FUZZ_CHECK(DigitsChars(record, n, kKeepBlank, ours) ==
-               NumToChars(value, n, kKeepBlank, theirs));
+    const std::uint32_t options = keep ? kKeepBlank : 0;
+    const std::string_view due = NumToChars(value, n, options, theirs);
+    FUZZ_CHECK(DigitsChars(record, n, options, ours) == due);
+    if (length != 0) FUZZ_CHECK(std::string_view(start, length) == due);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,6 +12,7 @@
 
 #include "library/engine/engine.h"
 #include "library/engine/float_digits.h"
+#include "library/engine/number_text.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -351,6 +352,92 @@ TEST(EngineDigits, ExactDigitsAreFloatToDigitsRecordsAndRaiseNoFlag) {
             EXPECT_EQ(std::string(ours.digits, static_cast<std::size_t>(n)),
                       std::string(due.digits, static_cast<std::size_t>(n)));
             EXPECT_EQ(ours.exponent, due.exponent);
+        }
+    }
+}
+
+// num_to_text's text in integer arithmetic: NumToText's bytes at every digit count it takes (1 to
+// 16) and either blank setting, and no flag raised. The values: ties of the digit rounding, 18
+// digits rounding up past a power of ten at the 15th and 16th digit, the borders of 10^15 and
+// 10^16, fractions with zeros after the point, each exponent form of the range, both ends of the
+// range and the first values past them, and 4,000 of random bits across it (as above).
+TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
+    x87::LoadStandingControlWord();
+    struct Value {
+        long double value;
+        bool taken; // within the range of exact powers
+    };
+    const Value values[] = {
+        {1.000000000000005L, true},   // digit 16 is 5 after an even 15th: kept
+        {1.000000000000015L, true},   // after an odd one: rounded up
+        {0.99999999999999995L, true}, // rounds up to 1
+        {9.9999999999999999L, true},  // to 10
+        {999999999999999.5L, true},   // to 10^15: the exponent form
+        {999999999999999.4L, true},   //
+        {1e15L, true},                // 16 digits: beyond 15
+        {1000000000000001.0L, true},  //
+        {9999999999999999.0L, true},  // 10^16 at 15 digits, itself at 16
+        {1e16L, true},                //
+        {1234567890123456.0L, true},  //
+        {99999999999999995.0L, true}, //
+        {-0.000123L, true},           // zeros after the point
+        {1.23e-9L, true},             //
+        {1.23456789012345e-5L, true}, // too many places: the exponent form
+        {-1.5e-10L, true},            //
+        {0.1L, true},                 //
+        {1.0L / 3.0L, true},          //
+        {1e-9L, true},                //
+        {1e44L, true},                // the largest exact power
+        {9.99999999999999999e44L, true},
+        {1e45L, true},   // 2^149: the last binade of the range
+        {1e-10L, false}, // past the exact powers: left to the run-time
+        {1.5e45L, false},
+        {1e100L, false},
+        {0.0L, false},
+        {-0.0L, false},
+        {x87::FromBits(0x0000, 0x261247C8F29357F0), false}, // a denormal
+        {x87::FromBits(0x7FFF, 0x8000000000000000), false}, // infinity
+        {x87::FromBits(0x7FFF, 0xC000000000000000), false}, // a NaN
+        {x87::FromBits(0x3FFF, 0x4000000000000000), false}, // an unnormal
+    };
+    std::vector<Value> all(std::begin(values), std::end(values));
+    // Ties of the first rounding, x 10^k to 64 bits: x = w 2^t with w odd and w 5^k of exactly 65
+    // bits, so that the one bit dropped is the half; for each k, four w in a row (so both an even
+    // and an odd significand before the tie), at the binary exponent that scales by 10^k.
+    for (std::int32_t k = 1; k <= 27; ++k) {
+        std::uint64_t five = 1;
+        for (std::int32_t j = 0; j < k; ++j) five *= 5;
+        std::int32_t e2 = -40;
+        while (((e2 * 19728) >> 16) != 17 - k) ++e2;
+        for (std::uint64_t w = (~std::uint64_t{0} / five + 1) | 1, step = 0; step < 4;
+             ++step, w += 2) {
+            const std::int32_t t = __builtin_clzll(w);
+            all.push_back({x87::FromBits(static_cast<std::uint16_t>(16383 + e2), w << t), true});
+        }
+    }
+    std::uint64_t state = 2;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        const auto exponent = static_cast<std::uint16_t>(16383 - 33 + i % 175);
+        const auto sign = static_cast<std::uint16_t>((state >> 7 & 1) << 15);
+        all.push_back({x87::FromBits(sign | exponent, state | (std::uint64_t{1} << 63)), true});
+    }
+    for (const Value& v : all) {
+        for (std::int32_t n = 1; n <= kMaxDigits; ++n) {
+            for (const bool keep : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << static_cast<double>(v.value) << ", " << n
+                                                  << (keep ? " digits, blank kept" : " digits"));
+                char out[engine::kNumberRoom];
+                char* text = out;
+                x87::ClearExceptionFlags();
+                const std::size_t length = engine::NumberChars(v.value, n, keep, text, out);
+                EXPECT_EQ(x87::ReadStatusWord() & x87::kExceptionFlags, 0);
+                EXPECT_EQ(length != 0, v.taken && n <= 16);
+                if (length == 0) continue;
+                char theirs[kNumTextRoom];
+                EXPECT_EQ(std::string_view(text, length),
+                          NumToChars(v.value, n, keep ? kKeepBlank : 0, theirs));
+            }
         }
     }
 }
