@@ -5,7 +5,8 @@
 //   valbench-engine-check [COUNT] [SEED]      (default 10,000,000 texts, seed 1)
 //
 // Prints one line per path: texts, taken by the engine, left to VAL, wrong; then the same for
-// num_to_text's digits against NumToText on the texts' values. Exit 1 on any wrong bit or text or
+// num_to_text's digits and (up to 16 digits, either blank setting) its whole text against
+// NumToText on the texts' values. Exit 1 on any wrong bit or text or
 // raised flag (the first few shown), 0 otherwise.
 #include <cinttypes>
 #include <cstdio>
@@ -26,7 +27,7 @@ using namespace valbench;
 namespace {
 
 struct Tally {
-    std::uint64_t texts = 0, taken = 0, wrong = 0, flagged = 0;
+    std::uint64_t texts = 0, taken = 0, written = 0, wrong = 0, flagged = 0;
 };
 
 Tally Check(engine::Path path, std::uint64_t count, std::uint64_t seed) {
@@ -97,6 +98,7 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
         }
         if (!taken) continue;
         ++tally.taken;
+        if (length != 0) ++tally.written;
         char ours[kNumTextRoom], theirs[kNumTextRoom];
         const std::uint32_t options = keep ? kKeepBlank : 0;
         const std::string_view a = DigitsChars(record, n, options, ours);
@@ -129,9 +131,10 @@ int main(int argc, char** argv) {
         ok = ok && t.wrong == 0 && t.flagged == 0;
     }
     const Tally t = CheckDigits(count, seed);
-    std::printf("digits   values %" PRIu64 ", taken by the engine %" PRIu64
-                ", left to NumToText %" PRIu64 ", wrong %" PRIu64 ", flags raised %" PRIu64 "\n",
-                t.texts, t.taken, t.texts - t.taken, t.wrong, t.flagged);
+    std::printf("digits   values %" PRIu64 ", taken by the engine %" PRIu64 " (%" PRIu64
+                " of them also written as text), left to NumToText %" PRIu64 ", wrong %" PRIu64
+                ", flags raised %" PRIu64 "\n",
+                t.texts, t.taken, t.written, t.texts - t.taken, t.wrong, t.flagged);
     ok = ok && t.wrong == 0 && t.flagged == 0;
     return ok ? 0 : 1;
 }
