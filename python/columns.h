@@ -247,6 +247,14 @@ struct ObjectColumn {
     std::size_t aheadCount = 0;
 };
 
+// Raises ValueError unless the caller's list still has `size` items (with the GIL).
+inline void CheckListSize(PyObject* list, std::size_t size, const char* function) {
+    if (static_cast<std::size_t>(PyList_GET_SIZE(list)) != size) {
+        throw py::value_error(std::string(function) +
+                              ": the sequence changed size during the call");
+    }
+}
+
 // Whether `item` can be viewed without the GIL: an exact bytes, or an exact str of ASCII
 // characters only (its own bytes), whose contents cannot change while it is held.
 inline bool IsPlainText(PyObject* item) {
@@ -284,14 +292,7 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
     const std::size_t count = column.count;
     PyObject* const* items = column.items;
     std::vector<std::string_view> views(std::min(count, kObjectChunk));
-    Holds holds; // for the chunk being viewed: encoded copies, buffer exports
-    const auto checkSize = [&] {
-        if (column.list != nullptr &&
-            static_cast<std::size_t>(PyList_GET_SIZE(column.list)) != column.listSize) {
-            throw py::value_error(std::string(function) +
-                                  ": the sequence changed size during the call");
-        }
-    };
+    Holds holds;               // for the chunk being viewed: encoded copies, buffer exports
     std::size_t converted = 0; // items[0..converted) are converted
     std::size_t viewed = 0;    // items[converted..viewed) are viewed
     while (converted < count) {
@@ -321,7 +322,9 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
             }
             views[viewed - converted] = TextOf(item, codec, holds, function,
                                                static_cast<Py_ssize_t>(column.first + viewed));
-            checkSize(); // a codec may have run any code
+            if (column.list != nullptr) {
+                CheckListSize(column.list, column.listSize, function); // a codec may run any code
+            }
         }
     }
     holds.Release();
@@ -363,10 +366,10 @@ constexpr std::size_t kHoldAhead = 64;
 // viewed and converted as any column of objects (ConvertObjects: a str for the codec or a buffer
 // to export with the GIL), and the objects of the next window fetched into the cache, found
 // through a copy of the list's pointers taken with the GIL, so that the pass with the GIL that
-// follows finds them at hand. The GIL is held for about 2.5 ns a text (5 on this VM's slow cores),
-// against about 20 of converting: 8 threads on 8 lists spend what they save beyond that waiting
-// for it. Viewing the items in the same pass, with the GIL, held it 20 % longer and 8 threads ran
-// at 2.3-2.6 times one rather than 2.8-2.9 (docs/python.md has the figures).
+// follows finds them at hand. The GIL is held only to hold and let go, a few nanoseconds a text
+// against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
+// viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
+// slower (docs/python.md has the figures).
 template <class Result>
 py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
                        ConvertChunk<Result> convert) {
@@ -376,15 +379,9 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     const std::size_t window = std::min(count, kListWindow);
     HeldItems held(window);
     std::vector<PyObject*> ahead(window);
-    const auto checkSize = [&] {
-        if (static_cast<std::size_t>(PyList_GET_SIZE(list)) != count) {
-            throw py::value_error(std::string(function) +
-                                  ": the sequence changed size during the call");
-        }
-    };
     for (std::size_t start = 0; start < count; start += window) {
         held.Release();
-        checkSize();
+        CheckListSize(list, count, function);
         const std::size_t n = std::min(window, count - start);
         PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
         for (std::size_t i = 0; i < n; ++i) {
@@ -405,7 +402,7 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
         ConvertObjects<Result>(column, codec, function, convert, results + start);
     }
     held.Release();
-    checkSize(); // other threads ran while the GIL was released
+    CheckListSize(list, count, function); // other threads ran while the GIL was released
     return out;
 }
 
