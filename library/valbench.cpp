@@ -29,12 +29,13 @@ namespace {
 [[gnu::noinline]] void GuardedValMany(const std::string_view* texts, std::size_t count,
                                       long double* values) {
     const x87::CallerState state;
-    const bool fullPrecision = engine::FullPrecision();
     for (std::size_t i = 0; i < count; ++i) {
         const engine::Decimal decimal = engine::ReadText(texts[i].data(), texts[i].size());
-        values[i] = decimal.kind != engine::Decimal::kLeftToVal
-                        ? engine::DecimalValue(decimal, [=] { return fullPrecision; })
-                        : ValOfBytes(texts[i].data(), texts[i].size());
+        if (decimal.kind != engine::Decimal::kLeftToVal) {
+            engine::StoreDecimal(decimal, values + i);
+        } else {
+            values[i] = ValOfBytes(texts[i].data(), texts[i].size());
+        }
     }
 }
 
@@ -48,35 +49,32 @@ namespace {
 }
 
 // The column on the portable path until its end or the first text the engine leaves; returns
-// how many it read. The control word is read once: nothing here changes it.
+// how many it read. Each value is written as its bits (StoreDecimal): the x87 unit is not used.
 std::size_t PortableColumn(const std::string_view* texts, std::size_t count, long double* values) {
-    const bool fullPrecision = engine::FullPrecision();
-    const auto given = [=] { return fullPrecision; };
     std::size_t i = 0;
     for (; i < count; ++i) {
         const auto* p = reinterpret_cast<const unsigned char*>(texts[i].data());
         if (engine::InWindow(p, texts[i].size())) {
             const engine::Decimal decimal = engine::ScanWindow(p, texts[i].size());
             if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
-                values[i] = engine::DecimalValue(decimal, given);
+                engine::StoreDecimal(decimal, values + i);
                 continue;
             }
         }
         const engine::Decimal decimal = engine::ReadLonger(texts[i].data(), texts[i].size());
         if (decimal.kind == engine::Decimal::kLeftToVal) break;
-        values[i] = engine::DecimalValue(decimal, given);
+        engine::StoreDecimal(decimal, values + i);
     }
     return i;
 }
 
 // The same on the AVX-512 path.
 std::size_t Avx512Column(const std::string_view* texts, std::size_t count, long double* values) {
-    const bool fullPrecision = engine::FullPrecision();
     std::size_t i = 0;
     for (; i < count; ++i) {
         const engine::Decimal decimal = engine::ReadAvx512(texts[i].data(), texts[i].size());
         if (decimal.kind == engine::Decimal::kLeftToVal) break;
-        values[i] = engine::DecimalValue(decimal, [=] { return fullPrecision; });
+        engine::StoreDecimal(decimal, values + i);
     }
     return i;
 }

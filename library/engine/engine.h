@@ -158,6 +158,20 @@ template <class FullPrecisionRead>
     return NonzeroValue(NearestExtended(decimal.m, decimal.k, decimal.negative), fullPrecision());
 }
 
+// The same value written where it is kept, as its 80-bit pattern in integer stores: no x87
+// operation at all, so no load, no rounding and no control word to read. The ten bytes a long
+// double holds (the padding after them, as FSTP leaves it, untouched). For a column, whose
+// values the caller reads later: loaded at once, the pattern would wait for the stores.
+[[gnu::always_inline]] inline void StoreDecimal(const Decimal& decimal, long double* to) {
+    Extended bits{static_cast<std::uint16_t>(decimal.negative ? 0x8000 : 0), 0};
+    if (decimal.kind == Decimal::kNumber) {
+        bits = NearestExtended(decimal.m, decimal.k, decimal.negative);
+    }
+    auto* bytes = reinterpret_cast<unsigned char*>(to);
+    std::memcpy(bytes, &bits.significand, 8);
+    std::memcpy(bytes + 8, &bits.signExponent, 2);
+}
+
 Path PathInUse();
 // Whether this processor and system can take the AVX-512 path (CPUID and XGETBV; always false
 // in a 32-bit build).
