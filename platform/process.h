@@ -67,6 +67,8 @@ int CurrentProcessor();
 unsigned long CurrentProcessId();
 // Keeps this process on processor `cpu` from now on; false when the system refuses.
 bool StayOnProcessor(int cpu);
+// Keeps it on those of `cpus`, whichever the system chooses; false when it refuses.
+bool StayOnProcessors(const std::vector<int>& cpus);
 // The processors this process may run on now, in order; empty where the system does not say
 // (Windows: there the lab's workers run where the system puts them).
 std::vector<int> AllowedProcessors();

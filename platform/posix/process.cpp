@@ -241,6 +241,16 @@ bool StayOnProcessor(int cpu) {
     return sched_setaffinity(0, sizeof set, &set) == 0;
 }
 
+bool StayOnProcessors(const std::vector<int>& cpus) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu : cpus) {
+        if (cpu < 0 || cpu >= CPU_SETSIZE) return false;
+        CPU_SET(cpu, &set);
+    }
+    return !cpus.empty() && sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 std::vector<int> AllowedProcessors() {
     cpu_set_t set;
     CPU_ZERO(&set);

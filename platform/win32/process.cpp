@@ -279,6 +279,15 @@ bool StayOnProcessor(int cpu) {
     return SetProcessAffinityMask(GetCurrentProcess(), DWORD_PTR{1} << cpu) != 0;
 }
 
+bool StayOnProcessors(const std::vector<int>& cpus) {
+    DWORD_PTR mask = 0;
+    for (int cpu : cpus) {
+        if (cpu < 0 || cpu >= static_cast<int>(8 * sizeof(DWORD_PTR))) return false;
+        mask |= DWORD_PTR{1} << cpu;
+    }
+    return mask != 0 && SetProcessAffinityMask(GetCurrentProcess(), mask) != 0;
+}
+
 std::vector<int> AllowedProcessors() {
     return {}; // the workers stay where the system puts them, as they always have here
 }

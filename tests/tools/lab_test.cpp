@@ -889,41 +889,93 @@ TEST(LabProtocol, WorkerLinesRoundTrip) {
     EXPECT_FALSE(ReadWorkerLine("Brantic", g, why));
 }
 
-// A worker moves to the processor whose state probe reads lowest, and stays there; a processor
-// the system refuses is passed over; with fewer than two to choose from it does not move.
-TEST(LabState, WorkersSeekTheProcessorInTheFastState) {
+// A worker looks through the processors and stays on those whose state probe reads within 10 %
+// of the lowest, the lowest first, the system choosing among them; a processor the system
+// refuses is passed over; with fewer than two to choose from it does not move.
+TEST(LabState, WorkersSeekTheProcessorsInTheFastState) {
+    using Cpus = std::vector<int>;
     struct Case {
         const char* name;
-        std::vector<int> processors;
+        Cpus processors;
         std::map<int, double> probes; // a processor's reading; one not listed refuses the move
-        int chosen;
-        std::vector<int> moves;
+        Cpus chosen;
+        std::vector<Cpus> moves;
     };
     const Case cases[] = {
-        {"the fast one in the middle", {0, 1, 2}, {{0, 16}, {1, 8}, {2, 15}}, 1, {0, 1, 2, 1}},
-        {"the fast one last: no move back", {3, 5}, {{3, 17}, {5, 8.2}}, 5, {3, 5}},
-        {"a refused processor", {0, 1, 2}, {{0, 13}, {2, 14}}, 0, {0, 1, 2, 0}},
-        {"one processor: no move", {4}, {{4, 8}}, -1, {}},
-        {"none known (Windows): no move", {}, {}, -1, {}},
-        {"every move refused", {0, 1}, {}, -1, {0, 1}},
+        {"one fast in the middle",
+         {0, 1, 2},
+         {{0, 16}, {1, 8}, {2, 15}},
+         {1},
+         {{0}, {1}, {2}, {1}}},
+        {"two fast, the lowest first",
+         {0, 1, 2, 3},
+         {{0, 8.7}, {1, 16}, {2, 8}, {3, 8.81}},
+         {2, 0},
+         {{0}, {1}, {2}, {3}, {2, 0}}},
+        {"the fast one last: no move back", {3, 5}, {{3, 17}, {5, 8.2}}, {5}, {{3}, {5}}},
+        {"a refused processor", {0, 1, 2}, {{0, 13}, {2, 14}}, {0, 2}, {{0}, {1}, {2}, {0, 2}}},
+        {"a reading of none (NaN) is passed over", {0, 1}, {{0, NAN}, {1, 9}}, {1}, {{0}, {1}}},
+        {"one processor: no move", {4}, {{4, 8}}, {}, {}},
+        {"none known (Windows): no move", {}, {}, {}, {}},
+        {"every move refused", {0, 1}, {}, {}, {{0}, {1}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<int> moves;
-        int here = -1;
-        const int chosen = SeekFastProcessor(
+        std::vector<Cpus> moves;
+        Cpus here;
+        const Cpus chosen = SeekFastProcessors(
             c.processors,
-            [&](int cpu) {
-                moves.push_back(cpu);
-                if (c.probes.count(cpu) == 0) return false;
-                here = cpu;
+            [&](const Cpus& cpus) {
+                moves.push_back(cpus);
+                for (int cpu : cpus) {
+                    if (c.probes.count(cpu) == 0) return false;
+                }
+                here = cpus;
                 return true;
             },
-            [&] { return c.probes.at(here); });
+            [&] { return c.probes.at(here.front()); });
         EXPECT_EQ(chosen, c.chosen);
         EXPECT_EQ(moves, c.moves);
-        if (chosen >= 0) {
+        if (!chosen.empty()) {
             EXPECT_EQ(here, chosen);
+        }
+    }
+}
+
+// Before each round: it stays where it is while the probe there reads within 10 % of the lowest
+// it has read, and looks again otherwise, or when it has not looked yet.
+TEST(LabState, WorkersLookAgainOnlyWhenTheirProcessorTurnsSlow) {
+    using Cpus = std::vector<int>;
+    struct Case {
+        const char* name;
+        Cpus current;
+        double lowest; // before
+        double here;   // the probe where it runs now
+        bool looked;   // it looked through them all
+        double lowestAfter;
+    };
+    const Case cases[] = {
+        {"not looked yet", {}, INFINITY, 8, true, 8},
+        {"still fast", {3}, 8, 8.7, false, 8},
+        {"faster than ever", {3}, 8, 7.5, false, 7.5},
+        {"turned slow", {3}, 8, 8.9, true, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double lowest = c.lowest;
+        bool looked = false;
+        // Every processor reads 8 when it looks.
+        const Cpus cpus = KeepOnFastProcessors(
+            {0, 1}, c.current, lowest,
+            [&](const Cpus&) {
+                looked = true;
+                return true;
+            },
+            [&] { return looked ? 8.0 : c.here; });
+        EXPECT_EQ(looked, c.looked);
+        EXPECT_EQ(lowest, c.lowestAfter);
+        if (!c.looked) {
+            EXPECT_EQ(cpus, c.current);
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "pairs.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "measure.h"
@@ -111,8 +112,9 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
     // before each of its rounds (where the system does not say, the one the parent is on).
     // Started one after the other: each start-up measures the clock.
     std::vector<std::string> own = arguments;
-    int cpu = MoveToFastProcessor(processors);
-    if (cpu < 0) cpu = platform::CurrentProcessor();
+    double lowest = INFINITY;
+    const std::vector<int> fast = MoveToFastProcessors(processors, {}, lowest);
+    const int cpu = fast.empty() ? platform::CurrentProcessor() : fast.front();
     if (cpu >= 0) own.insert(own.end(), {"--cpu", std::to_string(cpu)});
     for (int k = 0; k < 2; ++k) {
         const int side = (w + k) % 2;

@@ -49,27 +49,57 @@ double ProbeStateCycles(double ticksPerCycle) {
     return ticks > 0 && ticksPerCycle > 0 ? ticks / ticksPerCycle : NAN;
 }
 
-// The processor of `processors` whose state probe reads lowest, given `moveTo(cpu)` (false: the
-// system refused) and `probe()` of the processor moved to; the caller is left on it. -1, and no
+// How far above the lowest reading a processor may read and still be taken for fast when a
+// worker chooses where to run: fast readings lie within 3 % of each other here, slow ones 60 %
+// and more above them.
+inline constexpr double kStayPercent = 10.0;
+
+// The processors of `processors` in the fast state now: those whose state probe reads within
+// kStayPercent of the lowest, the lowest first, given `moveTo(cpus)` (false: the system refused)
+// and `probe()` of where the caller runs; the caller is left on all of them, and the system runs
+// it on whichever is free (kept on one, it shared that one with whatever else ran there, and a
+// default run with ten processes spinning beside it lost a third of its rounds). Empty, and no
 // move, for fewer than two processors (a system that cannot tell, or one processor to run on).
-// A processor is fast or slow for seconds at a time and which ones are fast changes, so a worker
-// looks again before every round.
 template <class MoveTo, class Probe>
-int SeekFastProcessor(const std::vector<int>& processors, MoveTo moveTo, Probe probe) {
-    if (processors.size() < 2) return -1;
-    int best = -1, here = -1;
-    double lowest = INFINITY;
+std::vector<int> SeekFastProcessors(const std::vector<int>& processors, MoveTo moveTo,
+                                    Probe probe) {
+    if (processors.size() < 2) return {};
+    std::vector<std::pair<double, int>> read; // (reading, processor)
+    int here = -1;                            // the one it was moved to last
     for (int cpu : processors) {
-        if (!moveTo(cpu)) continue;
+        if (!moveTo(std::vector<int>{cpu})) continue;
         here = cpu;
         const double cycles = probe();
-        if (cycles < lowest) {
-            lowest = cycles;
-            best = cpu;
-        }
+        if (std::isfinite(cycles)) read.push_back({cycles, cpu});
     }
-    if (best >= 0 && best != here && !moveTo(best)) return here;
-    return best;
+    std::stable_sort(read.begin(), read.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<int> fast;
+    for (const auto& [cycles, cpu] : read) {
+        if (cycles <= read.front().first * (1 + kStayPercent / 100)) fast.push_back(cpu);
+    }
+    if (fast.empty() || fast == std::vector<int>{here}) return fast;
+    return moveTo(fast) ? fast : std::vector<int>{here};
+}
+
+// Keeps the caller on processors in the fast state: on `current` (empty: none chosen yet) while
+// the probe where it runs reads within kStayPercent of `lowest`, the lowest reading so far,
+// which it updates; otherwise it looks through them all again (SeekFastProcessors). A processor
+// is fast or slow for seconds at a time and which ones are fast changes, so a worker asks before
+// every round; it looks only when it must, since looking moves it to every processor, and a
+// move to one busy with another task waits for that task's turn (15 moves took 10 to 15 ms with
+// ten processes spinning, against 1.5 without). Returns the processors it is on.
+template <class MoveTo, class Probe>
+std::vector<int> KeepOnFastProcessors(const std::vector<int>& processors, std::vector<int> current,
+                                      double& lowest, MoveTo moveTo, Probe probe) {
+    if (processors.size() < 2) return {};
+    auto probed = [&] {
+        const double cycles = probe();
+        lowest = std::fmin(lowest, cycles); // fmin: a NaN reading is none
+        return cycles;
+    };
+    if (!current.empty() && probed() <= lowest * (1 + kStayPercent / 100)) return current;
+    return SeekFastProcessors(processors, moveTo, probed);
 }
 
 } // namespace lab

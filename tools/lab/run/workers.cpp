@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 
@@ -55,11 +56,13 @@ WorkerInfo StartWorker(const Plan& plan, const WorkerOptions& o, int worker) {
 
 } // namespace
 
-int MoveToFastProcessor(const std::vector<int>& processors) {
+std::vector<int> MoveToFastProcessors(const std::vector<int>& processors,
+                                      const std::vector<int>& current, double& lowest) {
     // In ticks: the processors share one counter and one clock, so the lowest reading is the
     // fastest state whatever the clock factor.
-    return SeekFastProcessor(
-        processors, [](int cpu) { return platform::StayOnProcessor(cpu); },
+    return KeepOnFastProcessors(
+        processors, current, lowest,
+        [](const std::vector<int>& cpus) { return platform::StayOnProcessors(cpus); },
         [] { return ProbeStateCycles<RealServices>(1.0); });
 }
 
@@ -72,12 +75,13 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     std::cout << std::flush;
     const double share = o.seconds / o.processes;
     const Canary canary;
-    MoveToFastProcessor(processors);
+    double lowest = INFINITY;
+    std::vector<int> fast = MoveToFastProcessors(processors, {}, lowest);
     MeasureRound<RealServices>(plan, canary, o.seed, worker, 0, info.counters); // warm-up
     MeasureRoundsWithin(
         share, [&] { return SecondsSince(start); },
         [&](int round) {
-            MoveToFastProcessor(processors);
+            fast = MoveToFastProcessors(processors, fast, lowest);
             const Round r =
                 MeasureRound<RealServices>(plan, canary, o.seed, worker, round, info.counters);
             std::cout << RoundLine(r) << "\n" << std::flush;

@@ -57,13 +57,15 @@ int RunLinesWithin(const std::string& program, const std::vector<std::string>& a
                    std::string& why);
 
 // A worker: the same plan as the parent, a round it throws away, then rounds within its share
-// of the time (MeasureRoundsWithin), each on the processor of those it may run on whose state
-// probe reads lowest just before it (SeekFastProcessor). Everything goes to standard output as
-// protocol lines.
+// of the time (MeasureRoundsWithin), each on the processors in the fast state
+// (KeepOnFastProcessors, before every round). Everything goes to standard output as protocol
+// lines.
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
-// Moves this process to the processor of `processors` in the fastest state now, and returns it
-// (-1, and no move, with fewer than two).
-int MoveToFastProcessor(const std::vector<int>& processors);
+// KeepOnFastProcessors for this process, from `current` (empty: look through them all), with
+// the lowest reading so far in `lowest`; returns the processors it is on, the fastest first
+// after a look (none, and no move, with fewer than two processors).
+std::vector<int> MoveToFastProcessors(const std::vector<int>& processors,
+                                      const std::vector<int>& current, double& lowest);
 
 // A paced worker, for `ab`: it measures only when told, a step a line on standard input, and
 // answers each step with one line, so that the parent can run the workers of two builds by
