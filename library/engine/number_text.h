@@ -53,35 +53,22 @@ inline constexpr std::uint64_t kTenTo[19] = {1,
 
 inline constexpr std::uint64_t kZeros = 0x3030303030303030u; // eight "0"
 
-// "00" to "99": each pair's two characters in the low two bytes of its entry and, in the third,
-// a bit for each of the two digits that is not "0" (bit 0 the first).
-consteval std::array<std::uint32_t, 100> Pairs() {
-    std::array<std::uint32_t, 100> table{};
+// "00" to "99": each pair's two characters as one 16-bit number, the first in the low byte.
+consteval std::array<std::uint16_t, 100> Pairs() {
+    std::array<std::uint16_t, 100> table{};
     for (std::uint32_t p = 0; p < 100; ++p) {
-        const std::uint32_t first = p / 10, second = p % 10;
-        const std::uint32_t counted = (first != 0 ? 1u : 0u) | (second != 0 ? 2u : 0u);
-        table[p] = ('0' + first) | ('0' + second) << 8 | counted << 16;
+        table[p] = static_cast<std::uint16_t>(('0' + p / 10) | ('0' + p % 10) << 8);
     }
     return table;
 }
-inline constexpr std::array<std::uint32_t, 100> kPairs = Pairs();
+inline constexpr std::array<std::uint16_t, 100> kPairs = Pairs();
 
-// The eight digits of v < 10^8 as the characters of a word, the first in the low byte, and a bit
-// for each digit that is not "0" (the first digit's at bit 0): four pairs from the table, each
-// found by its own division from v rather than in one chain of them.
-struct Eight {
-    std::uint64_t chars;
-    std::uint32_t counted;
-};
-
-inline Eight EightDigits(std::uint32_t v) {
+// The eight digits of v < 10^8 as the characters of a word, the first in the low byte: four pairs
+// from the table, each found by its own division from v rather than in one chain of them.
+inline std::uint64_t EightDigits(std::uint32_t v) {
     const std::uint32_t high = v / 10000, low = v % 10000;
-    const std::uint32_t p0 = kPairs[high / 100], p1 = kPairs[high % 100];
-    const std::uint32_t p2 = kPairs[low / 100], p3 = kPairs[low % 100];
-    constexpr std::uint32_t kChars = 0xFFFF;
-    return Eight{std::uint64_t{p0 & kChars} | std::uint64_t{p1 & kChars} << 16 |
-                     std::uint64_t{p2 & kChars} << 32 | std::uint64_t{p3 & kChars} << 48,
-                 p0 >> 16 | (p1 >> 16) << 2 | (p2 >> 16) << 4 | (p3 >> 16) << 6};
+    return std::uint64_t{kPairs[high / 100]} | std::uint64_t{kPairs[high % 100]} << 16 |
+           std::uint64_t{kPairs[low / 100]} << 32 | std::uint64_t{kPairs[low % 100]} << 48;
 }
 
 // a when `condition` holds, else b, by a mask the optimizer cannot see through and so cannot turn
@@ -199,10 +186,14 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
     // The N digits in places 0 .. N - 1 of two words, zeros after them; K: one past the last
     // that is not 0 (q is not 0, so the first word's low byte is not).
     const std::uint64_t qa = q * kTenTo[kPlaces - n];
-    const detail::Eight first = detail::EightDigits(static_cast<std::uint32_t>(qa / 100000000));
-    const detail::Eight second = detail::EightDigits(static_cast<std::uint32_t>(qa % 100000000));
-    const std::int32_t k = 32 - __builtin_clz(first.counted | second.counted << 8);
-    const std::uint64_t words[5] = {first.chars, second.chars, kZeros, kZeros, kZeros};
+    const std::uint64_t first = detail::EightDigits(static_cast<std::uint32_t>(qa / 100000000));
+    const std::uint64_t second = detail::EightDigits(static_cast<std::uint32_t>(qa % 100000000));
+    // The digits' values: a byte is 0 where its digit is "0". The first word's first is not.
+    const std::uint64_t firstValues = first ^ kZeros, secondValues = second ^ kZeros;
+    const std::int32_t k =
+        detail::Select(secondValues != 0, 16 - LeadingZeros(secondValues | 1) / 8,
+                       8 - LeadingZeros(firstValues) / 8);
+    const std::uint64_t words[5] = {first, second, kZeros, kZeros, kZeros};
 
     char* const o = out;
     o[0] = negative ? '-' : ' ';
@@ -216,7 +207,8 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
         detail::StoreWord(o + 9, words[1]);
         detail::StoreWord(o + 2 + a, kZeros);
         detail::StoreWord(o + 10 + a, kZeros);
-        const std::int32_t w = a / 8, shift = 8 * (a % 8);
+        const auto w = static_cast<std::uint32_t>(a) / 8;
+        const auto shift = static_cast<std::int32_t>(8 * (static_cast<std::uint32_t>(a) % 8));
         detail::StoreWord(o + 2 + a + z, detail::WordFrom(words[w], words[w + 1], shift));
         detail::StoreWord(o + 10 + a + z, detail::WordFrom(words[w + 1], words[w + 2], shift));
         o[1 + a] = '.';
