@@ -14,7 +14,9 @@
 
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +54,38 @@ void EachOf(const std::string_view* texts, std::size_t n, Result* results) {
 std::int32_t VornOf(std::string_view text) {
     const std::string terminated(text);
     return valbench::vorn(terminated.c_str());
+}
+
+// Values written at a time by num_to_text_array, without the GIL, before their str are made with
+// it: the chunk's texts stay in the cache in between, and a column needs no text of each value
+// at once (a vector of a million std::string, 32 MB of fresh pages a call, took a third of its
+// time in the kernel).
+constexpr std::size_t kTextChunk = 4096;
+
+// The list of num_to_text's texts of `numbers`. Each text is ASCII, so its str is made as one
+// (PyUnicode_New with 127, the characters copied) rather than decoded.
+py::list TextList(const std::vector<long double>& numbers, int digits, bool keepBlank) {
+    PyObject* out = PyList_New(static_cast<Py_ssize_t>(numbers.size()));
+    if (out == nullptr) throw py::error_already_set();
+    py::list list = py::reinterpret_steal<py::list>(out);
+    std::vector<std::string> texts(std::min(numbers.size(), kTextChunk));
+    for (std::size_t start = 0; start < numbers.size(); start += kTextChunk) {
+        const std::size_t n = std::min(kTextChunk, numbers.size() - start);
+        {
+            py::gil_scoped_release released;
+            for (std::size_t i = 0; i < n; ++i) {
+                texts[i] = valbench::num_to_text(numbers[start + i], digits, keepBlank);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::string& text = texts[i];
+            PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(text.size()), 127);
+            if (str == nullptr) throw py::error_already_set();
+            std::memcpy(PyUnicode_DATA(str), text.data(), text.size());
+            PyList_SET_ITEM(out, static_cast<Py_ssize_t>(start + i), str);
+        }
+    }
+    return list;
 }
 
 // The single text functions are called once a text, often in a loop over many: they take
@@ -293,18 +327,7 @@ PYBIND11_MODULE(_valbench, m) {
         [](py::handle values, int digits, bool keepBlank) {
             DigitsOf(digits, "num_to_text_array");
             const std::vector<long double> numbers = ValuesOf(values, "num_to_text_array");
-            std::vector<std::string> texts(numbers.size());
-            {
-                py::gil_scoped_release released;
-                for (std::size_t i = 0; i < numbers.size(); ++i) {
-                    texts[i] = valbench::num_to_text(numbers[i], digits, keepBlank);
-                }
-            }
-            py::list out(texts.size());
-            for (std::size_t i = 0; i < texts.size(); ++i) {
-                out[i] = py::str(texts[i]);
-            }
-            return out;
+            return TextList(numbers, digits, keepBlank);
         },
         py::arg("values"), py::arg("digits") = valbench::report_digits,
         py::arg("keep_blank") = true,
@@ -315,8 +338,10 @@ PYBIND11_MODULE(_valbench, m) {
 
     // How many texts a column form gathers before it converts them: the objects of a sequence,
     // the elements of an array (fewer for a "U" array of wide elements), and the items of a list
-    // copied at a time. For the tests, whose columns must straddle them whatever they are.
+    // held at a time; and how many values num_to_text_array writes at a time. For the tests, whose
+    // columns must straddle them whatever they are.
     m.attr("_object_chunk") = kObjectChunk;
     m.attr("_array_chunk") = kArrayChunk;
     m.attr("_list_window") = kListWindow;
+    m.attr("_text_chunk") = kTextChunk;
 }

@@ -211,3 +211,18 @@ def test_a_u_element_beyond_ascii_at_any_place_goes_to_the_codec(width):
                         for t in ("3", text, "4")]
             assert comparable(valbench.val_array,
                               valbench.val_array(column, encoding="utf-8")) == expected
+
+
+# num_to_text_array writes a chunk of values at a time, then makes their str: lengths around it.
+TEXT_CHUNK = _valbench._text_chunk
+
+
+@pytest.mark.parametrize("length", [0, 1, TEXT_CHUNK - 1, TEXT_CHUNK, TEXT_CHUNK + 1,
+                                    2 * TEXT_CHUNK + 1])
+def test_num_to_text_array_around_its_chunk_gives_what_the_single_calls_give(length):
+    # Values of every text width the run-time writes, a different one at each place.
+    values = [(-1) ** i * 10.0 ** ((i * 37) % 600 - 300) * (1 + i % 9 / 7) for i in range(length)]
+    for digits, keep_blank in ((15, True), (7, False), (0, True)):
+        texts = valbench.num_to_text_array(np.array(values), digits, keep_blank)
+        assert texts == [valbench.num_to_text(v, digits, keep_blank) for v in values]
+        assert all(type(text) is str and text.isascii() for text in texts)
