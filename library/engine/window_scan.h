@@ -173,9 +173,8 @@ inline std::uint32_t EightDigitsValue(std::uint64_t v) {
 // VAL's reading of the 1 to kWindowTexts bytes at p, whose first is no blank and no "&";
 // kLeftToVal where this reading cannot say (an exponent of five digits or more, or a power
 // beyond the exact ones): the word-by-word scan decides those.
-[[gnu::always_inline]] inline Decimal ScanTwoWords(const unsigned char* p, std::size_t count) {
+[[gnu::always_inline]] inline Decimal ScanTwoWords(Window w) {
     Decimal result{Decimal::kZero, false, 0, 0};
-    Window w = LoadWindow(p, count);
     const std::uint32_t first = w.low & 0xFF;
     result.negative = first == '-';
     const std::uint64_t signZero = (w.low & ~std::uint64_t{0xFF}) | '0';
@@ -258,7 +257,7 @@ inline std::uint32_t EightDigitsValue(std::uint64_t v) {
 [[gnu::always_inline]] inline Decimal ScanWindow(const unsigned char* p, std::size_t count) {
     if (count < 4) return ScanTiny(p, count);
     if (count < 8) return ScanWord(p, count);
-    return ScanTwoWords(p, count);
+    return ScanTwoWords(LoadWindow(p, count));
 }
 
 } // namespace valbench::engine
