@@ -139,15 +139,22 @@ inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, 
 
 } // namespace detail
 
-// The text NumToText writes of `value` with N digits (1 .. 16) and the blank setting, written at
-// out (kNumberRoom bytes; the text starts at out or out + 1): its length, or 0 for a value
-// FloatToDigits18 does not take and for N above 16. Raises no x87 flag.
-inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank, char*& text,
-                               char (&out)[kNumberRoom]) {
+// The value rounded to N digits (1 .. 16) as NumToText rounds it: the N digits' characters in
+// places 0 .. N - 1 of two words ("0" after them), K (the count left once trailing zeros are
+// dropped), E and the sign.
+struct Digits16 {
+    std::uint64_t words[2];
+    std::int32_t k;
+    std::int32_t e;
+    bool negative;
+};
+
+// False for a value FloatToDigits18 does not take and for N above 16. Raises no x87 flag.
+inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
     using detail::kTenTo;
     using detail::kZeros;
     constexpr std::int32_t kPlaces = 16;
-    if (n > kPlaces) return 0;
+    if (n > kPlaces) return false;
     std::uint64_t m;
     std::uint16_t signExponent;
     std::memcpy(&m, &value, 8);
@@ -155,10 +162,10 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
     const bool negative = (signExponent & 0x8000) != 0;
     const std::int32_t f = signExponent & 0x7FFF;
     Scaled s;
-    if (f == 0 || f == 0x7FFF || (m >> 63) == 0) return 0;
+    if (f == 0 || f == 0x7FFF || (m >> 63) == 0) return false;
     if (!detail::ScaledBelowTenTo17(m, f - kExponentBias, negative, s) &&
         !FloatToDigits18(value, s)) {
-        return 0;
+        return false;
     }
 
     // Rounded to N digits by digit N + 1 alone. The report's count is a constant the compiler
@@ -193,8 +200,18 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
     const std::int32_t k =
         detail::Select(secondValues != 0, 16 - LeadingZeros(secondValues | 1) / 8,
                        8 - LeadingZeros(firstValues) / 8);
-    const std::uint64_t words[5] = {first, second, kZeros, kZeros, kZeros};
+    r = Digits16{{first, second}, k, e, negative};
+    return true;
+}
 
+// The text NumToText writes of the rounded digits with N digits and the blank setting, written
+// at out (kNumberRoom bytes; the text starts at out or out + 1): its length.
+inline std::size_t LaidOut(const Digits16& r, std::int32_t n, bool keepBlank, char*& text,
+                           char (&out)[kNumberRoom]) {
+    const std::int32_t e = r.e, k = r.k;
+    const bool negative = r.negative;
+    constexpr std::uint64_t kZeros = detail::kZeros;
+    const std::uint64_t words[5] = {r.words[0], r.words[1], kZeros, kZeros, kZeros};
     char* const o = out;
     o[0] = negative ? '-' : ' ';
     std::size_t length;
@@ -232,6 +249,14 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
     const bool drop = !keepBlank && !negative;
     text = o + (drop ? 1 : 0);
     return length - (drop ? 1 : 0);
+}
+
+// The text NumToText writes of `value` with N digits (1 .. 16) and the blank setting, written at
+// out as LaidOut writes it: its length, or 0 where RoundedDigits16 gives false.
+inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank, char*& text,
+                               char (&out)[kNumberRoom]) {
+    Digits16 r;
+    return RoundedDigits16(value, n, r) ? LaidOut(r, n, keepBlank, text, out) : 0;
 }
 
 } // namespace valbench::engine
