@@ -168,33 +168,49 @@ inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
         return false;
     }
 
-    // Rounded to N digits by digit N + 1 alone. The report's count is a constant the compiler
-    // divides by with multiplications.
-    const std::int32_t dropped = kMaxDigits - n;
-    std::uint64_t q, rest, half;
+    // Rounded to N digits by digit N + 1 alone, and written in places 0 .. N - 1 of two words,
+    // zeros after them.
+    std::uint64_t first, second;
+    std::int32_t e = s.d + 1;
     if (n == kReportDigits) {
-        constexpr std::uint64_t kDivisor = kTenTo[kMaxDigits - kReportDigits];
-        q = s.i / kDivisor;
-        rest = s.i - q * kDivisor;
-        half = kDivisor / 2;
+        // The report's count, by constants the compiler divides by with multiplications. The
+        // first eight digits come straight from i, not after the rounding: it reaches them only
+        // by a carry through the seven after them (a branch almost never taken), so their
+        // digits need not wait for it.
+        std::uint64_t eight = s.i / kTenTo[10];
+        const std::uint64_t low = s.i - eight * kTenTo[10]; // the other ten digits of i
+        std::uint64_t seven = low / 1000;
+        const std::uint64_t rest = low - seven * 1000;
+        // Digit 16 above 5, or 5 after an odd 15th (q's parity is seven's: 10^7 is even).
+        seven += static_cast<std::uint64_t>(rest >= 600) |
+                 (static_cast<std::uint64_t>(rest >= 500) & seven & 1);
+        if (seven == kTenTo[7]) [[unlikely]] {
+            seven = 0;
+            if (++eight == kTenTo[8]) { // 99..9 rounded up: 10^15, one digit more
+                eight = kTenTo[7];
+                ++e;
+            }
+        }
+        first = detail::EightDigits(static_cast<std::uint32_t>(eight));
+        second = detail::EightDigits(static_cast<std::uint32_t>(seven * 10));
     } else {
-        q = s.i / kTenTo[dropped];
-        rest = s.i - q * kTenTo[dropped];
-        half = kTenTo[dropped] / 2;
+        const std::int32_t dropped = kMaxDigits - n;
+        std::uint64_t q = s.i / kTenTo[dropped];
+        const std::uint64_t rest = s.i - q * kTenTo[dropped];
+        // Digit N + 1 above 5 is rest >= 6 x 10^(dropped - 1); equal to 5 is rest in half ..
+        // that.
+        const std::uint64_t half = kTenTo[dropped] / 2, six = half + half / 5;
+        q += static_cast<std::uint64_t>(rest >= six) |
+             (static_cast<std::uint64_t>(rest >= half) & q & 1);
+        const bool carried = q == kTenTo[n]; // 99..9 rounded up: 10^N, one digit more
+        q = carried ? kTenTo[n - 1] : q;
+        e += carried ? 1 : 0;
+        const std::uint64_t qa = q * kTenTo[kPlaces - n];
+        first = detail::EightDigits(static_cast<std::uint32_t>(qa / 100000000));
+        second = detail::EightDigits(static_cast<std::uint32_t>(qa % 100000000));
     }
-    // Digit N + 1 above 5 is rest >= 6 x 10^(dropped - 1); equal to 5 is rest in half .. that.
-    const std::uint64_t six = half + half / 5;
-    q += static_cast<std::uint64_t>(rest >= six) |
-         (static_cast<std::uint64_t>(rest >= half) & q & 1);
-    const bool carried = q == kTenTo[n]; // 99..9 rounded up: 10^N, one digit more
-    q = carried ? kTenTo[n - 1] : q;
-    const std::int32_t e = s.d + 1 + (carried ? 1 : 0);
-
-    // The N digits in places 0 .. N - 1 of two words, zeros after them; K: one past the last
-    // that is not 0 (q is not 0, so the first word's low byte is not).
-    const std::uint64_t qa = q * kTenTo[kPlaces - n];
-    const std::uint64_t first = detail::EightDigits(static_cast<std::uint32_t>(qa / 100000000));
-    const std::uint64_t second = detail::EightDigits(static_cast<std::uint32_t>(qa % 100000000));
+    // K: one past the last digit that is not 0 (q is not 0, so the first word's low byte is
+    // not).
     // The digits' values: a byte is 0 where its digit is "0". The first word's first is not.
     const std::uint64_t firstValues = first ^ kZeros, secondValues = second ^ kZeros;
     const std::int32_t k =

@@ -372,6 +372,7 @@ TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
         {1.000000000000015L, true},   // after an odd one: rounded up
         {0.99999999999999995L, true}, // rounds up to 1
         {9.9999999999999999L, true},  // to 10
+        {1.23456789999999999L, true}, // a carry from the 15th digit into the 8th
         {999999999999999.5L, true},   // to 10^15: the exponent form
         {999999999999999.4L, true},   //
         {1e15L, true},                // 16 digits: beyond 15
