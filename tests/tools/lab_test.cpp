@@ -995,8 +995,8 @@ TEST(LabState, TheProcessorsToChooseFrom) {
 }
 
 // The ratios come from the rounds in the processor's fast state (the state probe within 25 % of
-// the run's lowest) when at least half the probed rounds are: here VALL costs 0.7 of VAL in the
-// fast state and 0.9 in the slow one, and the baseline beside it is no guide (VAL itself is as
+// the run's fastest level) when at least half the probed rounds are: here VALL costs 0.7 of VAL in
+// the fast state and 0.9 in the slow one, and the baseline beside it is no guide (VAL itself is as
 // fast in both). With most rounds slow the ratios come from every round, by the baseline rule
 // alone, and a warning says which state they are of; a run saved before the probe is judged by
 // the baseline rule as it always was.
@@ -1032,8 +1032,8 @@ TEST(LabState, RatiosFromTheFastStateWhenMostRoundsAreFast) {
     const Case cases[] = {
         {"two of eight slow", 2, true, 0.7, 12, true,
          "from the 12 of 16 pairs of rounds in the processor's fast state (12 of 16 rounds fast, "
-         "the state probe within 25 % of the run's lowest, 8.0 cycles) with the baseline within "
-         "10 % of its median",
+         "the state probe within 25 % of the run's fastest level, 8.0 cycles) with the baseline "
+         "within 10 % of its median",
          ""},
         {"half slow: still the fast ones", 4, true, 0.7, 8, true, "(8 of 16 rounds fast", ""},
         {"five of eight slow", 5, true, 0.9, 16, false,
@@ -1310,8 +1310,25 @@ TEST(LabVerdict, EachRuleAtItsEdges) {
     EXPECT_FALSE(PairIsQuiet(11.1, 10));
     EXPECT_FALSE(PairIsQuiet(8.9, 10));
     EXPECT_FALSE(PairIsQuiet(0, 10));
-    // A round is fast within 25 % of the run's lowest probe; half the probed rounds fast make the
-    // ratios theirs.
+    // A round is fast within 25 % of the run's fastest level; half the probed rounds fast make
+    // the ratios theirs. The fastest level is the lowest reading with three within 10 % above
+    // it (all of them, when there are fewer): one far below the rest is not the fast state.
+    struct Level {
+        std::vector<double> readings;
+        double level;
+    };
+    const Level levels[] = {
+        {{12, 7.1, 2.8, 6.9, 7.0}, 6.9},
+        {{2.8, 3.0, 7, 7, 7}, 7}, // two odd ones close together are no level either
+        {{NAN, 9.9, 9, 9.5}, 9},
+        {{8, 8.2}, 8},
+        {{8, 12}, 8}, // too few to tell: the lowest
+        {{}, NAN},
+    };
+    for (const Level& l : levels) {
+        const double got = FastestLevel(l.readings);
+        EXPECT_TRUE(got == l.level || (std::isnan(got) && std::isnan(l.level))) << got;
+    }
     EXPECT_TRUE(RoundIsFast(10, 8));
     EXPECT_FALSE(RoundIsFast(10.01, 8));
     EXPECT_FALSE(RoundIsFast(NAN, 8));

@@ -118,7 +118,7 @@ std::string RatiosLine(const Context& c) {
     const std::string state = std::to_string(c.fastRounds) + " of " +
                               std::to_string(c.probedRounds) +
                               " rounds fast, the state probe within " + Number(c.fastStatePercent) +
-                              " % of the run's lowest, " + fastest + " cycles";
+                              " % of the run's fastest level, " + fastest + " cycles";
     if (c.ratiosFromFast) {
         return pairs + " of rounds in the processor's fast state (" + state + ") with " + median;
     }

@@ -48,8 +48,9 @@ struct Context : RunSetting {
     int pairs = 0;           // cells' rounds with a baseline beside them, over the run's cells
     int quietPairs = 0;      // those quiet enough to count towards the ratios
     double quietPercent = 0; // quiet: the baseline within this much of its median
-    // The processor's state (RoundStates): the lowest state probe in cycles (NaN: none read),
-    // the rounds probed and those of them fast, and whether the ratios come from those alone.
+    // The processor's state (RoundStates): the fastest level of the state probes in cycles (NaN:
+    // none read), the rounds probed and those of them fast, and whether the ratios come from
+    // those alone.
     double fastestState = NAN;
     int probedRounds = 0;
     int fastRounds = 0;

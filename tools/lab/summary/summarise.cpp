@@ -73,11 +73,12 @@ CellResult Described(const Plan& plan, std::size_t c) {
 
 RoundStates StatesOf(const Gathered& g) {
     RoundStates states;
+    std::vector<double> readings;
     for (const Round& x : g.rounds) {
-        if (!std::isfinite(x.stateCycles)) continue;
-        ++states.probed;
-        states.fastest = std::fmin(states.fastest, x.stateCycles); // fmin: NaN is no value
+        if (std::isfinite(x.stateCycles)) readings.push_back(x.stateCycles);
     }
+    states.probed = static_cast<int>(readings.size());
+    states.fastest = FastestLevel(readings);
     for (const Round& x : g.rounds) states.fast += RoundIsFast(x.stateCycles, states.fastest);
     states.fastOnly = FastRoundsCount(states.fast, states.probed);
     return states;

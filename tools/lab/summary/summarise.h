@@ -15,11 +15,12 @@
 namespace lab {
 
 // The processor's state in a run's rounds, and which of them its ratios come from: the run's
-// lowest state probe is its fastest state, a round within kFastStatePercent of it is fast
-// (RoundIsFast), and when enough of the probed rounds are fast (FastRoundsCount) the ratios come
-// from those alone; otherwise, or in a run without probes (saved before them), from every round.
+// fastest level of its state probes (FastestLevel) is its fast state, a round within
+// kFastStatePercent of it is fast (RoundIsFast), and when enough of the probed rounds are fast
+// (FastRoundsCount) the ratios come from those alone; otherwise, or in a run without probes
+// (saved before them), from every round.
 struct RoundStates {
-    double fastest = NAN; // the lowest state probe of the run, in cycles; NaN without any
+    double fastest = NAN; // the run's fastest level, in cycles; NaN without any probe
     int probed = 0;       // rounds with a probe
     int fast = 0;         // of those, in the fast state
     bool fastOnly = false;

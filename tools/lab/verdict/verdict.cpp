@@ -1,5 +1,6 @@
 #include "verdict.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lab {
@@ -54,6 +55,19 @@ bool GoalMet(const Estimate& ratio, double target) {
 
 bool RoundIsFast(double stateCycles, double fastest) {
     return stateCycles <= fastest * (1 + kFastStatePercent / 100); // false for NaN
+}
+
+double FastestLevel(std::vector<double> readings) {
+    std::erase_if(readings, [](double v) { return !std::isfinite(v); });
+    if (readings.empty()) return NAN;
+    std::sort(readings.begin(), readings.end());
+    const std::size_t least =
+        std::min(readings.size(), static_cast<std::size_t>(kFastestLevelRounds));
+    for (std::size_t i = 0; i + least <= readings.size(); ++i) {
+        if (readings[i + least - 1] <= readings[i] * (1 + kFastestLevelPercent / 100))
+            return readings[i];
+    }
+    return readings.front();
 }
 
 bool FastRoundsCount(int fastRounds, int probedRounds) {

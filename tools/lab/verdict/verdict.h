@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "tools/lab/stats/stats.h"
 
@@ -102,11 +103,18 @@ bool GoalMet(const Estimate& ratio, double target);
 
 // A round is in the processor's fast state when its state probe (the digit loop of
 // run/state_probe.h, the slower of its readings at the round's start and end) lies within this
-// much of the run's lowest. On this VM the fast readings lay within 3 % of each other and the
-// slow ones 60 to 140 % above them, at the same clock; a margin well between the two keeps a
-// fast round whose probe was disturbed and no slow one.
+// much of the run's fastest level. On this VM a run's fast readings lay within 10 % of each
+// other and the slow ones 50 to 140 % above them, at the same clock; a margin well between the
+// two keeps a fast round whose probe was disturbed and no slow one.
 inline constexpr double kFastStatePercent = 25.0;
 bool RoundIsFast(double stateCycles, double fastest);
+// The run's fastest level: the lowest reading with at least kFastestLevelRounds readings (itself
+// among them, or all of them when there are fewer) within kFastestLevelPercent above it. Not
+// the lowest reading alone: now and then one lies far below the rest (2.8 cycles in a run whose
+// fast rounds read 6 to 7), and taken for the fast state it made every round slow.
+inline constexpr int kFastestLevelRounds = 3;
+inline constexpr double kFastestLevelPercent = 10.0;
+double FastestLevel(std::vector<double> stateCycles); // NaN without a finite reading
 // The ratios come from the fast rounds alone when at least this share of the probed rounds is
 // fast: every subject costs its own amount more in the slow state (VALL/VAL 0.68 fast, 0.90
 // slow), so a run's ratios are of one state only if its rounds are, and runs agree only in the
