@@ -235,27 +235,8 @@ std::int32_t LayOutWholeNumber(long double value, std::int32_t n, char* out) {
     if ((m & kIntegerBit) == 0 || (m << 1 << e2) != 0) return 0; // an unnormal, or a fraction
     const std::uint64_t u = m >> (63 - e2);                      // below 2^60
     // Its count of digits: from its bit length (log10 2 ~ 1233 / 4096), one compare to settle.
-    static constexpr std::uint64_t kPowers[19] = {1,
-                                                  10,
-                                                  100,
-                                                  1000,
-                                                  10000,
-                                                  100000,
-                                                  1000000,
-                                                  10000000,
-                                                  100000000,
-                                                  1000000000,
-                                                  10000000000,
-                                                  100000000000,
-                                                  1000000000000,
-                                                  10000000000000,
-                                                  100000000000000,
-                                                  1000000000000000,
-                                                  10000000000000000,
-                                                  100000000000000000,
-                                                  1000000000000000000};
     std::int32_t count = ((e2 + 1) * 1233 >> 12) + 1; // e2 + 1 bits: u >= 2^e2
-    if (u < kPowers[count - 1]) --count;
+    if (u < kTenToThe[count - 1]) --count;
     if (count > n) return 0;
     // Its digits right-aligned in 18 places that end where the text ends, then the sign over
     // the leading zeros: straight into the text, with no buffer to copy from. The places before

@@ -15,6 +15,27 @@ inline constexpr std::int32_t kMaxDigits = 18;
 // The digit count of the benchmark's report, which valconv and the lab write numbers with too.
 inline constexpr std::int32_t kReportDigits = 15;
 
+// 10^0 .. 10^18: every power of ten below 2^63, exact in 64 bits.
+inline constexpr std::uint64_t kTenToThe[19] = {1,
+                                                10,
+                                                100,
+                                                1000,
+                                                10000,
+                                                100000,
+                                                1000000,
+                                                10000000,
+                                                100000000,
+                                                1000000000,
+                                                10000000000,
+                                                100000000000,
+                                                1000000000000,
+                                                10000000000000,
+                                                100000000000000,
+                                                1000000000000000,
+                                                10000000000000000,
+                                                100000000000000000,
+                                                1000000000000000000};
+
 // Bit 31 of the options word keeps the blank in the sign position of a non-negative result.
 inline constexpr std::uint32_t kKeepBlank = 0x80000000u;
 

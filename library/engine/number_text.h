@@ -31,26 +31,6 @@ inline constexpr std::size_t kNumberRoom = 64;
 
 namespace detail {
 
-inline constexpr std::uint64_t kTenTo[19] = {1,
-                                             10,
-                                             100,
-                                             1000,
-                                             10000,
-                                             100000,
-                                             1000000,
-                                             10000000,
-                                             100000000,
-                                             1000000000,
-                                             10000000000,
-                                             100000000000,
-                                             1000000000000,
-                                             10000000000000,
-                                             100000000000000,
-                                             1000000000000000,
-                                             10000000000000000,
-                                             100000000000000000,
-                                             1000000000000000000};
-
 inline constexpr std::uint64_t kZeros = 0x3030303030303030u; // eight "0"
 
 // "00" to "99": each pair's two characters as one 16-bit number, the first in the low byte.
@@ -129,10 +109,10 @@ inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, 
     const std::uint64_t q = i / 10, r = i - q * 10;
     const std::uint64_t tenth =
         q + (static_cast<std::uint64_t>(r > 5) | (static_cast<std::uint64_t>(r == 5) & q & 1));
-    const bool nineteen = i >= kTenTo[18];
+    const bool nineteen = i >= kTenToThe[18];
     i = Select(nineteen, tenth, i);
     d += nineteen ? 1 : 0;
-    if (i < kTenTo[17]) return false;
+    if (i < kTenToThe[17]) return false;
     s = Scaled{i, d, negative};
     return true;
 }
@@ -151,7 +131,6 @@ struct Digits16 {
 
 // False for a value FloatToDigits18 does not take and for N above 16. Raises no x87 flag.
 inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
-    using detail::kTenTo;
     using detail::kZeros;
     constexpr std::int32_t kPlaces = 16;
     if (n > kPlaces) return false;
@@ -177,17 +156,17 @@ inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
         // first eight digits come straight from i, not after the rounding: it reaches them only
         // by a carry through the seven after them (a branch almost never taken), so their
         // digits need not wait for it.
-        std::uint64_t eight = s.i / kTenTo[10];
-        const std::uint64_t low = s.i - eight * kTenTo[10]; // the other ten digits of i
+        std::uint64_t eight = s.i / kTenToThe[10];
+        const std::uint64_t low = s.i - eight * kTenToThe[10]; // the other ten digits of i
         std::uint64_t seven = low / 1000;
         const std::uint64_t rest = low - seven * 1000;
         // Digit 16 above 5, or 5 after an odd 15th (q's parity is seven's: 10^7 is even).
         seven += static_cast<std::uint64_t>(rest >= 600) |
                  (static_cast<std::uint64_t>(rest >= 500) & seven & 1);
-        if (seven == kTenTo[7]) [[unlikely]] {
+        if (seven == kTenToThe[7]) [[unlikely]] {
             seven = 0;
-            if (++eight == kTenTo[8]) { // 99..9 rounded up: 10^15, one digit more
-                eight = kTenTo[7];
+            if (++eight == kTenToThe[8]) { // 99..9 rounded up: 10^15, one digit more
+                eight = kTenToThe[7];
                 ++e;
             }
         }
@@ -195,17 +174,17 @@ inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
         second = detail::EightDigits(static_cast<std::uint32_t>(seven * 10));
     } else {
         const std::int32_t dropped = kMaxDigits - n;
-        std::uint64_t q = s.i / kTenTo[dropped];
-        const std::uint64_t rest = s.i - q * kTenTo[dropped];
+        std::uint64_t q = s.i / kTenToThe[dropped];
+        const std::uint64_t rest = s.i - q * kTenToThe[dropped];
         // Digit N + 1 above 5 is rest >= 6 x 10^(dropped - 1); equal to 5 is rest in half ..
         // that.
-        const std::uint64_t half = kTenTo[dropped] / 2, six = half + half / 5;
+        const std::uint64_t half = kTenToThe[dropped] / 2, six = half + half / 5;
         q += static_cast<std::uint64_t>(rest >= six) |
              (static_cast<std::uint64_t>(rest >= half) & q & 1);
-        const bool carried = q == kTenTo[n]; // 99..9 rounded up: 10^N, one digit more
-        q = carried ? kTenTo[n - 1] : q;
+        const bool carried = q == kTenToThe[n]; // 99..9 rounded up: 10^N, one digit more
+        q = carried ? kTenToThe[n - 1] : q;
         e += carried ? 1 : 0;
-        const std::uint64_t qa = q * kTenTo[kPlaces - n];
+        const std::uint64_t qa = q * kTenToThe[kPlaces - n];
         first = detail::EightDigits(static_cast<std::uint32_t>(qa / 100000000));
         second = detail::EightDigits(static_cast<std::uint32_t>(qa % 100000000));
     }
