@@ -241,10 +241,6 @@ struct ObjectColumn {
     std::size_t first = 0;    // the place of items[0] in the column, for the messages
     PyObject* list = nullptr; // the caller's list the items are a window of, or null
     std::size_t listSize = 0; // its size when the call began, checked after a codec
-    // Objects to fetch into the cache once the items are converted, without the GIL (the next
-    // window's): pointers only, which may be stale by then, never read.
-    PyObject* const* ahead = nullptr;
-    std::size_t aheadCount = 0;
 };
 
 // Raises ValueError unless the caller's list still has `size` items (with the GIL).
@@ -284,8 +280,7 @@ inline std::size_t ViewPlainTexts(PyObject* const* items, std::size_t from, std:
 // A column of plain texts is viewed and converted with the GIL released once for it all: the GIL
 // passed between threads a chunk at a time costs more than the viewing (tens of microseconds a
 // hand-over on a busy machine). A chunk with other objects is viewed with the GIL from its first
-// such object on, then converted without it. A prefetch never faults, so a stale pointer ahead
-// costs a useless fetch and nothing else.
+// such object on, then converted without it.
 template <class Result>
 void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* function,
                     ConvertChunk<Result> convert, Result* results) {
@@ -304,11 +299,6 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
                 if (viewed < end) break; // an item that needs the GIL
                 convert(views.data(), end - converted, results + converted);
                 converted = end;
-            }
-            if (converted == count) {
-                for (std::size_t i = 0; i < column.aheadCount; ++i) {
-                    __builtin_prefetch(column.ahead[i], 1);
-                }
             }
         }
         if (converted == count) break;
@@ -364,12 +354,11 @@ constexpr std::size_t kHoldAhead = 64;
 // still in the cache from its conversion), the list's size checked, and each item of the window
 // held, the objects ahead fetched meanwhile. Then, without the GIL, the window's items are
 // viewed and converted as any column of objects (ConvertObjects: a str for the codec or a buffer
-// to export with the GIL), and the objects of the next window fetched into the cache, found
-// through a copy of the list's pointers taken with the GIL, so that the pass with the GIL that
-// follows finds them at hand. The GIL is held only to hold and let go, a few nanoseconds a text
+// to export with the GIL). The GIL is held only to hold and let go, a few nanoseconds a text
 // against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
 // viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
-// slower (docs/python.md has the figures).
+// slower. Fetching the next window's objects into the cache while converting (through a copy of
+// its pointers) cost one thread 1-3 ns a text and 8 threads as much (docs/python.md).
 template <class Result>
 py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
                        ConvertChunk<Result> convert) {
@@ -378,7 +367,6 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     py::object out = NewColumn<Result>(count, &results);
     const std::size_t window = std::min(count, kListWindow);
     HeldItems held(window);
-    std::vector<PyObject*> ahead(window);
     for (std::size_t start = 0; start < count; start += window) {
         held.Release();
         CheckListSize(list, count, function);
@@ -396,9 +384,6 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
         column.first = start;
         column.list = list;
         column.listSize = count;
-        column.ahead = ahead.data();
-        column.aheadCount = std::min(window, count - std::min(count, start + window));
-        std::copy_n(items + n, column.aheadCount, ahead.begin());
         ConvertObjects<Result>(column, codec, function, convert, results + start);
     }
     held.Release();
