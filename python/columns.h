@@ -358,7 +358,7 @@ constexpr std::size_t kHoldAhead = 64;
 // against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
 // viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
 // slower. Fetching the next window's objects into the cache while converting (through a copy of
-// its pointers) cost one thread 1-3 ns a text and 8 threads as much (docs/python.md).
+// its pointers) cost one thread and 8 threads more than it saved (docs/python.md has both).
 template <class Result>
 py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
                        ConvertChunk<Result> convert) {
