@@ -83,14 +83,7 @@ inline Decimal ByteScan(const unsigned char* p, const unsigned char* end, bool& 
         }
         k += negativeExponent ? -x : x;
     }
-    if (k < -kLargestPower || k > kLargestPower) {
-        result.kind = Decimal::kLeftToVal;
-        return result;
-    }
-    result.kind = Decimal::kNumber;
-    result.k = k;
-    result.m = m;
-    return result;
+    return ExactPower(result, m, k);
 }
 
 } // namespace valbench::engine

@@ -28,6 +28,20 @@ struct Decimal {
     std::uint64_t m; // kNumber: 1 <= m < 10^18
 };
 
+// M x 10^k with the sign in `result`: kNumber where the power is exact, otherwise kLeftToVal
+// (VAL computes the others' powers in steps of its own).
+template <class Int> // std::int32_t from the short scans, std::int64_t from the long one
+inline Decimal ExactPower(Decimal result, std::uint64_t m, Int k) {
+    if (k < -kLargestPower || k > kLargestPower) {
+        result.kind = Decimal::kLeftToVal;
+        return result;
+    }
+    result.kind = Decimal::kNumber;
+    result.k = static_cast<std::int32_t>(k);
+    result.m = m;
+    return result;
+}
+
 inline constexpr std::uint64_t kZeroBytes = 0x3030303030303030ull;
 
 // 0x80 in each byte that is no digit. A byte below "0" borrows into its top bit, one above "9"
@@ -147,15 +161,7 @@ template <class Bytes>
         }
         if (negativeExponent) x = -x;
     }
-    const std::int64_t k = point + x - (d < kSignificantDigits ? d : kSignificantDigits);
-    if (k < -kLargestPower || k > kLargestPower) {
-        result.kind = Decimal::kLeftToVal;
-        return result;
-    }
-    result.kind = Decimal::kNumber;
-    result.k = static_cast<std::int32_t>(k);
-    result.m = m;
-    return result;
+    return ExactPower(result, m, point + x - (d < kSignificantDigits ? d : kSignificantDigits));
 }
 
 } // namespace valbench::engine

@@ -118,15 +118,7 @@ inline std::uint32_t EightDigitsValue(std::uint64_t v) {
 [[gnu::always_inline]] inline Decimal Finish(Decimal result, std::uint64_t m, std::int32_t x,
                                              std::uint32_t fraction) {
     if (m == 0) return result; // only zeros: zero, whatever the exponent, with the sign
-    const std::int32_t k = x - static_cast<std::int32_t>(fraction);
-    if (k < -kLargestPower || k > kLargestPower) {
-        result.kind = Decimal::kLeftToVal;
-        return result;
-    }
-    result.kind = Decimal::kNumber;
-    result.k = k;
-    result.m = m;
-    return result;
+    return ExactPower(result, m, x - static_cast<std::int32_t>(fraction));
 }
 
 // The same reading for 1 to 7 bytes, in one word (its last byte a zero).
