@@ -37,9 +37,11 @@ valid_xml='import sys, xml.etree.ElementTree as E; [E.parse(p) for p in sys.argv
 
 # Output that cannot be written is a failure.
 case_ "table to a full disk" 74 "cannot write to standard output" '$L $Q >/dev/full'
-# (The CSV's warnings go to standard error beside it: left out here.)
+# (The CSV's warnings go to standard error beside it: left out here. The file is this run's own:
+# the native and the Windows runs of this script go at once under ctest -j, and one shared file
+# interleaved their warnings.)
 case_ "CSV to a full disk" 74 "cannot write to standard output" \
-  '$L $Q --csv >/dev/full 2>"$W/csv.err"; code=$?; grep -v "^valbench-lab: warning: " "$W/csv.err" >&2; exit $code'
+  '$L $Q --csv >/dev/full 2>csv.err; code=$?; grep -v "^valbench-lab: warning: " csv.err >&2; exit $code'
 case_ "list to a full disk" 74 "cannot write to standard output" '$L --list >/dev/full'
 case_ "version to a full disk" 74 "cannot write to standard output" '$L --version >/dev/full'
 # A result file in a folder that is not there: found before the run, a usage error.
