@@ -12,11 +12,13 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include <fast_float/fast_float.h>
 
+#include "arguments.h"
 #include "library/engine/engine.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -57,7 +59,15 @@ double PerCall(int trials, bool clean, Call call) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const int trials = argc > 1 ? std::atoi(argv[1]) : 1000;
+    // Trials are counted in an int; a million is far beyond what a minimum needs.
+    const std::optional<std::uint64_t> asked =
+        argc > 1 ? valbench::tools::CountArgument(argv[1], 1) : 1000;
+    if (argc > 2 || !asked || *asked > 1000000) {
+        std::fprintf(stderr,
+                     "usage: valbench-caller-loop [TRIALS]   (1 to 1000000, default 1000)\n");
+        return 2;
+    }
+    const int trials = static_cast<int>(*asked);
     const char* texts[] = {"27959", "0.1", "-123.456E-7", "3.14159265358979", "1E30"};
     for (int pass = 0; pass < 2; ++pass) {
         const auto path =

@@ -11,9 +11,11 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "arguments.h"
 #include "library/engine/engine.h"
 #include "library/engine/float_digits.h"
 #include "library/engine/number_text.h"
@@ -116,21 +118,28 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::uint64_t count = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 10000000;
-    const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
+    const std::optional<std::uint64_t> count =
+        argc > 1 ? valbench::tools::CountArgument(argv[1], 1) : 10000000;
+    const std::optional<std::uint64_t> seed =
+        argc > 2 ? valbench::tools::CountArgument(argv[2], 0) : 1;
+    if (argc > 3 || !count || !seed) {
+        std::fprintf(stderr, "usage: valbench-engine-check [COUNT] [SEED]   (COUNT at least 1, "
+                             "default 10000000; SEED a whole number, default 1)\n");
+        return 2;
+    }
     x87::LoadStandingControlWord();
     std::vector<engine::Path> paths{engine::Path::kPortable};
     if (engine::Avx512PathAvailable()) paths.push_back(engine::Path::kAvx512);
     bool ok = true;
     for (const engine::Path path : paths) {
-        const Tally t = Check(path, count, seed);
+        const Tally t = Check(path, *count, *seed);
         std::printf("%-8s texts %" PRIu64 ", taken by the engine %" PRIu64 ", left to VAL %" PRIu64
                     ", wrong %" PRIu64 ", flags raised %" PRIu64 "\n",
                     path == engine::Path::kPortable ? "portable" : "avx512", t.texts, t.taken,
                     t.texts - t.taken, t.wrong, t.flagged);
         ok = ok && t.wrong == 0 && t.flagged == 0;
     }
-    const Tally t = CheckDigits(count, seed);
+    const Tally t = CheckDigits(*count, *seed);
     std::printf("digits   values %" PRIu64 ", taken by the engine %" PRIu64 " (%" PRIu64
                 " of them also written as text), left to NumToText %" PRIu64 ", wrong %" PRIu64
                 ", flags raised %" PRIu64 "\n",
