@@ -45,10 +45,9 @@ PairInRound PairOf(const Plan& plan, const Round& x, std::size_t c, double typic
 double BaselineTypical(const Plan& plan, const Gathered& gathered, std::size_t base,
                        const RoundStates& states);
 
-// The pairs of the run's cells and their baselines, and how many were quiet. (Taking every pair
-// instead when fewer than half were quiet made runs agree less: runs of one build on a loaded
-// machine fell on either side of the half, and such neighbours agreed for 22 and 35 % of the
-// ratios.)
+// The pairs of the run's cells and their baselines, and how many were quiet. The quiet ones
+// alone make the ratios however few they are: a fallback to every pair below some share made
+// runs of one build land on either side of it and disagree (docs/lab.md, "Ratios at load").
 
 struct QuietCount {
     int pairs = 0;
