@@ -14,6 +14,21 @@ inline std::uint64_t LoadEight(const unsigned char* p) {
     return word;
 }
 
+// The `count` bytes at p, 0 <= count <= 7, with zeros after them, reading nothing else: two
+// overlapping 4-byte loads, or the first, middle and last byte.
+inline std::uint64_t LoadShort(const unsigned char* p, std::size_t count) {
+    if (count >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, p + count - 4, 4);
+        return std::uint64_t{head} | (std::uint64_t{tail} << (8 * (count - 4)));
+    }
+    if (count == 0) return 0;
+    const std::size_t middle = count / 2;
+    return std::uint64_t{p[0]} | (std::uint64_t{p[middle]} << (8 * middle)) |
+           (std::uint64_t{p[count - 1]} << (8 * (count - 1)));
+}
+
 // Plain loads. Eight or more bytes left: one load. Fewer, in a text of eight or more: the text's
 // last eight bytes, shifted down past the ones already read. A text shorter than eight bytes is
 // gathered into one word once, at the start, and each word is that one shifted.
@@ -21,7 +36,7 @@ class PortableBytes {
   public:
     PortableBytes(const unsigned char* begin, const unsigned char* end) : begin_(begin), end_(end) {
         const std::size_t count = static_cast<std::size_t>(end - begin);
-        if (count < 8) short_ = Gather(begin, count);
+        if (count < 8) short_ = LoadShort(begin, count);
     }
 
     std::uint64_t Eight(const unsigned char* p) const {
@@ -32,20 +47,6 @@ class PortableBytes {
     }
 
   private:
-    // 0 to 7 bytes: two overlapping 4-byte loads, or the first, middle and last byte.
-    static std::uint64_t Gather(const unsigned char* p, std::size_t count) {
-        if (count >= 4) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, p, 4);
-            std::memcpy(&tail, p + count - 4, 4);
-            return std::uint64_t{head} | (std::uint64_t{tail} << (8 * (count - 4)));
-        }
-        if (count == 0) return 0;
-        const std::size_t middle = count / 2;
-        return std::uint64_t{p[0]} | (std::uint64_t{p[middle]} << (8 * middle)) |
-               (std::uint64_t{p[count - 1]} << (8 * (count - 1)));
-    }
-
     const unsigned char* begin_;
     const unsigned char* end_;
     std::uint64_t short_ = 0;

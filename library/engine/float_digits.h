@@ -31,6 +31,14 @@ inline std::int64_t NearestInteger(std::uint64_t significand, std::int32_t expon
                                      (rest > kHalf || (rest == kHalf && (whole & 1) != 0) ? 1 : 0));
 }
 
+// i / 10 with the tenths rounding once, to nearest, ties to even: as the run-time takes a
+// 19-digit integer to 18 digits. (For about a third of the values, no pattern a predictor
+// learns: no branch.)
+inline std::uint64_t TenthTiesToEven(std::uint64_t i) {
+    const std::uint64_t q = i / 10, r = i - q * 10;
+    return q + (static_cast<std::uint64_t>(r > 5) | (static_cast<std::uint64_t>(r == 5) & q & 1));
+}
+
 // FloatToDigits's 18-digit integer 10^17 <= i < 10^18 and decimal exponent d (the value is about
 // i x 10^(d - 17)), before the rounding to N digits.
 struct Scaled {
@@ -61,12 +69,8 @@ inline bool FloatToDigits18(long double value, Scaled& s) {
             return false; // y >= 2^63: D one too low, which the run-time's
                           // other branch handles (never for these powers)
         auto i = static_cast<std::uint64_t>(NearestInteger(y.significand, exponent));
-        // 19 digits (the estimate one too low, for about a third of the values: no pattern a
-        // predictor learns, so no branch): as the run-time does it, i / 10 with the tenths
-        // rounding once, ties to even.
-        const std::uint64_t q = i / 10, r = i % 10;
-        const std::uint64_t tenth =
-            q + (static_cast<std::uint64_t>(r > 5) | (static_cast<std::uint64_t>(r == 5) & q & 1));
+        // 19 digits: the estimate was one too low.
+        const std::uint64_t tenth = TenthTiesToEven(i);
         const bool nineteen = i >= kTenTo18;
         i = nineteen ? tenth : i;
         d += nineteen ? 1 : 0;

@@ -106,9 +106,7 @@ inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, 
     const std::uint64_t rest = y << (64 - fraction);
     std::uint64_t i = whole + (static_cast<std::uint64_t>(rest > kHalf) |
                                (static_cast<std::uint64_t>(rest == kHalf) & whole & 1));
-    const std::uint64_t q = i / 10, r = i - q * 10;
-    const std::uint64_t tenth =
-        q + (static_cast<std::uint64_t>(r > 5) | (static_cast<std::uint64_t>(r == 5) & q & 1));
+    const std::uint64_t tenth = TenthTiesToEven(i);
     const bool nineteen = i >= kTenToThe[18];
     i = Select(nineteen, tenth, i);
     d += nineteen ? 1 : 0;

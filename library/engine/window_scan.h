@@ -33,28 +33,12 @@ struct Window {
     std::uint64_t high;
 };
 
-inline std::uint32_t LoadFour(const unsigned char* p) {
-    std::uint32_t word;
-    std::memcpy(&word, p, 4);
-    return word;
-}
-
-// The `count` bytes at p, 1 <= count <= 15, with zeros after them, reading nothing else: two
-// overlapping words, two overlapping halves, or the first, middle and last byte.
+// The `count` bytes at p, 8 <= count <= 15, with zeros after them, reading nothing else: two
+// overlapping words. (Shorter texts are read in one word, ScanWord and ScanTiny.)
 inline Window LoadWindow(const unsigned char* p, std::size_t count) {
-    if (count >= 8) {
-        const std::uint64_t tail = LoadEight(p + count - 8);          // bytes count-8 .. count-1
-        const unsigned shift = 8 * static_cast<unsigned>(16 - count); // 8 .. 64
-        return Window{LoadEight(p), (tail >> (shift - 8)) >> 8};
-    }
-    if (count >= 4) {
-        return Window{LoadFour(p) | (std::uint64_t{LoadFour(p + count - 4)} << (8 * (count - 4))),
-                      0};
-    }
-    const std::size_t middle = count / 2;
-    return Window{std::uint64_t{p[0]} | (std::uint64_t{p[middle]} << (8 * middle)) |
-                      (std::uint64_t{p[count - 1]} << (8 * (count - 1))),
-                  0};
+    const std::uint64_t tail = LoadEight(p + count - 8);          // bytes count-8 .. count-1
+    const unsigned shift = 8 * static_cast<unsigned>(16 - count); // 8 .. 64
+    return Window{LoadEight(p), (tail >> (shift - 8)) >> 8};
 }
 
 // 0x80 in exactly the bytes that are no digit: "0" to "9" are 0 to 9 after the XOR, and a byte
@@ -124,14 +108,7 @@ inline std::uint32_t EightDigitsValue(std::uint64_t v) {
 // The same reading for 1 to 7 bytes, in one word (its last byte a zero).
 [[gnu::always_inline]] inline Decimal ScanWord(const unsigned char* p, std::size_t count) {
     Decimal result{Decimal::kZero, false, 0, 0};
-    std::uint64_t w;
-    if (count >= 4) {
-        w = LoadFour(p) | (std::uint64_t{LoadFour(p + count - 4)} << (8 * (count - 4)));
-    } else {
-        const std::size_t middle = count / 2;
-        w = std::uint64_t{p[0]} | (std::uint64_t{p[middle]} << (8 * middle)) |
-            (std::uint64_t{p[count - 1]} << (8 * (count - 1)));
-    }
+    std::uint64_t w = LoadShort(p, count);
     const std::uint32_t first = w & 0xFF;
     result.negative = first == '-';
     w = first == '-' || first == '+' ? (w & ~std::uint64_t{0xFF}) | '0' : w;

@@ -943,7 +943,7 @@ TEST(LabState, WorkersSeekTheProcessorsInTheFastState) {
 }
 
 // Before each round: it stays where it is while the probe there reads within 10 % of the lowest
-// it has read, and looks again otherwise, or when it has not looked yet.
+// it has read since it last looked, and looks again otherwise, or when it has not looked yet.
 TEST(LabState, WorkersLookAgainOnlyWhenTheirProcessorTurnsSlow) {
     using Cpus = std::vector<int>;
     struct Case {
@@ -959,6 +959,8 @@ TEST(LabState, WorkersLookAgainOnlyWhenTheirProcessorTurnsSlow) {
         {"still fast", {3}, 8, 8.7, false, 8},
         {"faster than ever", {3}, 8, 7.5, false, 7.5},
         {"turned slow", {3}, 8, 8.9, true, 8},
+        // A stray low reading is forgotten at the next look, not kept to make every round look.
+        {"after a stray low reading", {3}, 2.8, 8.0, true, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

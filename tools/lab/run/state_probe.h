@@ -83,8 +83,10 @@ std::vector<int> SeekFastProcessors(const std::vector<int>& processors, MoveTo m
 }
 
 // Keeps the caller on processors in the fast state: on `current` (empty: none chosen yet) while
-// the probe where it runs reads within kStayPercent of `lowest`, the lowest reading so far,
-// which it updates; otherwise it looks through them all again (SeekFastProcessors). A processor
+// the probe where it runs reads within kStayPercent of `lowest`, the lowest reading since it
+// last looked, which it updates; otherwise it looks through them all again (SeekFastProcessors)
+// and `lowest` starts afresh there: a reading far below the rest comes now and then (2.8 cycles
+// among 6 to 7), and kept as the lowest it would send every later round to look again. A processor
 // is fast or slow for seconds at a time and which ones are fast changes, so a worker asks before
 // every round; it looks only when it must, since looking moves it to every processor, and a
 // move to one busy with another task waits for that task's turn (15 moves took 10 to 15 ms with
@@ -99,6 +101,7 @@ std::vector<int> KeepOnFastProcessors(const std::vector<int>& processors, std::v
         return cycles;
     };
     if (!current.empty() && probed() <= lowest * (1 + kStayPercent / 100)) return current;
+    lowest = INFINITY;
     return SeekFastProcessors(processors, moveTo, probed);
 }
 
