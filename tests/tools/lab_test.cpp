@@ -942,6 +942,42 @@ TEST(LabState, WorkersSeekTheProcessorsInTheFastState) {
     }
 }
 
+// ab's pair: both workers on the lowest-reading processor, and the parent, which only chose,
+// back on every processor it may use; no choice, and nothing more moved, where there is none.
+TEST(LabState, APairsProcessorIsChosenAndTheParentMovesBack) {
+    using Cpus = std::vector<int>;
+    struct Case {
+        const char* name;
+        std::map<int, double> probes; // a processor's reading; one not listed refuses the move
+        int chosen;
+        std::vector<Cpus> moves;
+    };
+    const Case cases[] = {
+        {"the fastest of two fast",
+         {{0, 16}, {1, 8.3}, {2, 8}},
+         2,
+         {{0}, {1}, {2}, {2, 1}, {0, 1, 2}}},
+        {"one fast", {{0, 16}, {1, 8}, {2, 15}}, 1, {{0}, {1}, {2}, {1}, {0, 1, 2}}},
+        {"every move refused", {}, -1, {{0}, {1}, {2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Cpus> moves;
+        Cpus here;
+        const int chosen = ChooseProcessorForPair(
+            {0, 1, 2},
+            [&](const Cpus& cpus) {
+                moves.push_back(cpus);
+                if (cpus.size() == 1 && c.probes.count(cpus.front()) == 0) return false;
+                here = cpus;
+                return true;
+            },
+            [&] { return c.probes.at(here.front()); });
+        EXPECT_EQ(chosen, c.chosen);
+        EXPECT_EQ(moves, c.moves);
+    }
+}
+
 // Before each round: it stays where it is while the probe there reads within 10 % of the lowest
 // it has read since it last looked, and looks again otherwise, or when it has not looked yet.
 TEST(LabState, WorkersLookAgainOnlyWhenTheirProcessorTurnsSlow) {

@@ -112,13 +112,9 @@ bool RunPair(const PairLabs& labs, const Plan& plan, const std::vector<std::stri
     // before each of its rounds (where the system does not say, the one the parent is on).
     // Started one after the other: each start-up measures the clock.
     std::vector<std::string> own = arguments;
-    double lowest = INFINITY;
-    const std::vector<int> fast = MoveToFastProcessors(processors, {}, lowest);
-    const int cpu = fast.empty() ? platform::CurrentProcessor() : fast.front();
+    const int chosen = ProcessorForPair(processors);
+    const int cpu = chosen >= 0 ? chosen : platform::CurrentProcessor();
     if (cpu >= 0) own.insert(own.end(), {"--cpu", std::to_string(cpu)});
-    // The parent only chose: it goes back to where it may run, so that neither it nor the
-    // summary's threads after the pairs share the workers' one processor.
-    if (!fast.empty()) platform::StayOnProcessors(processors);
     for (int k = 0; k < 2; ++k) {
         const int side = (w + k) % 2;
         if (!workers[side].Start(side == 0 ? labs.oldLab : labs.newLab, own, w, silence,

@@ -82,6 +82,18 @@ std::vector<int> SeekFastProcessors(const std::vector<int>& processors, MoveTo m
     return moveTo(fast) ? fast : std::vector<int>{here};
 }
 
+// The one processor for both workers of an `ab` pair: the lowest-reading of the fast ones, or
+// -1 when there is none to choose (fewer than two processors, or every move refused). The
+// caller only chooses: it goes back to all of `processors`, so that neither it nor what it runs
+// after the pairs shares the workers' one processor.
+template <class MoveTo, class Probe>
+int ChooseProcessorForPair(const std::vector<int>& processors, MoveTo moveTo, Probe probe) {
+    const std::vector<int> fast = SeekFastProcessors(processors, moveTo, probe);
+    if (fast.empty()) return -1;
+    moveTo(processors);
+    return fast.front();
+}
+
 // Keeps the caller on processors in the fast state: on `current` (empty: none chosen yet) while
 // the probe where it runs reads within kStayPercent of `lowest`, the lowest reading since it
 // last looked, which it updates; otherwise it looks through them all again (SeekFastProcessors)

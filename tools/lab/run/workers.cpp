@@ -66,6 +66,12 @@ std::vector<int> MoveToFastProcessors(const std::vector<int>& processors,
         [] { return ProbeStateCycles<RealServices>(1.0); });
 }
 
+int ProcessorForPair(const std::vector<int>& processors) {
+    return ChooseProcessorForPair(
+        processors, [](const std::vector<int>& cpus) { return platform::StayOnProcessors(cpus); },
+        [] { return ProbeStateCycles<RealServices>(1.0); });
+}
+
 int RunWorker(const Plan& plan, const WorkerOptions& o, int worker) {
     // The share of the time counts from here: the probes and the warm-up are part of it.
     const Clock::time_point start = Clock::now();

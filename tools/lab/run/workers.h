@@ -66,6 +66,9 @@ int RunWorker(const Plan& plan, const WorkerOptions& o, int worker);
 // after a look (none, and no move, with fewer than two processors).
 std::vector<int> MoveToFastProcessors(const std::vector<int>& processors,
                                       const std::vector<int>& current, double& lowest);
+// ChooseProcessorForPair for this process: the processor for an `ab` pair, this process left
+// where it may run; -1 for none.
+int ProcessorForPair(const std::vector<int>& processors);
 
 // A paced worker, for `ab`: it measures only when told, a step a line on standard input, and
 // answers each step with one line, so that the parent can run the workers of two builds by
