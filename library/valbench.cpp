@@ -79,24 +79,39 @@ std::size_t Avx512Column(const std::string_view* texts, std::size_t count, long 
     return i;
 }
 
+// The texts of 4 bytes or more that are not a short whole number: the window, or the longer
+// reading. Out of line, so that the short texts' path saves no register and sets up no frame.
+[[gnu::noinline]] long double ValWindow(const char* data, std::size_t count) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    if (!engine::gAvx512InUse.load(std::memory_order_relaxed) && engine::InWindow(p, count))
+        [[likely]] {
+        const engine::Decimal decimal = engine::ScanWindow(p, count);
+        if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
+            return engine::DecimalValue(decimal, &engine::FullPrecision);
+        }
+    }
+    return ValLonger(data, count);
+}
+
 } // namespace
 
 // The engine reads most decimal texts in integer arithmetic, touching no x87 state: no setting
 // to make, no flag raised to clear. Only the texts it leaves go to VAL under the guard.
 long double val(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t count = text.size();
+    // 1 to 3 bytes ("0.1", "-.5", "12"): the byte loop, then a value loaded from a table or one
+    // FILD (hot "0.1": 13 against 23 ticks a call through the window). The same on either path:
+    // what the AVX-512 one would read is the same M and k.
+    if (count - 1 < 3 && p[0] > ' ' && p[0] != '&') {
+        const engine::Decimal decimal = engine::ScanTiny(p, count);
+        if (decimal.kind != engine::Decimal::kLeftToVal) return engine::TinyDecimalValue(decimal);
+    }
     // 4 to 8 digits, as VAL itself reads them first: one exact load (hot "27959": 10 against 14
     // ticks a call through the window).
     long double whole;
-    if (ShortWholeNumber(p, text.size(), whole)) return whole;
-    if (!engine::gAvx512InUse.load(std::memory_order_relaxed) && engine::InWindow(p, text.size()))
-        [[likely]] {
-        const engine::Decimal decimal = engine::ScanWindow(p, text.size());
-        if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
-            return engine::DecimalValue(decimal, &engine::FullPrecision);
-        }
-    }
-    return ValLonger(text.data(), text.size());
+    if (ShortWholeNumber(p, count, whole)) return whole;
+    return ValWindow(text.data(), count);
 }
 
 // The engine on each text with no choice made per text, and one guard for the column, made at

@@ -16,6 +16,7 @@
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
+#include "tests/support/bits.h"
 #include "valbench/valbench.h"
 
 using namespace valbench;
@@ -250,6 +251,48 @@ TEST_F(EngineTest, TheEngineRaisesNoFlagUnderAnyControlWord) {
             }
         }
     }
+}
+
+// Every text of 1 to 3 bytes over an alphabet with each kind of byte VAL tells apart (every
+// digit, the point, both signs, the exponent letters, the blanks, "&", a zero byte and others):
+// valbench::val gives VAL's bits, and under a caller's word of 24-bit precision, rounding toward
+// zero and every exception unmasked the same bits, no flag raised and the word as it was. Among
+// them every M / 10 and M / 100 with M < 100 (".25", "9.9").
+TEST(ShortTexts, EveryTextOfOneToThreeBytesGivesValsBitsUnderAnyControlWord) {
+    const std::string alphabet = std::string("0123456789.+-eEdDx,& \t\n\r") + '\0' + '\x80';
+    std::vector<std::string> texts;
+    for (const char a : alphabet) {
+        texts.emplace_back(1, a);
+        for (const char b : alphabet) {
+            texts.push_back(std::string{a, b});
+            for (const char c : alphabet) texts.push_back(std::string{a, b, c});
+        }
+    }
+    constexpr std::uint16_t kCallerWord = 0x0C40;
+    int wrong = 0;
+    for (const std::string& text : texts) {
+        x87::LoadStandingControlWord();
+        const x87::Bits expected = x87::ToBits(ValOfBytes(text.data(), text.size()));
+        for (const std::uint16_t control : {x87::kStandingControlWord, kCallerWord}) {
+            x87::LoadControlWord(control);
+            x87::ClearExceptionFlags();
+            const long double value = valbench::val(text);
+            const std::uint16_t flags = x87::ReadStatusWord() & x87::kExceptionFlags;
+            const std::uint16_t after = x87::ControlWordInForce();
+            x87::LoadStandingControlWord();
+            const x87::Bits got = x87::ToBits(value);
+            const bool same = got.signExponent == expected.signExponent &&
+                              got.significand == expected.significand && flags == 0 &&
+                              after == (control & x87::kControlWordBits);
+            if (!same && ++wrong <= 10) {
+                ADD_FAILURE() << "\"" << text << "\" (" << text.size() << " bytes) under "
+                              << std::hex << control << ": " << PatternText(got) << " flags "
+                              << flags << ", VAL " << PatternText(expected);
+            }
+        }
+    }
+    x87::LoadStandingControlWord();
+    EXPECT_EQ(wrong, 0) << "of " << texts.size() << " texts";
 }
 
 // M x 10^-j as a product with 5^-j to 128 bits, and by exact division where the product cannot
