@@ -83,11 +83,13 @@ inline bool NearestByProduct(std::uint64_t m, int k, bool negative, Extended& bi
     const U128 upper = Multiply(mn, r.high), lower = Multiply(mn, r.low);
     const std::uint64_t middle = upper.low + lower.high;
     const std::uint64_t high = upper.high + (middle < upper.low ? 1 : 0);
-    const bool top = (high >> 63) != 0;
-    std::uint64_t significand = top ? high : (high << 1) | (middle >> 63);
-    const std::uint64_t rest = top ? middle : middle << 1;
+    // P's top bit is bit 191 or 190, half the time each: a shift by 0 or 1, where a choice
+    // between two values would be compiled as a branch mispredicted on half of cold texts.
+    const auto top = static_cast<unsigned>(high >> 63), down = top ^ 1;
+    std::uint64_t significand = (high << down) | ((middle >> 63) & down);
+    const std::uint64_t rest = middle << down;
     if (rest - kAmbiguousFrom < kHalf - kAmbiguousFrom) return false;
-    int exponent = 63 + (top ? 1 : 0) - kPowers5[j].bits - shift + k; // of the top bit
+    int exponent = 63 + static_cast<int>(top) - kPowers5[j].bits - shift + k; // of the top bit
     significand += rest >> 63;
     if (significand == 0) { // 2^64: one binade up
         significand = kHalf;
@@ -106,29 +108,24 @@ inline Extended NearestExtended(std::uint64_t m, int k, bool negative) {
             return bits;
         return DivideByPower5(m, k, negative);
     }
-    // M x 5^k exactly in 128 bits (below 2^127), then times 2^k. The bits below the top 64
-    // decide the rounding: above half up, exactly half to even.
+    // Mn x 5^k exactly in 128 bits, Mn = M shifted to a set top bit and 5^k too, so that the
+    // product's top bit is bit 127 or 126 for every M and k (a product of one word or of two
+    // would be a branch on the text's length). The bits below the top 64 decide the rounding:
+    // above half up, exactly half to even.
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    std::uint64_t significand;
-    int exponent; // of the significand's top bit
-    const U128 p = Multiply(m, kPowers5[k].value);
-    if (p.high == 0) {
-        const int shift = LeadingZeros(p.low);
-        significand = p.low << shift;
-        exponent = 63 - shift + k;
-    } else {
-        const int shift = LeadingZeros(p.high);
-        significand = (p.high << shift) | ((p.low >> 1) >> (63 - shift));
-        const std::uint64_t rest = p.low << shift; // the dropped bits, as a fraction of 2^64
-        exponent = 127 - shift + k;
-        // Whether to round up is data, not a pattern a predictor learns: an add, no branch.
-        significand += (static_cast<std::uint64_t>(rest > kHalf) |
-                        (static_cast<std::uint64_t>(rest == kHalf) & significand)) &
-                       1;
-        if (significand == 0) { // 2^64: one binade up
-            significand = kHalf;
-            ++exponent;
-        }
+    const int shift = LeadingZeros(m);
+    const U128 p = Multiply(m << shift, kPowers5[k].value << (64 - kPowers5[k].bits));
+    const auto top = static_cast<unsigned>(p.high >> 63), down = top ^ 1;
+    std::uint64_t significand = (p.high << down) | ((p.low >> 63) & down);
+    const std::uint64_t rest = p.low << down; // the dropped bits, as a fraction of 2^64
+    int exponent = 62 + static_cast<int>(top) - shift + kPowers5[k].bits + k; // of the top bit
+    // Whether to round up is data, not a pattern a predictor learns: an add, no branch.
+    significand += (static_cast<std::uint64_t>(rest > kHalf) |
+                    (static_cast<std::uint64_t>(rest == kHalf) & significand)) &
+                   1;
+    if (significand == 0) { // 2^64: one binade up
+        significand = kHalf;
+        ++exponent;
     }
     const std::uint16_t sign = negative ? 0x8000 : 0;
     return Extended{static_cast<std::uint16_t>(sign | (exponent + kExponentBias)), significand};
