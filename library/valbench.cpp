@@ -3,6 +3,9 @@
 // own scans under the run-time's x87 setting, and gives the caller its x87 state back.
 #include "valbench/valbench.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "convert/counted_text.h"
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
@@ -121,6 +124,47 @@ void val_many(const std::string_view* texts, std::size_t count, long double* val
                                  ? Avx512Column(texts, count, values)
                                  : PortableColumn(texts, count, values);
     if (read != count) GuardedValMany(texts + read, count - read, values + read);
+}
+
+namespace {
+
+// The length of a record's text: its bytes before the zeros that end it (none if it ends in
+// another byte). Read from the end a word at a time: the text ends at the highest nonzero byte of
+// the last word that has one.
+std::size_t RecordTextLength(const char* record, std::size_t width) {
+    std::size_t length = width;
+    while (length >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, record + length - 8, 8);
+        if (word != 0) {
+            return length - static_cast<std::size_t>(__builtin_clzll(word) >> 3);
+        }
+        length -= 8;
+    }
+    while (length > 0 && record[length - 1] == '\0') --length;
+    return length;
+}
+
+} // namespace
+
+// Records as wide as the window reads are given to it whole: it reads zeros past a text as the
+// text's end, and the same width every time costs no branch on the texts' lengths, where the
+// search for the padding's start costs a word or more of loads and a mispredicted branch on a
+// column of mixed lengths. Wider records are cut to their texts, most of which the window reads
+// then. A chunk's views stay in the first-level cache between their making and their reading.
+void val_records(const char* records, std::size_t width, std::ptrdiff_t stride, std::size_t count,
+                 long double* values) {
+    constexpr std::size_t kChunk = 256;
+    std::string_view views[kChunk];
+    const bool whole = width <= engine::kWindowTexts;
+    for (std::size_t start = 0; start < count; start += kChunk) {
+        const std::size_t n = std::min(kChunk, count - start);
+        for (std::size_t i = 0; i < n; ++i) {
+            const char* record = records + static_cast<std::ptrdiff_t>(start + i) * stride;
+            views[i] = std::string_view(record, whole ? width : RecordTextLength(record, width));
+        }
+        val_many(views, n, values + start);
+    }
 }
 
 std::int32_t vall(std::string_view text) {

@@ -28,6 +28,11 @@ namespace valbench_python {
 // Converts `count` texts into `results[0..count)`; called without the GIL.
 template <class Result>
 using ConvertChunk = void (*)(const std::string_view* texts, std::size_t count, Result* results);
+// Converts the `count` texts of an "S" array, `width` bytes each (zero padded), `stride` bytes
+// apart, into `results[0..count)`; called without the GIL.
+template <class Result>
+using ConvertRecords = void (*)(const char* records, std::size_t width, std::ptrdiff_t stride,
+                                std::size_t count, Result* results);
 
 // Texts of objects viewed, then converted, at a time: their bytes (about 4,096 x 48 for the usual
 // short texts) stay in a core's L2 cache from the viewing to the converting.
@@ -87,25 +92,15 @@ inline std::size_t PaddedLength(const char* item, std::size_t width) {
 }
 
 template <class Result>
-py::object ConvertBytesArray(PyArrayObject* array, ConvertChunk<Result> convert) {
+py::object ConvertBytesArray(PyArrayObject* array, ConvertRecords<Result> convert) {
     const std::size_t count = static_cast<std::size_t>(PyArray_DIM(array, 0));
-    const npy_intp stride = PyArray_STRIDE(array, 0);
-    const std::size_t width = static_cast<std::size_t>(PyArray_ITEMSIZE(array));
-    const char* base = PyArray_BYTES(array);
     Result* results = nullptr;
     py::object out = NewColumn<Result>(count, &results);
-    std::vector<std::string_view> views(std::min(count, kArrayChunk));
     {
         // The array, which the caller's reference keeps alive, cannot be resized meanwhile.
         py::gil_scoped_release released;
-        for (std::size_t start = 0; start < count; start += kArrayChunk) {
-            const std::size_t n = std::min(kArrayChunk, count - start);
-            for (std::size_t i = 0; i < n; ++i) {
-                const char* item = base + static_cast<npy_intp>(start + i) * stride;
-                views[i] = std::string_view(item, PaddedLength(item, width));
-            }
-            convert(views.data(), n, results + start);
-        }
+        convert(PyArray_BYTES(array), static_cast<std::size_t>(PyArray_ITEMSIZE(array)),
+                PyArray_STRIDE(array, 0), count, results);
     }
     return out;
 }
@@ -397,7 +392,7 @@ PyObject* ArrayOf(PyObject* object, py::object& made);
 
 template <class Result>
 py::object ConvertColumn(py::handle given, py::handle encoding, const char* function,
-                         ConvertChunk<Result> convert) {
+                         ConvertChunk<Result> convert, ConvertRecords<Result> convertRecords) {
     const Codec codec = CodecOf(encoding, function);
     PyObject* texts = given.ptr();
     if (PyBytes_Check(texts) || PyUnicode_Check(texts) ||
@@ -419,7 +414,7 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
         }
         switch (PyArray_DESCR(values)->kind) {
         case 'S':
-            return ConvertBytesArray<Result>(values, convert);
+            return ConvertBytesArray<Result>(values, convertRecords);
         case 'U':
             if (!PyArray_ISNOTSWAPPED(values)) {
                 // Another machine's byte order: numpy swaps it into a copy first.

@@ -49,6 +49,16 @@ void EachOf(const std::string_view* texts, std::size_t n, Result* results) {
     for (std::size_t i = 0; i < n; ++i) results[i] = kConvert(texts[i]);
 }
 
+// The same on the texts of an "S" array, each without its padding.
+template <class Result, Result (*kConvert)(std::string_view)>
+void EachRecord(const char* records, std::size_t width, std::ptrdiff_t stride, std::size_t n,
+                Result* results) {
+    for (std::size_t i = 0; i < n; ++i) {
+        const char* record = records + static_cast<std::ptrdiff_t>(i) * stride;
+        results[i] = kConvert(std::string_view(record, PaddedLength(record, width)));
+    }
+}
+
 // vorn reads a zero-terminated text; a view into a numpy "S" element or a buffer may not be one
 // where the view ends (an element padded with zeros is, one as wide as the array is not).
 std::int32_t VornOf(std::string_view text) {
@@ -279,7 +289,8 @@ PYBIND11_MODULE(_valbench, m) {
     m.def(
         "val_array",
         [](py::handle texts, py::handle encoding) {
-            return ConvertColumn<long double>(texts, encoding, "val_array", valbench::val_many);
+            return ConvertColumn<long double>(texts, encoding, "val_array", valbench::val_many,
+                                              valbench::val_records);
         },
         py::arg("texts"), py::arg("encoding") = "ascii",
         "val_array(texts, encoding='ascii')\n--\n\n"
@@ -290,7 +301,8 @@ PYBIND11_MODULE(_valbench, m) {
         "vall_array",
         [](py::handle texts, py::handle encoding) {
             return ConvertColumn<std::int32_t>(texts, encoding, "vall_array",
-                                               EachOf<std::int32_t, valbench::vall>);
+                                               EachOf<std::int32_t, valbench::vall>,
+                                               EachRecord<std::int32_t, valbench::vall>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii",
         "vall_array(texts, encoding='ascii')\n--\n\n"
@@ -299,7 +311,8 @@ PYBIND11_MODULE(_valbench, m) {
         "valf_array",
         [](py::handle texts, py::handle encoding) {
             return ConvertColumn<float>(texts, encoding, "valf_array",
-                                        EachOf<float, valbench::valf>);
+                                        EachOf<float, valbench::valf>,
+                                        EachRecord<float, valbench::valf>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii",
         "valf_array(texts, encoding='ascii')\n--\n\n"
@@ -308,7 +321,8 @@ PYBIND11_MODULE(_valbench, m) {
         "val64_array",
         [](py::handle texts, py::handle encoding) {
             return ConvertColumn<std::int64_t>(texts, encoding, "val64_array",
-                                               EachOf<std::int64_t, valbench::val64>);
+                                               EachOf<std::int64_t, valbench::val64>,
+                                               EachRecord<std::int64_t, valbench::val64>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii",
         "val64_array(texts, encoding='ascii')\n--\n\n"
@@ -317,7 +331,8 @@ PYBIND11_MODULE(_valbench, m) {
         "vorn_array",
         [](py::handle texts, py::handle encoding) {
             return ConvertColumn<std::int32_t>(texts, encoding, "vorn_array",
-                                               EachOf<std::int32_t, VornOf>);
+                                               EachOf<std::int32_t, VornOf>,
+                                               EachRecord<std::int32_t, VornOf>);
         },
         py::arg("texts"), py::arg("encoding") = "ascii",
         "vorn_array(texts, encoding='ascii')\n--\n\n"

@@ -73,6 +73,14 @@ VALBENCH_API long double val(std::string_view text);
 // which costs more than the conversion of a short text does.
 VALBENCH_API void val_many(const std::string_view* texts, std::size_t count, long double* values);
 
+// val of each of `count` fixed-width records into `values[0..count)`: record i is the `width`
+// bytes at `records + i * stride` (a stride may be negative, or wider than a record), its text
+// padded with zero bytes after it, as a C char array or a numpy "S" array holds one. A zero byte
+// is part of no number, so each value is val of the record's text with or without its padding;
+// a record is read whole where that is cheaper than finding the padding's start.
+VALBENCH_API void val_records(const char* records, std::size_t width, std::ptrdiff_t stride,
+                              std::size_t count, long double* values);
+
 // Decimal digits of `text` as a 32-bit integer, wrapping on overflow; a minus sign counts while
 // the value is still 0, a point ends the number, every other byte is skipped. Never fails.
 VALBENCH_API std::int32_t vall(std::string_view text);

@@ -1,5 +1,6 @@
 // The public API gives exactly what the run-time routines give, on both builds, whatever x87
 // setting the calling program has.
+#include <algorithm>
 #include <cfenv>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,47 @@ TEST(PublicApi, ValManyGivesWhatValGivesForEachText) {
     }
     EXPECT_EQ(values.back(), 99.0L) << "nothing past the count is written";
     valbench::val_many(nullptr, 0, nullptr);
+}
+
+// Each text that fits in a record of the width, zero padded after it, in records read forwards,
+// backwards and with digits between them (which a record read past its width would take): every
+// one gives val's bits, and nothing past the count is written. The widths lie on both sides of
+// those the library reads whole.
+TEST(PublicApi, ValRecordsGivesWhatValGivesForEachRecordsText) {
+    const auto rows = test::ReadDataTable("texts.tsv");
+    ASSERT_FALSE(rows.empty());
+    std::vector<long double> values(rows.size() + 1);
+    for (const std::size_t width : {1, 4, 8, 9, 15, 16, 17, 24, 64, 300}) {
+        std::vector<const std::vector<std::string>*> fitting;
+        for (const auto& row : rows) {
+            if (row[0].size() <= width) fitting.push_back(&row);
+        }
+        const std::size_t n = fitting.size();
+        for (const std::size_t gap : {0, 3}) {
+            for (const bool backwards : {false, true}) {
+                SCOPED_TRACE("width " + std::to_string(width) + ", gap " + std::to_string(gap) +
+                             (backwards ? ", backwards" : ""));
+                const auto step = static_cast<std::ptrdiff_t>(width + gap);
+                std::string buffer(n * (width + gap), '7');
+                const std::ptrdiff_t stride = backwards ? -step : step;
+                char* first =
+                    buffer.data() + (backwards ? static_cast<std::ptrdiff_t>(n - 1) * step : 0);
+                for (std::size_t i = 0; i < n; ++i) {
+                    char* record = first + static_cast<std::ptrdiff_t>(i) * stride;
+                    std::memset(record, 0, width);
+                    std::memcpy(record, (*fitting[i])[0].data(), (*fitting[i])[0].size());
+                }
+                std::fill(values.begin(), values.end(), 99.0L);
+                valbench::val_records(first, width, stride, n, values.data());
+                for (std::size_t i = 0; i < n; ++i) {
+                    EXPECT_EQ(BitsText(valbench::to_bits(values[i])), (*fitting[i])[1])
+                        << (*fitting[i])[0];
+                }
+                EXPECT_EQ(values[n], 99.0L) << "nothing past the count is written";
+            }
+        }
+    }
+    valbench::val_records(nullptr, 8, 8, 0, nullptr);
 }
 
 TEST(PublicApi, TextConversionsAllocateNothingWhateverTheLength) {

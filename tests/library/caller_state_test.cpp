@@ -188,6 +188,23 @@ std::vector<Call> Calls() {
                              return out;
                          }});
     }
+    // The same texts as fixed-width records, zero padded.
+    calls.push_back({"val_records of every text", [](After& after) {
+                         constexpr std::size_t kWidth = 40;
+                         std::vector<char> records;
+                         for (const char* t : kTexts) {
+                             const std::string padded = std::string(t).substr(0, kWidth);
+                             records.insert(records.end(), padded.begin(), padded.end());
+                             records.resize(records.size() + kWidth - padded.size(), '\0');
+                         }
+                         std::vector<long double> values(records.size() / kWidth);
+                         valbench::val_records(records.data(), kWidth, kWidth, values.size(),
+                                               values.data());
+                         after = ReadAfter();
+                         std::vector<std::uint64_t> out;
+                         for (const long double v : values) Append(out, v);
+                         return out;
+                     }});
     // Values whose digits take divisions that are not exact, and a subnormal.
     static const long double kValues[] = {27959.0L, x87::FromBits(0x3FFB, 0xCCCCCCCCCCCCCCCD),
                                           x87::FromBits(0x3FFD, 0xAAAAAAAAAAAAAAAB),

@@ -157,6 +157,47 @@ TEST(PageEnd, ValManyReadsNothingPastAnyText) {
     }
 }
 
+// Records whose last (reading forwards) or first (backwards) ends at the page's end, each text
+// padded to the width with zeros; and each text as a record of exactly its own width, no zero
+// after it, at the page's end.
+TEST(PageEnd, ValRecordsReadsNothingPastTheRecordAtThePagesEnd) {
+    for (const std::size_t width : {8, 15, 16, 40}) {
+        std::vector<std::string> fitting;
+        for (const std::string& bytes : Texts()) {
+            if (bytes.size() <= width) fitting.push_back(bytes);
+        }
+        for (const bool backwards : {false, true}) {
+            SCOPED_TRACE("width " + std::to_string(width) + (backwards ? ", backwards" : ""));
+            std::string records;
+            for (std::size_t i = 0; i < fitting.size(); ++i) {
+                std::string record = fitting[backwards ? fitting.size() - 1 - i : i];
+                record.resize(width, '\0');
+                records += record;
+            }
+            const test::PageEndText p(records);
+            ASSERT_TRUE(p.ok());
+            const auto step = static_cast<std::ptrdiff_t>(width);
+            const char* first =
+                p.text().data() +
+                (backwards ? static_cast<std::ptrdiff_t>(fitting.size() - 1) * step : 0);
+            std::vector<long double> values(fitting.size());
+            valbench::val_records(first, width, backwards ? -step : step, fitting.size(),
+                                  values.data());
+            for (std::size_t i = 0; i < fitting.size(); ++i) {
+                EXPECT_EQ(Bits(values[i]), ValOfBlock(fitting[i])) << Named(fitting[i]);
+            }
+        }
+    }
+    for (const std::string& bytes : Texts()) {
+        SCOPED_TRACE(Named(bytes));
+        const test::PageEndText p(bytes);
+        ASSERT_TRUE(p.ok());
+        long double value = 0;
+        valbench::val_records(p.text().data(), bytes.size(), 0, 1, &value);
+        EXPECT_EQ(Bits(value), ValOfBlock(bytes));
+    }
+}
+
 TEST(PageEnd, VornStopsAtTheZeroThatIsThePagesLastByte) {
     for (const std::string& bytes : Texts()) {
         SCOPED_TRACE(Named(bytes));
