@@ -10,6 +10,7 @@
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
 #include "library/engine/number_text.h"
+#include "library/engine/tiny_decimal.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
 #include "runtime/x87.h"
@@ -103,13 +104,11 @@ std::size_t Avx512Column(const std::string_view* texts, std::size_t count, long 
 long double val(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t count = text.size();
-    // 1 to 3 bytes ("0.1", "-.5", "12"): the byte loop, then a value loaded from a table or one
-    // FILD (hot "0.1": 13 against 23 ticks a call through the window). The same on either path:
-    // what the AVX-512 one would read is the same M and k.
-    if (count - 1 < 3 && p[0] > ' ' && p[0] != '&') {
-        const engine::Decimal decimal = engine::ScanTiny(p, count);
-        if (decimal.kind != engine::Decimal::kLeftToVal) return engine::TinyDecimalValue(decimal);
-    }
+    // 1 to 3 bytes ("0.1", "-.5", "12"): by their shape, the value loaded (hot "0.1": 12 against
+    // 23 ticks a call read by the window and built in the unit). The same on either path: both
+    // read the same M and k.
+    long double value;
+    if (count - 1 < 3 && engine::TinyDecimal(p, count, value)) return value;
     // 4 to 8 digits, as VAL itself reads them first: one exact load (hot "27959": 10 against 14
     // ticks a call through the window).
     long double whole;

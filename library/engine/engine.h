@@ -16,7 +16,6 @@
 
 #include "decimal_scan.h"
 #include "nearest_extended.h"
-#include "small_fractions.h"
 #include "window_scan.h"
 
 namespace valbench::engine {
@@ -157,18 +156,6 @@ template <class FullPrecisionRead>
         return static_cast<long double>(decimal.negative ? -whole : whole);
     }
     return NonzeroValue(NearestExtended(decimal.m, decimal.k, decimal.negative), fullPrecision());
-}
-
-// The value of what ScanTiny took from a text of 1 to 3 bytes: M < 1000 with k = 0 (or a zero),
-// or M < 100 with k = -1 or -2. The first is one FILD, the second a load from kSmallFractions:
-// both exact under every control word, no flag raised, no control word to read; the sign is
-// FCHS, exact too (and -0 for a negative zero).
-[[gnu::always_inline]] inline long double TinyDecimalValue(const Decimal& decimal) {
-    const long double magnitude =
-        decimal.k == 0 ? static_cast<long double>(static_cast<std::int32_t>(decimal.m))
-                       : kSmallFractions[static_cast<std::size_t>(-decimal.k - 1)]
-                                        [static_cast<std::size_t>(decimal.m)];
-    return decimal.negative ? -magnitude : magnitude;
 }
 
 // The same value written where it is kept, as its 80-bit pattern in integer stores: no x87
