@@ -272,13 +272,53 @@ inline std::size_t ViewPlainTexts(PyObject* const* items, std::size_t from, std:
     return end;
 }
 
+// Texts converted at a time while a list's next window is fetched: a share of its objects is
+// fetched before each, so that the fetches overlap the converting.
+constexpr std::size_t kFetchStep = 256;
+
+// The objects of a list's next window, fetched into the cache while this one converts: the pass
+// that holds them with the GIL finds more of them there. Needs no GIL: a prefetch reads nothing
+// the program sees and faults on nothing, even where an object has gone meanwhile (the pointers
+// are a copy, taken with the GIL).
+struct Fetch {
+    PyObject* const* items = nullptr;
+    std::size_t count = 0;
+    std::size_t fetched = 0;
+
+    // Fetches the share due when `done` of the window's `total` texts are converted: each
+    // object's start (its count and type) and its text, 40 bytes on, in the next line for some.
+    void Upto(std::size_t done, std::size_t total) {
+        const std::size_t due = done >= total ? count : count * done / total;
+        for (; fetched < due; ++fetched) {
+            const char* object = reinterpret_cast<const char*>(items[fetched]);
+            __builtin_prefetch(object, 1);
+            __builtin_prefetch(object + 40);
+        }
+    }
+};
+
+// Converts texts[0..n), items[first..first + n) of a column of `total`, fetching meanwhile.
+template <class Result>
+void ConvertFetching(ConvertChunk<Result> convert, const std::string_view* views, std::size_t n,
+                     Result* results, Fetch* fetch, std::size_t first, std::size_t total) {
+    if (fetch == nullptr || fetch->count == 0) {
+        convert(views, n, results);
+        return;
+    }
+    for (std::size_t s = 0; s < n; s += kFetchStep) {
+        const std::size_t m = std::min(kFetchStep, n - s);
+        fetch->Upto(first + s + m, total);
+        convert(views + s, m, results + s);
+    }
+}
+
 // A column of plain texts is viewed and converted with the GIL released once for it all: the GIL
 // passed between threads a chunk at a time costs more than the viewing (tens of microseconds a
 // hand-over on a busy machine). A chunk with other objects is viewed with the GIL from its first
-// such object on, then converted without it.
+// such object on, then converted without it. `fetch`, if any, is fetched meanwhile.
 template <class Result>
 void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* function,
-                    ConvertChunk<Result> convert, Result* results) {
+                    ConvertChunk<Result> convert, Result* results, Fetch* fetch = nullptr) {
     const std::size_t count = column.count;
     PyObject* const* items = column.items;
     std::vector<std::string_view> views(std::min(count, kObjectChunk));
@@ -292,7 +332,8 @@ void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* 
                 const std::size_t end = std::min(converted + kObjectChunk, count);
                 viewed = ViewPlainTexts(items, viewed, end, converted, views.data());
                 if (viewed < end) break; // an item that needs the GIL
-                convert(views.data(), end - converted, results + converted);
+                ConvertFetching(convert, views.data(), end - converted, results + converted, fetch,
+                                converted, count);
                 converted = end;
             }
         }
@@ -324,6 +365,11 @@ py::object ConvertObjectColumn(const ObjectColumn& column, const Codec& codec, c
     return out;
 }
 
+// Objects ahead of the one being held or let go that are fetched into the cache meanwhile, in
+// the passes with the GIL: a cache miss an object costs several nanoseconds there, where other
+// threads wait. 256 (12 KB of the usual short bytes) measured better than 64 on 8 threads.
+constexpr std::size_t kHoldAhead = 256;
+
 // The items of a window of the caller's list, each held (a reference taken with the GIL) until
 // its window is converted, so that another thread that empties or refills the list meanwhile
 // frees none of them. Let go with the GIL held.
@@ -336,14 +382,13 @@ struct HeldItems {
     explicit HeldItems(std::size_t capacity) : items(capacity) {}
     ~HeldItems() { Release(); }
     void Release() {
-        for (std::size_t i = 0; i < count; ++i) Py_DECREF(items[i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + kHoldAhead < count) __builtin_prefetch(items[i + kHoldAhead], 1);
+            Py_DECREF(items[i]);
+        }
         count = 0;
     }
 };
-
-// Objects ahead of the one being held that are fetched into the cache meanwhile, in the pass with
-// the GIL: a cache miss an object costs several nanoseconds there, where other threads wait.
-constexpr std::size_t kHoldAhead = 64;
 
 // The caller's list, a window at a time. With the GIL: the window before is let go (its objects
 // still in the cache from its conversion), the list's size checked, and each item of the window
@@ -352,8 +397,8 @@ constexpr std::size_t kHoldAhead = 64;
 // to export with the GIL). The GIL is held only to hold and let go, a few nanoseconds a text
 // against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
 // viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
-// slower. Fetching the next window's objects into the cache while converting (through a copy of
-// its pointers) cost one thread and 8 threads more than it saved (docs/python.md has both).
+// slower. The next window's objects are fetched into the cache while this one converts (through
+// a copy of its pointers): 8 threads ran about a tenth faster with it (docs/python.md).
 template <class Result>
 py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
                        ConvertChunk<Result> convert) {
@@ -362,6 +407,7 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     py::object out = NewColumn<Result>(count, &results);
     const std::size_t window = std::min(count, kListWindow);
     HeldItems held(window);
+    std::vector<PyObject*> ahead(count > window ? window : 0); // the next window's, to fetch
     for (std::size_t start = 0; start < count; start += window) {
         held.Release();
         CheckListSize(list, count, function);
@@ -373,13 +419,17 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
         }
         std::copy_n(items, n, held.items.begin());
         held.count = n;
+        Fetch fetch;
+        fetch.items = ahead.data();
+        fetch.count = std::min(window, count - start - n);
+        std::copy_n(items + n, fetch.count, ahead.begin());
         ObjectColumn column;
         column.items = held.items.data();
         column.count = n;
         column.first = start;
         column.list = list;
         column.listSize = count;
-        ConvertObjects<Result>(column, codec, function, convert, results + start);
+        ConvertObjects<Result>(column, codec, function, convert, results + start, &fetch);
     }
     held.Release();
     CheckListSize(list, count, function); // other threads ran while the GIL was released
