@@ -37,6 +37,13 @@ bool WritesAsciiAsItself(const char* name) {
 Codec CodecOf(py::handle encoding, const char* function) {
     Codec codec;
     PyObject* name = encoding.ptr();
+    // The default, and an 'ascii' written in the call (CPython interns such literals), known by
+    // its address: comparing the characters cost about as much as a short text's conversion.
+    static PyObject* const interned_ascii = PyUnicode_InternFromString("ascii");
+    if (name == interned_ascii) {
+        codec.name = name;
+        return codec;
+    }
     if (!PyUnicode_Check(name)) {
         throw py::type_error(std::string(function) + ": encoding is a codec name (str), not " +
                              TypeName(name));
