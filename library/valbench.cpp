@@ -10,6 +10,7 @@
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
 #include "library/engine/number_text.h"
+#include "library/engine/short_whole_number.h"
 #include "library/engine/tiny_decimal.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
@@ -109,10 +110,8 @@ long double val(std::string_view text) {
     // read the same M and k.
     long double value;
     if (count - 1 < 3 && engine::TinyDecimal(p, count, value)) return value;
-    // 4 to 8 digits, as VAL itself reads them first: one exact load (hot "27959": 10 against 14
-    // ticks a call through the window).
-    long double whole;
-    if (ShortWholeNumber(p, count, whole)) return whole;
+    // 4 to 8 digits: one exact load (hot "27959": 10 against 14 ticks a call through the window).
+    if (count - 4 <= 4 && engine::ShortWholeNumber(p, count, value)) return value;
     return ValWindow(text.data(), count);
 }
 

@@ -1,5 +1,6 @@
 // The library's engine against the run-time's VAL on any bytes, on every path this processor
-// has: each text the engine takes gets VAL's bits, and raises no x87 flag. The bytes are read
+// has: each text the engine takes gets VAL's bits, and raises no x87 flag, and valbench::val
+// gives VAL's bits for every text and leaves no flag raised. The bytes are read
 // from a buffer of exactly their length, so AddressSanitizer sees any read past the end. Then a
 // decimal built from the bytes (1 to 22 digits, a point anywhere, an exponent that puts k
 // around the edge of the exact powers), which the engine mostly takes. And num_to_text's digits
@@ -15,6 +16,7 @@
 #include "library/engine/number_text.h"
 #include "runtime/num_to_text.h"
 #include "runtime/val.h"
+#include "valbench/valbench.h"
 
 using namespace valbench;
 
@@ -30,6 +32,9 @@ void Compare(const char* data, std::size_t size) {
         engine::Extended bits;
         const bool taken = engine::ReadDecimal(data, size, bits);
         FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
+        const x87::Bits api = x87::ToBits(valbench::val(std::string_view(data, size)));
+        FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
+        FUZZ_CHECK(api.signExponent == val.signExponent && api.significand == val.significand);
         if (!taken) continue;
         if (bits.signExponent != val.signExponent || bits.significand != val.significand) {
             __builtin_printf("text \"%.*s\" (%s path): engine %04X %016llX, VAL %04X %016llX\n",

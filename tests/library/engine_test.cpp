@@ -253,21 +253,10 @@ TEST_F(EngineTest, TheEngineRaisesNoFlagUnderAnyControlWord) {
     }
 }
 
-// Every text of 1 to 3 bytes over an alphabet with each kind of byte VAL tells apart (every
-// digit, the point, both signs, the exponent letters, the blanks, "&", a zero byte and others):
-// valbench::val gives VAL's bits, and under a caller's word of 24-bit precision, rounding toward
-// zero and every exception unmasked the same bits, no flag raised and the word as it was. Among
-// them every M / 10 and M / 100 with M < 100 (".25", "9.9").
-TEST(ShortTexts, EveryTextOfOneToThreeBytesGivesValsBitsUnderAnyControlWord) {
-    const std::string alphabet = std::string("0123456789.+-eEdDx,& \t\n\r") + '\0' + '\x80';
-    std::vector<std::string> texts;
-    for (const char a : alphabet) {
-        texts.emplace_back(1, a);
-        for (const char b : alphabet) {
-            texts.push_back(std::string{a, b});
-            for (const char c : alphabet) texts.push_back(std::string{a, b, c});
-        }
-    }
+// valbench::val on each text against VAL: the same bits under the run-time's word and under a
+// caller's of 24-bit precision, rounding toward zero and every exception unmasked, no flag
+// raised and the word as it was. The count of texts that failed (the first few reported).
+int WrongReadings(const std::vector<std::string>& texts) {
     constexpr std::uint16_t kCallerWord = 0x0C40;
     int wrong = 0;
     for (const std::string& text : texts) {
@@ -292,7 +281,45 @@ TEST(ShortTexts, EveryTextOfOneToThreeBytesGivesValsBitsUnderAnyControlWord) {
         }
     }
     x87::LoadStandingControlWord();
-    EXPECT_EQ(wrong, 0) << "of " << texts.size() << " texts";
+    return wrong;
+}
+
+// Every text of 1 to 3 bytes over an alphabet with each kind of byte VAL tells apart (every
+// digit, the point, both signs, the exponent letters, the blanks, "&", a zero byte and others),
+// among them every M / 10 and M / 100 with M < 100 (".25", "9.9").
+TEST(ShortTexts, EveryTextOfOneToThreeBytesGivesValsBitsUnderAnyControlWord) {
+    const std::string alphabet = std::string("0123456789.+-eEdDx,& \t\n\r") + '\0' + '\x80';
+    std::vector<std::string> texts;
+    for (const char a : alphabet) {
+        texts.emplace_back(1, a);
+        for (const char b : alphabet) {
+            texts.push_back(std::string{a, b});
+            for (const char c : alphabet) texts.push_back(std::string{a, b, c});
+        }
+    }
+    EXPECT_EQ(WrongReadings(texts), 0) << "of " << texts.size() << " texts";
+}
+
+// Whole numbers of 4 to 8 digits, and the same with one byte that is no digit at each place:
+// the bytes just outside "0" to "9", a zero byte, high bytes that carry or borrow, and the bytes
+// that make another number of them (a point, a sign, an exponent letter, a blank).
+TEST(ShortTexts, WholeNumbersOfFourToEightBytesGiveValsBitsUnderAnyControlWord) {
+    const std::string others = std::string("/:.-+eE &") + '\0' + "\x80\xBA\xC0\xFF";
+    std::vector<std::string> texts;
+    for (const char* digits : {"12345678", "99999999", "00000000", "10000009", "27959000"}) {
+        for (std::size_t count = 4; count <= 8; ++count) {
+            const std::string whole(digits, count);
+            texts.push_back(whole);
+            for (std::size_t at = 0; at < count; ++at) {
+                for (const char other : others) {
+                    std::string text = whole;
+                    text[at] = other;
+                    texts.push_back(text);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(WrongReadings(texts), 0) << "of " << texts.size() << " texts";
 }
 
 // M x 10^-j as a product with 5^-j to 128 bits, and by exact division where the product cannot

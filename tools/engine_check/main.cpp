@@ -1,6 +1,7 @@
 // valbench-engine-check: the library's engine against the run-time's VAL on many generated texts
 // of the shapes numbers come in, on every load path this processor has. For each text the engine
-// either leaves it to VAL or gives VAL's bits exactly, and raises no x87 flag.
+// either leaves it to VAL or gives VAL's bits exactly, and raises no x87 flag; and valbench::val,
+// whichever of its paths reads the text, gives VAL's bits and leaves no flag raised.
 //
 //   valbench-engine-check [COUNT] [SEED]      (default 10,000,000 texts, seed 1)
 //
@@ -23,6 +24,7 @@
 #include "runtime/val.h"
 #include "runtime/x87.h"
 #include "shapes.h"
+#include "valbench/valbench.h"
 
 using namespace valbench;
 
@@ -47,9 +49,22 @@ Tally Check(engine::Path path, std::uint64_t count, std::uint64_t seed) {
         if (raised != 0 && tally.flagged++ < 5) {
             std::printf("  flag %02X raised on \"%s\"\n", raised, text.c_str());
         }
+        const x87::Bits expected = x87::ToBits(ValOfBytes(text.data(), text.size()));
+        x87::ClearExceptionFlags();
+        const x87::Bits api = x87::ToBits(valbench::val(text));
+        const std::uint16_t apiRaised = x87::ReadStatusWord() & x87::kExceptionFlags;
+        if (apiRaised != 0 && tally.flagged++ < 5) {
+            std::printf("  flag %02X raised by valbench::val on \"%s\"\n", apiRaised, text.c_str());
+        }
+        if ((api.signExponent != expected.signExponent ||
+             api.significand != expected.significand) &&
+            tally.wrong++ < 10) {
+            std::printf("  \"%s\": valbench::val %04X %016" PRIX64 ", VAL %04X %016" PRIX64 "\n",
+                        text.c_str(), api.signExponent, api.significand, expected.signExponent,
+                        expected.significand);
+        }
         if (!taken) continue;
         ++tally.taken;
-        const x87::Bits expected = x87::ToBits(ValOfBytes(text.data(), text.size()));
         if (expected.signExponent != bits.signExponent ||
             expected.significand != bits.significand) {
             if (tally.wrong++ < 10) {
