@@ -2,11 +2,13 @@
 // a chunk at a time, as the single calls convert each.
 //
 // A numpy "S" or "U" array is read in its own buffer (any stride), with the GIL released for the
-// whole column. The caller's list is read a window at a time, each item held and viewed with the
-// GIL and the window converted without it (ConvertList). The objects of a tuple, an "O" array or
-// any other iterable are held for the call in a tuple or list of them that no other code changes
-// (a tuple as it is); their exact bytes and ASCII str are then viewed and converted with the GIL
-// released, and only other objects (a str for the codec, a buffer to export) are viewed with it.
+// whole column. The caller's list is read a window at a time, each item held with the GIL and
+// the window viewed and converted without it, or, where no other thread could run meanwhile,
+// viewed and converted with the GIL kept and nothing held (ConvertList). The objects of a tuple,
+// an "O" array or any other iterable are held for the call in a tuple or list of them that no
+// other code changes (a tuple as it is); their exact bytes and ASCII str are then viewed and
+// converted with the GIL released, and only other objects (a str for the codec, a buffer to
+// export) are viewed with it.
 #pragma once
 
 #include <algorithm>
@@ -390,6 +392,51 @@ struct HeldItems {
     }
 };
 
+// Whether this thread is the only one of the only interpreter: then no other Python code can run
+// while the GIL is kept, and nothing can change or free the items of a list meanwhile.
+inline bool AloneInTheProcess() {
+    PyThreadState* self = PyThreadState_Get();
+    PyInterpreterState* interpreter = PyInterpreterState_Head();
+    return PyInterpreterState_Next(interpreter) == nullptr &&
+           PyInterpreterState_ThreadHead(interpreter) == self &&
+           PyThreadState_Next(self) == nullptr;
+}
+
+// Items [start, start + n) of the caller's list converted with the GIL kept throughout, so that
+// none of them need be held: the list's items are read where they lie, each viewed as it comes.
+// An item that is not a plain text may run other code (a codec), which may let go of the items
+// before it: those are converted first, and the list's size checked after it.
+template <class Result>
+void ConvertListWindowWithGil(PyObject* list, std::size_t start, std::size_t n, std::size_t count,
+                              const Codec& codec, const char* function,
+                              ConvertChunk<Result> convert, std::string_view* views,
+                              std::size_t chunk, Result* results) {
+    Holds holds;             // the encoded copies, buffer exports of the views pending
+    std::size_t pending = 0; // views[0..pending) are of items [done, done + pending)
+    std::size_t done = 0;    // items [0, done) of the window are converted
+    const auto flush = [&] {
+        convert(views, pending, results + done);
+        done += pending;
+        pending = 0;
+        holds.Release();
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
+        if (i + kHoldAhead < n) __builtin_prefetch(items[i + kHoldAhead]);
+        PyObject* item = items[i];
+        if (IsPlainText(item)) {
+            views[pending++] = PlainText(item);
+        } else {
+            flush();
+            views[pending++] =
+                TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(start + i));
+            CheckListSize(list, count, function);
+        }
+        if (pending == chunk) flush();
+    }
+    flush();
+}
+
 // The caller's list, a window at a time. With the GIL: the window before is let go (its objects
 // still in the cache from its conversion), the list's size checked, and each item of the window
 // held, the objects ahead fetched meanwhile. Then, without the GIL, the window's items are
@@ -398,7 +445,8 @@ struct HeldItems {
 // against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
 // viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
 // slower. The next window's objects are fetched into the cache while this one converts (through
-// a copy of its pointers): 8 threads ran about a tenth faster with it (docs/python.md).
+// a copy of its pointers): 8 threads ran about a tenth faster with it (docs/python.md). A thread
+// alone in the process keeps the GIL instead, and holds nothing (ConvertListWindowWithGil).
 template <class Result>
 py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
                        ConvertChunk<Result> convert) {
@@ -408,10 +456,23 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     const std::size_t window = std::min(count, kListWindow);
     HeldItems held(window);
     std::vector<PyObject*> ahead(count > window ? window : 0); // the next window's, to fetch
+    std::vector<std::string_view> views; // for the windows converted with the GIL kept
     for (std::size_t start = 0; start < count; start += window) {
         held.Release();
         CheckListSize(list, count, function);
         const std::size_t n = std::min(window, count - start);
+        if (AloneInTheProcess()) {
+            // No thread to share the GIL with: holding and letting go of each item would cost
+            // about a sixth of the conversion for nothing. A thread that appears meanwhile (a
+            // C library's, through PyGILState_Ensure) gets the GIL between windows.
+            if (start != 0) {
+                py::gil_scoped_release yielded;
+            }
+            views.resize(std::min(window, kObjectChunk));
+            ConvertListWindowWithGil<Result>(list, start, n, count, codec, function, convert,
+                                             views.data(), views.size(), results + start);
+            continue;
+        }
         PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
         for (std::size_t i = 0; i < n; ++i) {
             if (i + kHoldAhead < n) __builtin_prefetch(items[i + kHoldAhead], 1);

@@ -6,6 +6,7 @@ while its texts are gathered raises ValueError."""
 import subprocess
 import sys
 import textwrap
+import threading
 
 import numpy as np
 import pytest
@@ -65,8 +66,27 @@ def forms(texts):
 LIST_WINDOW = _valbench._list_window
 
 
+@pytest.fixture(params=["alone", "beside another thread"])
+def threads(request):
+    """The thread the test runs in alone, or with another thread alive beside it: a list is
+    read with the GIL kept when no other thread could run meanwhile, and with its items held and
+    the GIL released otherwise, and each way must give the same."""
+    if request.param == "alone":
+        assert threading.active_count() == 1
+        yield
+        return
+    stop = threading.Event()
+    other = threading.Thread(target=stop.wait)
+    other.start()
+    try:
+        yield
+    finally:
+        stop.set()
+        other.join()
+
+
 @pytest.mark.parametrize("length", [LIST_WINDOW - 1, LIST_WINDOW, LIST_WINDOW + 1])
-def test_a_list_around_its_window_gives_what_the_single_calls_give(length):
+def test_a_list_around_its_window_gives_what_the_single_calls_give(length, threads):
     texts = texts_of(length)
     for name, column in (("list of bytes", texts),
                          ("list of str", [t.decode("latin-1") for t in texts])):
@@ -162,7 +182,7 @@ FAILURES = {
 @pytest.mark.parametrize("holder", [list, tuple, iter,
                                     lambda texts: np.array(texts, dtype=object)],
                          ids=["list", "tuple", "iterator", "O array"])
-def test_a_column_form_lets_go_of_each_text_it_held(holder, failure):
+def test_a_column_form_lets_go_of_each_text_it_held(holder, failure, threads):
     texts = held_texts(2 * LIST_WINDOW + 3)
     change, says = FAILURES[failure]
     change(texts)
