@@ -108,16 +108,11 @@ py::object ConvertBytesArray(PyArrayObject* array, ConvertRecords<Result> conver
 }
 
 // Narrows one "U" element of `chars` UCS-4 characters into the `chars` bytes at `to`, each
-// character's low byte; gives the OR of its characters (below 0x80 when all are ASCII, and only
-// then are the bytes its text) and, in `length`, the place after its last nonzero character (its
-// zero padding left out, as numpy leaves it out). Four characters at a time where the element has
-// as many (the last four overlapping the four before), which reads and writes nothing outside the
-// element. The length comes from the characters in the registers: read back from `to`, a word
-// that spans the 4-byte stores just made waits for them to reach the cache (about 8 ns an
-// element of 11 characters, against 2-3 so).
-inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to,
-                                   std::size_t* length) {
-    std::size_t last = 0;
+// character's low byte, its zero padding to zero bytes; gives the OR of its characters (below
+// 0x80 when all are ASCII, and only then are the bytes its text). Four characters at a time where
+// the element has as many (the last four overlapping the four before), which reads and writes
+// nothing outside the element.
+inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to) {
 #if defined(__SSE2__)
     if (chars >= 4) {
         __m128i seen = _mm_setzero_si128();
@@ -129,17 +124,12 @@ inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to
             const auto bytes =
                 static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(halves, halves)));
             std::memcpy(to + j, &bytes, 4);
-            const auto zero = static_cast<unsigned>(
-                _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(c, _mm_setzero_si128()))));
-            const unsigned nonzero = ~zero & 0xF;
-            last = nonzero != 0 ? j + 32 - static_cast<std::size_t>(__builtin_clz(nonzero)) : last;
         };
         std::size_t j = 0;
         for (; j + 4 <= chars; j += 4) four(j);
         if (j < chars) four(chars - 4);
         seen = _mm_or_si128(seen, _mm_srli_si128(seen, 8));
         seen = _mm_or_si128(seen, _mm_srli_si128(seen, 4));
-        *length = last;
         return static_cast<std::uint32_t>(_mm_cvtsi128_si32(seen));
     }
 #endif
@@ -149,24 +139,19 @@ inline std::uint32_t NarrowElement(const char* item, std::size_t chars, char* to
         std::memcpy(&c, item + 4 * j, 4);
         seen |= c;
         to[j] = static_cast<char>(c);
-        last = c != 0 ? j + 1 : last;
     }
-    *length = last;
     return seen;
 }
 
 // Narrows the "U" elements first..n-1 of the chunk at `start` (UCS-4, zero padded) into
-// `narrow`, `chars` bytes an element, and views them; stops at the first element with a
-// character beyond ASCII and gives its place, or n. Needs no GIL.
+// `narrow`, `chars` bytes an element: the records of an "S" array of that width. Stops at the
+// first element with a character beyond ASCII (its bytes written, but not its text) and gives its
+// place, or n. Needs no GIL.
 inline std::size_t NarrowAscii(const char* base, npy_intp stride, std::size_t chars,
-                               std::size_t start, std::size_t first, std::size_t n, char* narrow,
-                               std::string_view* views) {
+                               std::size_t start, std::size_t first, std::size_t n, char* narrow) {
     for (std::size_t i = first; i < n; ++i) {
         const char* item = base + static_cast<npy_intp>(start + i) * stride;
-        char* to = narrow + i * chars;
-        std::size_t length = 0;
-        if (NarrowElement(item, chars, to, &length) >= 0x80) return i;
-        views[i] = std::string_view(to, length);
+        if (NarrowElement(item, chars, narrow + i * chars) >= 0x80) return i;
     }
     return n;
 }
@@ -176,7 +161,8 @@ py::object UnicodeElement(const char* item, std::size_t chars);
 
 template <class Result>
 py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const char* function,
-                               ConvertChunk<Result> convert) {
+                               ConvertChunk<Result> convert,
+                               ConvertRecords<Result> convertRecords) {
     const std::size_t count = static_cast<std::size_t>(PyArray_DIM(array, 0));
     const npy_intp stride = PyArray_STRIDE(array, 0);
     const std::size_t chars = static_cast<std::size_t>(PyArray_ITEMSIZE(array)) / 4;
@@ -186,8 +172,11 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
     Result* results = nullptr;
     py::object out = NewColumn<Result>(count, &results);
     std::vector<char> narrow(std::min(count, chunk) * chars);
-    std::vector<std::string_view> views(std::min(count, chunk));
-    Holds holds; // the encoded copies of elements beyond ASCII
+    // The elements beyond ASCII of a chunk, each its place and its text through the codec, kept
+    // by `holds`: converted after the chunk's records, in place of what their bytes gave.
+    std::vector<std::size_t> beyondAscii;
+    std::vector<std::string_view> encoded;
+    Holds holds;
     for (std::size_t start = 0; start < count; start += chunk) {
         const std::size_t n = std::min(chunk, count - start);
         std::size_t first = 0;
@@ -195,9 +184,14 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
             std::size_t beyond = n;
             {
                 py::gil_scoped_release released;
-                beyond =
-                    NarrowAscii(base, stride, chars, start, first, n, narrow.data(), views.data());
-                if (beyond == n) convert(views.data(), n, results + start);
+                beyond = NarrowAscii(base, stride, chars, start, first, n, narrow.data());
+                if (beyond == n) {
+                    convertRecords(narrow.data(), chars, static_cast<std::ptrdiff_t>(chars), n,
+                                   results + start);
+                    for (std::size_t k = 0; k < beyondAscii.size(); ++k) {
+                        convert(&encoded[k], 1, results + start + beyondAscii[k]);
+                    }
+                }
             }
             if (beyond == n) break;
             // A character beyond ASCII: the codec's, with the GIL (ascii refuses it, naming it
@@ -205,11 +199,14 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
             const char* item = base + static_cast<npy_intp>(start + beyond) * stride;
             const py::object text = UnicodeElement(item, chars);
             holds.objects.push_back(text.inc_ref().ptr());
-            views[beyond] =
-                TextOf(text.ptr(), codec, holds, function, static_cast<Py_ssize_t>(start + beyond));
+            encoded.push_back(TextOf(text.ptr(), codec, holds, function,
+                                     static_cast<Py_ssize_t>(start + beyond)));
+            beyondAscii.push_back(beyond);
             first = beyond + 1;
         }
         holds.Release();
+        beyondAscii.clear();
+        encoded.clear();
     }
     return out;
 }
@@ -534,7 +531,7 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
                         "="));
                 values = reinterpret_cast<PyArrayObject*>(array.ptr());
             }
-            return ConvertUnicodeArray<Result>(values, codec, function, convert);
+            return ConvertUnicodeArray<Result>(values, codec, function, convert, convertRecords);
         case 'O': {
             // A tuple of its items, held: another thread may store into the array meanwhile.
             const std::size_t count = static_cast<std::size_t>(PyArray_DIM(values, 0));
