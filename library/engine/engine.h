@@ -137,12 +137,6 @@ inline bool FullPrecision() {
     return (control & 0x0300) == 0x0300;
 }
 
-inline long double ToLongDouble(Reading bits) {
-    if (bits.significand == 0) return (bits.signExponent & 0x8000) != 0 ? -0.0L : 0.0L;
-    return NonzeroValue(Extended{static_cast<std::uint16_t>(bits.signExponent), bits.significand},
-                        FullPrecision());
-}
-
 // The value of a decimal the engine took (kNumber or kZero). A whole number below 2^63 is one
 // FILD, exact under every control word (the precision applies to arithmetic, not to loads), so
 // the control word is read only for the others; `fullPrecision` gives it, read once by a caller
