@@ -2,7 +2,7 @@
 """val_array over a column of texts against Python's own ways of reading one.
 
     PYTHONPATH=build/native/python /usr/bin/python3 tools/python_bench.py [--count N] [--rounds R]
-        [--threads T] [--cpu C]
+        [--threads T] [--cpu C] [--against DIR]
 
 The column is N texts of the kinds data files hold (coordinates with 6 decimals, money with
 two, integers of mixed length), in a fixed order from a seeded generator, given as a list of
@@ -15,7 +15,10 @@ need no GIL (so their ratio shows the cores free meanwhile); and one val() call 
 float(). Every figure is printed with the load average seen around it: on a shared machine a
 figure means little without it. --cpu C runs the one-thread tables on processor C alone, so that
 each ratio compares ways timed on the same processor (on a VM whose processors run at different
-speeds from moment to moment, the rounds still show how its state moved)."""
+speeds from moment to moment, the rounds still show how its state moved). --against DIR loads
+the module of another build too (DIR as PYTHONPATH would name it, such as a build of the commit
+before a change) and times each of its ways by turns with this one's, in the same rounds: the one
+way to tell a change of a few percent from the machine's drift."""
 import argparse
 import os
 import statistics
@@ -30,6 +33,29 @@ try:
     import pandas
 except ImportError:  # the pandas rows are left out
     pandas = None
+
+
+# The modules timed: this one, and another build's when --against names one.
+MODULES = {"": valbench}
+
+
+def load_against(folder):
+    """The compiled module of another build's package folder, under a name of its own."""
+    import glob
+    import importlib.machinery
+    import importlib.util
+    paths = glob.glob(os.path.join(folder, "valbench", "_valbench*.so"))
+    if not paths:
+        raise SystemExit(f"--against: no valbench/_valbench*.so in {folder}")
+    if os.path.realpath(paths[0]) == os.path.realpath(valbench._valbench.__file__):
+        # One shared object loaded twice is one module initialised twice.
+        raise SystemExit(f"--against: {paths[0]} is the module being measured")
+    name = "valbench_against._valbench"
+    loader = importlib.machinery.ExtensionFileLoader(name, paths[0])
+    module = importlib.util.module_from_spec(
+        importlib.util.spec_from_file_location(name, paths[0], loader=loader))
+    loader.exec_module(module)
+    return module
 
 
 def column(count, seed=27959):
@@ -62,17 +88,16 @@ def columns_table(count, rounds):
     ways = {
         "[float(t) for t in texts]": lambda: [float(t) for t in texts],
         "numpy.array(texts, dtype=float)": lambda: np.array(texts, dtype=float),
-        "val_array(list of bytes)": lambda: valbench.val_array(texts),
-        "val_array(list of str)": lambda: valbench.val_array(as_str),
-        "val_array(S array)": lambda: valbench.val_array(as_s),
-        "val_array(U array)": lambda: valbench.val_array(as_u),
     }
+    inputs = {"list of bytes": texts, "list of str": as_str, "S array": as_s, "U array": as_u}
     if pandas is not None:
         series = pandas.Series(as_str)
-        ways.update({
-            "Series.astype(float)": lambda: series.astype(float),
-            "val_array(Series)": lambda: valbench.val_array(series),
-        })
+        ways["Series.astype(float)"] = lambda: series.astype(float)
+        inputs["Series"] = series
+    for name, given in inputs.items():
+        for label, module in MODULES.items():
+            ways[f"val_array({name}){label}"] = (
+                lambda convert=module.val_array, given=given: convert(given))
     # Each way is timed right after a float loop, and its speed is the ratio of the two: on a
     # machine whose speed moves from one second to the next, the pair sees the same state far
     # more often than two medians over the whole run do.
@@ -100,7 +125,7 @@ def columns_table(count, rounds):
     for name, times in seconds.items():
         median = statistics.median(times)
         ratios = speeds[name]
-        print(f"{name:34} {median * 1e3:8.1f} ({min(times) * 1e3:.1f}-{max(times) * 1e3:.1f})"
+        print(f"{name:44} {median * 1e3:8.1f} ({min(times) * 1e3:.1f}-{max(times) * 1e3:.1f})"
               f"  {statistics.median(ratios):5.2f}x ({min(ratios):.2f}-{max(ratios):.2f})")
 
 
@@ -112,14 +137,13 @@ def threads_table(count, rounds, threads):
 
     texts_in_all = sum(len(texts) for texts in lists)
 
-    def times(columns):
+    def times(columns, convert):
         """Nanoseconds a text: one thread on the columns in turn, then a thread on each."""
         start = time.perf_counter()
         for texts in columns:
-            valbench.val_array(texts)
+            convert(texts)
         alone = time.perf_counter() - start
-        workers = [threading.Thread(target=valbench.val_array, args=(texts,))
-                   for texts in columns]
+        workers = [threading.Thread(target=convert, args=(texts,)) for texts in columns]
         start = time.perf_counter()
         for worker in workers:
             worker.start()
@@ -128,11 +152,12 @@ def threads_table(count, rounds, threads):
         together = time.perf_counter() - start
         return alone * 1e9 / texts_in_all, together * 1e9 / texts_in_all
 
-    results = {"lists": [], "S arrays": []}
+    results = {kind + label: [] for kind in ("lists", "S arrays") for label in MODULES}
     loads = [os.getloadavg()[0]]
     for _ in range(rounds):
-        results["lists"].append(times(lists))
-        results["S arrays"].append(times(arrays))
+        for kind, columns in (("lists", lists), ("S arrays", arrays)):
+            for label, module in MODULES.items():
+                results[kind + label].append(times(columns, module.val_array))
         loads.append(os.getloadavg()[0])
     print(f"{threads} threads on {threads} columns of {count // 4:,} texts against one thread on "
           f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores; "
@@ -141,7 +166,7 @@ def threads_table(count, rounds, threads):
         ratios = [alone / together for alone, together in pairs]
         alone = [pair[0] for pair in pairs]
         together = [pair[1] for pair in pairs]
-        print(f"  {name:10} {statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})"
+        print(f"  {name:20} {statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})"
               f"   one thread {statistics.median(alone):.1f} ns a text "
               f"({min(alone):.1f}-{max(alone):.1f}), {threads} threads "
               f"{statistics.median(together):.1f} ({min(together):.1f}-{max(together):.1f})")
@@ -150,12 +175,13 @@ def threads_table(count, rounds, threads):
 def single_call():
     import timeit
     text = b"27959"
-    for name, statement in [("valbench.val(text)", lambda: valbench.val(text)),
-                            ("float(text)", lambda: float(text))]:
+    calls = [(f"valbench.val(text){label}", lambda val=module.val: val(text))
+             for label, module in MODULES.items()]
+    for name, statement in calls + [("float(text)", lambda: float(text))]:
         timer = timeit.Timer(statement)
         calls, _ = timer.autorange()
         best = min(timer.repeat(5, calls)) / calls
-        print(f"one {name:20} {best * 1e9:6.0f} ns, {load()}")
+        print(f"one {name:30} {best * 1e9:6.0f} ns, {load()}")
 
 
 def main():
@@ -164,7 +190,11 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--threads", type=int, default=8)
     parser.add_argument("--cpu", type=int, help="run the one-thread tables on this processor")
+    parser.add_argument("--against", metavar="DIR",
+                        help="another build's python folder, whose module is timed beside")
     args = parser.parse_args()
+    if args.against is not None:
+        MODULES[" (against)"] = load_against(args.against)
     every_cpu = os.sched_getaffinity(0)
     if args.cpu is not None:
         os.sched_setaffinity(0, {args.cpu})
