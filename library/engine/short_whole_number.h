@@ -5,13 +5,15 @@
 // the digits to make one word of eight, then checks and subtracts with 64-bit constants. Here
 // each of the two 4-byte loads is checked and has "0" taken off on its own, with 32-bit
 // constants, so the bytes of the word below the digits are zero already: fewer instructions,
-// and no 64-bit constant to load but the three that combine the digits (hot "27959" in a loop of
-// calls: about 0.8 ticks a call less).
+// and no 64-bit constant to load but the three that combine the digits (window_scan.h,
+// EightDigitsValue; hot "27959" in a loop of calls: about 0.7 ticks a call less).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "window_scan.h"
 
 namespace valbench::engine {
 
@@ -30,13 +32,10 @@ namespace valbench::engine {
         return false;
     }
     // Digit i of the text in byte 8 - count + i, zeros below (the overlap holds equal bytes).
-    std::uint64_t v = (std::uint64_t{tailDigits} << 32) |
-                      (std::uint64_t{headDigits} << (64 - 8 * static_cast<unsigned>(count)));
-    v = v * 10 + (v >> 8); // pairs in bytes 0, 2, 4 and 6
-    v = (((v & 0x000000FF000000FFull) * 0x000F424000000064ull) +
-         (((v >> 16) & 0x000000FF000000FFull) * 0x0000271000000001ull)) >>
-        32; // the four pairs weighted by 10^6, 10^4, 10^2, 1
-    value = static_cast<long double>(static_cast<std::int32_t>(v));
+    const std::uint64_t digits =
+        (std::uint64_t{tailDigits} << 32) |
+        (std::uint64_t{headDigits} << (64 - 8 * static_cast<unsigned>(count)));
+    value = static_cast<long double>(static_cast<std::int32_t>(EightDigitsValue(digits)));
     return true;
 }
 
