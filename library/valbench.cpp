@@ -53,37 +53,6 @@ namespace {
     return GuardedVal(data, count);
 }
 
-// The column on the portable path until its end or the first text the engine leaves; returns
-// how many it read. Each value is written as its bits (StoreDecimal): the x87 unit is not used.
-std::size_t PortableColumn(const std::string_view* texts, std::size_t count, long double* values) {
-    std::size_t i = 0;
-    for (; i < count; ++i) {
-        const auto* p = reinterpret_cast<const unsigned char*>(texts[i].data());
-        if (engine::InWindow(p, texts[i].size())) {
-            const engine::Decimal decimal = engine::ScanWindow(p, texts[i].size());
-            if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
-                engine::StoreDecimal(decimal, values + i);
-                continue;
-            }
-        }
-        const engine::Decimal decimal = engine::ReadLonger(texts[i].data(), texts[i].size());
-        if (decimal.kind == engine::Decimal::kLeftToVal) break;
-        engine::StoreDecimal(decimal, values + i);
-    }
-    return i;
-}
-
-// The same on the AVX-512 path.
-std::size_t Avx512Column(const std::string_view* texts, std::size_t count, long double* values) {
-    std::size_t i = 0;
-    for (; i < count; ++i) {
-        const engine::Decimal decimal = engine::ReadAvx512(texts[i].data(), texts[i].size());
-        if (decimal.kind == engine::Decimal::kLeftToVal) break;
-        engine::StoreDecimal(decimal, values + i);
-    }
-    return i;
-}
-
 // The texts of 4 bytes or more that are not a short whole number: the window, or the longer
 // reading. Out of line, so that the short texts' path saves no register and sets up no frame.
 [[gnu::noinline]] long double ValWindow(const char* data, std::size_t count) {
@@ -115,12 +84,10 @@ long double val(std::string_view text) {
     return ValWindow(text.data(), count);
 }
 
-// The engine on each text with no choice made per text, and one guard for the column, made at
-// the first text the engine leaves to VAL, if any.
+// The engine on each text (engine.h's column path), and one guard for the column, made at the
+// first text the engine leaves to VAL, if any.
 void val_many(const std::string_view* texts, std::size_t count, long double* values) {
-    const std::size_t read = engine::gAvx512InUse.load(std::memory_order_relaxed)
-                                 ? Avx512Column(texts, count, values)
-                                 : PortableColumn(texts, count, values);
+    const std::size_t read = engine::ReadColumn(texts, count, values);
     if (read != count) GuardedValMany(texts + read, count - read, values + read);
 }
 

@@ -6,6 +6,7 @@
 #include "byte_scan.h"
 #include "decimal_scan.h"
 #if defined(__x86_64__)
+#include "lane_column.h"
 #include "short_decimal_avx512.h"
 #endif
 
@@ -57,26 +58,72 @@ Registers Cpuid(std::uint32_t leaf, std::uint32_t subleaf) {
     return r;
 }
 
-// AVX-512 F, BW, VL and VBMI2 in the processor, and the system saving the mask and vector
-// registers (OSXSAVE, then XCR0's SSE, AVX, opmask and ZMM bits).
-bool DetectAvx512() {
-    if (Cpuid(0, 0).a < 7) return false;
-    const Registers one = Cpuid(1, 0);
+// The system saves the vector registers (OSXSAVE, then XCR0's `states`).
+bool SystemSaves(const Registers& one, std::uint32_t states) {
     if (((one.c >> 27) & 1) == 0) return false; // OSXSAVE: XGETBV may be used
     std::uint32_t xcr0Low, xcr0High;
     asm volatile("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
-    constexpr std::uint32_t kStates = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
-    if ((xcr0Low & kStates) != kStates) return false;
+    return (xcr0Low & states) == states;
+}
+
+// XCR0's SSE, AVX, opmask and ZMM state bits.
+constexpr std::uint32_t kAvx512States = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
+
+// AVX-512 F, BW, VL and VBMI2 in the processor, and the system saving the mask and vector
+// registers.
+bool DetectAvx512() {
+    if (Cpuid(0, 0).a < 7) return false;
+    const Registers one = Cpuid(1, 0);
+    if (!SystemSaves(one, kAvx512States)) return false;
     const Registers seven = Cpuid(7, 0);
     const bool f = (seven.b >> 16) & 1, bw = (seven.b >> 30) & 1, vl = (seven.b >> 31) & 1;
     const bool vbmi2 = (seven.c >> 6) & 1, popcnt = (one.c >> 23) & 1;
     return f && bw && vl && vbmi2 && popcnt;
 }
 
+// SSSE3 and SSE4.1 (the lanes' reading); with AVX-512 F, BW and VL and the system saving their
+// registers, the masked load too.
+ColumnPath DetectColumnPath() {
+    const Registers one = Cpuid(1, 0);
+    const bool ssse3 = (one.c >> 9) & 1, sse41 = (one.c >> 19) & 1;
+    if (!ssse3 || !sse41) return ColumnPath::kPortable;
+    if (Cpuid(0, 0).a >= 7 && SystemSaves(one, kAvx512States)) {
+        const Registers seven = Cpuid(7, 0);
+        const bool f = (seven.b >> 16) & 1, bw = (seven.b >> 30) & 1, vl = (seven.b >> 31) & 1;
+        if (f && bw && vl) return ColumnPath::kAvx512;
+    }
+    return ColumnPath::kSsse3;
+}
+
 const bool kAvx512 = DetectAvx512();
 #else
 constexpr bool kAvx512 = false;
+ColumnPath DetectColumnPath() {
+    return ColumnPath::kPortable;
+}
 #endif
+
+// The column path in use, or kUnset before the first column: set then from CPUID, so that a
+// column from another library's initialisation, before this one's, is served too.
+constexpr std::uint8_t kUnset = 0xFF;
+constinit std::atomic<std::uint8_t> gColumnPath{kUnset};
+
+ColumnPath BestColumnPath() {
+    static const ColumnPath best = DetectColumnPath();
+    return best;
+}
+
+// The column text by text, the portable way, up to the first text the engine leaves to VAL.
+// Each value is written as its bits (StoreDecimal): the x87 unit is not used.
+std::size_t ColumnPortable(const std::string_view* texts, std::size_t count, long double* values) {
+    std::size_t i = 0;
+    for (; i < count; ++i) {
+        const Decimal decimal = ReadPortable(texts[i].data(), texts[i].size());
+        if (decimal.kind == Decimal::kLeftToVal) break;
+        StoreDecimal(decimal, values + i);
+    }
+    return i;
+}
 
 // The portable path is the default on every processor. The AVX-512 one, where CPUID finds it, was
 // measured beside it on an AMD EPYC with AVX-512: no cheaper on the cold corpora (within the
@@ -115,6 +162,34 @@ bool UsePath(Path path) {
 
 Path PathInUse() {
     return gAvx512InUse.load(std::memory_order_relaxed) ? Path::kAvx512 : Path::kPortable;
+}
+
+ColumnPath ColumnPathInUse() {
+    const std::uint8_t path = gColumnPath.load(std::memory_order_relaxed);
+    return path == kUnset ? BestColumnPath() : static_cast<ColumnPath>(path);
+}
+
+bool ColumnPathAvailable(ColumnPath path) {
+    return static_cast<std::uint8_t>(path) <= static_cast<std::uint8_t>(BestColumnPath());
+}
+
+bool UseColumnPath(ColumnPath path) {
+    if (!ColumnPathAvailable(path)) return false;
+    gColumnPath.store(static_cast<std::uint8_t>(path), std::memory_order_relaxed);
+    return true;
+}
+
+std::size_t ReadColumn(const std::string_view* texts, std::size_t count, long double* values) {
+    switch (ColumnPathInUse()) {
+#if defined(__x86_64__)
+    case ColumnPath::kAvx512:
+        return ColumnAvx512(texts, count, values);
+    case ColumnPath::kSsse3:
+        return ColumnSsse3(texts, count, values);
+#endif
+    default:
+        return ColumnPortable(texts, count, values);
+    }
 }
 
 } // namespace valbench::engine

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "decimal_scan.h"
 #include "nearest_extended.h"
@@ -165,6 +166,22 @@ template <class FullPrecisionRead>
     std::memcpy(bytes, &bits.significand, 8);
     std::memcpy(bytes + 8, &bits.signExponent, 2);
 }
+
+// How val_many reads a column: kLanes texts side by side with SSSE3 and SSE4.1 (lane_decimal.h),
+// their bytes in plain loads or, with AVX-512 BW and VL, one masked load each; or text by text
+// the portable way (the 32-bit build's only path, and a processor's without SSSE3 and SSE4.1).
+// The default is the first of kAvx512, kSsse3 and kPortable that CPUID finds; all three give
+// the same bits and leave the same texts to VAL.
+enum class ColumnPath : std::uint8_t { kPortable, kSsse3, kAvx512 };
+ColumnPath ColumnPathInUse();
+bool ColumnPathAvailable(ColumnPath path);
+// Makes val_many read on `path` from now on, for tests and the lab: only where it is available.
+// Returns whether it was taken.
+bool UseColumnPath(ColumnPath path);
+
+// texts[0..count) read into values as val gives them, on the column path in use, up to the first
+// text the engine leaves to VAL; returns how many it read.
+std::size_t ReadColumn(const std::string_view* texts, std::size_t count, long double* values);
 
 Path PathInUse();
 // Whether this processor and system can take the AVX-512 path (CPUID and XGETBV; always false

@@ -1,13 +1,14 @@
 // The library's engine against the run-time's VAL on any bytes, on every path this processor
-// has: each text the engine takes gets VAL's bits, and raises no x87 flag, and valbench::val
-// gives VAL's bits for every text and leaves no flag raised. The bytes are read
-// from a buffer of exactly their length, so AddressSanitizer sees any read past the end. Then a
-// decimal built from the bytes (1 to 22 digits, a point anywhere, an exponent that puts k
-// around the edge of the exact powers), which the engine mostly takes. And num_to_text's digits
-// and text in integer arithmetic against NumToText's.
+// has (one text, and a column): each text the engine takes gets VAL's bits, and raises no x87
+// flag, and valbench::val gives VAL's bits for every text and leaves no flag raised. The bytes are
+// read from a buffer of exactly their length, so AddressSanitizer sees any read past the end. Then
+// a decimal built from the bytes (1 to 22 digits, a point anywhere, an exponent that puts k around
+// the edge of the exact powers), which the engine mostly takes. And num_to_text's digits and text
+// in integer arithmetic against NumToText's.
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_support.h"
@@ -43,6 +44,35 @@ void Compare(const char* data, std::size_t size) {
                              bits.signExponent, static_cast<unsigned long long>(bits.significand),
                              val.signExponent, static_cast<unsigned long long>(val.significand));
             std::abort();
+        }
+    }
+}
+
+// The same text in a column, in each place of the column readers' groups of texts, on every
+// column path: where the column is read as far as the text, the text has VAL's bits.
+void CompareColumn(const char* data, std::size_t size) {
+    const x87::Bits val = x87::ToBits(ValOfBytes(data, size));
+    for (const engine::ColumnPath path :
+         {engine::ColumnPath::kPortable, engine::ColumnPath::kSsse3, engine::ColumnPath::kAvx512}) {
+        if (!engine::UseColumnPath(path)) continue;
+        for (std::size_t before = 0; before < 5; ++before) {
+            std::string_view column[6] = {"1.5", "1.5", "1.5", "1.5", "1.5", "-2"};
+            column[before] = std::string_view(data, size);
+            long double values[6];
+            x87::ClearExceptionFlags();
+            const std::size_t read = engine::ReadColumn(column, before + 2, values);
+            FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
+            if (read <= before) continue;
+            const x87::Bits bits = x87::ToBits(values[before]);
+            if (bits.signExponent != val.signExponent || bits.significand != val.significand) {
+                __builtin_printf(
+                    "text \"%.*s\" (column path %d, place %zu): %04X %016llX, VAL "
+                    "%04X %016llX\n",
+                    static_cast<int>(size), data, static_cast<int>(path), before, bits.signExponent,
+                    static_cast<unsigned long long>(bits.significand), val.signExponent,
+                    static_cast<unsigned long long>(val.significand));
+                std::abort();
+            }
         }
     }
 }
@@ -87,6 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         const std::vector<char> exact(data, data + size);
         Compare(exact.data(), exact.size());
+        CompareColumn(exact.data(), exact.size());
     }
     if (size < 4) return 0;
     const int digits = 1 + data[0] % 22;
@@ -106,5 +137,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text += ((data[3] & 8) ? "e" : "E") + std::to_string(exponent);
     const std::vector<char> exact(text.begin(), text.end());
     Compare(exact.data(), exact.size());
+    CompareColumn(exact.data(), exact.size());
     return 0;
 }

@@ -125,6 +125,23 @@ constexpr Case kCases[] = {
     {"0.00000000000001", 0x3FD0, 0xB424DC35095CD80F, kEngine},
     {"1234567890.12345", 0x401D, 0x932C05A43F34D6A1, kEngine},
     {"1E12345", 0x407E, 0x8000000000000000, kVal},
+    // The column readers' edges (16 bytes at most, read side by side): ties and a tie's
+    // neighbour of 16 bytes and fewer, 16 bytes of each shape, the power's ends, an exponent of
+    // five digits, and 17 bytes, which they leave to the portable reading.
+    {"6488881788422E10", 0x404A, 0xDBDA13EE601AB5F6, kEngine},
+    {"148074912403E12", 0x404B, 0xFAD941B64026D342, kEngine},
+    {"3E27", 0x405A, 0x9B18AB5DF7180B6C, kEngine},
+    {"109182E21", 0x4055, 0xB4A06028DD97B3A6, kEngine},
+    {"1234567890123456", 0x4031, 0x8C5AA79157580000, kEngine},
+    {"-123456789012345", 0xC02D, 0xE0910C1BBEF20000, kEngine},
+    {"12345678.9012E-3", 0x400C, 0xC0E6B731E04CDC52, kEngine},
+    {"1.23456789012E+3", 0x4009, 0x9A522C27E6A3E375, kEngine},
+    {"123456789012E-27", 0x3FCA, 0x8E56033D7E3FAD20, kEngine},
+    {"12345678901234E9", 0x4048, 0xA750AD939D93DA3D, kEngine},
+    {"123456789012.5E1", 0x4027, 0x8FB8FD8266800000, kEngine},
+    {"1234567890123.5E", 0x4027, 0x8FB8FD8265C00000, kEngine},
+    {"1.5E-0005", 0x3FEE, 0xFBA8826AA8EB4635, kEngine},
+    {"12345678901234567", 0x4034, 0xAF715175AD2E1C00, kEngine},
 };
 
 std::vector<engine::Path> Paths() {
@@ -137,14 +154,36 @@ const char* PathName(engine::Path path) {
     return path == engine::Path::kPortable ? "portable" : "avx512";
 }
 
-// Puts the engine back on the path the library chose, whatever a test did.
+std::vector<engine::ColumnPath> ColumnPaths() {
+    std::vector<engine::ColumnPath> paths;
+    for (const engine::ColumnPath path :
+         {engine::ColumnPath::kPortable, engine::ColumnPath::kSsse3, engine::ColumnPath::kAvx512}) {
+        if (engine::ColumnPathAvailable(path)) paths.push_back(path);
+    }
+    return paths;
+}
+
+const char* ColumnPathName(engine::ColumnPath path) {
+    return path == engine::ColumnPath::kPortable ? "portable"
+           : path == engine::ColumnPath::kSsse3  ? "ssse3"
+                                                 : "avx512";
+}
+
+// Puts the engine back on the paths the library chose, whatever a test did.
 class EngineTest : public ::testing::Test {
   protected:
-    void SetUp() override { chosen_ = engine::PathInUse(); }
-    void TearDown() override { engine::UsePath(chosen_); }
+    void SetUp() override {
+        chosen_ = engine::PathInUse();
+        column_ = engine::ColumnPathInUse();
+    }
+    void TearDown() override {
+        engine::UsePath(chosen_);
+        engine::UseColumnPath(column_);
+    }
 
   private:
     engine::Path chosen_ = engine::Path::kPortable;
+    engine::ColumnPath column_ = engine::ColumnPath::kPortable;
 };
 
 TEST_F(EngineTest, EdgeTextsGiveValsBitsOnEveryPath) {
@@ -217,6 +256,56 @@ TEST_F(EngineTest, EveryTailOfTheEdgeTextsGivesValsBits) {
 
 // The library reads with the portable path by default; the AVX-512 one can be taken only where
 // the processor and system have it, and never in the 32-bit build.
+// Each tail of each text, in each place of the column readers' groups of texts and in a
+// column's tail, between texts of other shapes, on every column path.
+TEST_F(EngineTest, EveryColumnPathGivesValsBitsInEveryPlaceOfAColumn) {
+    x87::LoadStandingControlWord();
+    for (const engine::ColumnPath path : ColumnPaths()) {
+        ASSERT_TRUE(engine::UseColumnPath(path));
+        for (const Case& c : kCases) {
+            const std::string whole(c.text);
+            for (std::size_t from = 0; from <= whole.size(); ++from) {
+                // Its own bytes, so that a read past them is one past an allocation.
+                const std::vector<char> tail(whole.begin() + static_cast<std::ptrdiff_t>(from),
+                                             whole.end());
+                for (std::size_t before = 0; before <= 5; ++before) {
+                    std::vector<std::string_view> column(before, "7.5");
+                    column.emplace_back(tail.data(), tail.size());
+                    column.insert(column.end(), 8 - before, "-2E3");
+                    for (std::size_t size = before + 1; size <= column.size(); size += 3) {
+                        std::vector<long double> values(size);
+                        valbench::val_many(column.data(), size, values.data());
+                        for (std::size_t i = 0; i < size; ++i) {
+                            const x87::Bits val =
+                                x87::ToBits(ValOfBytes(column[i].data(), column[i].size()));
+                            const valbench::extended_bits bits = valbench::to_bits(values[i]);
+                            EXPECT_EQ(bits.sign_exponent, val.signExponent)
+                                << ColumnPathName(path) << " \"" << column[i] << "\"";
+                            EXPECT_EQ(bits.significand, val.significand)
+                                << ColumnPathName(path) << " \"" << column[i] << "\"";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_F(EngineTest, ColumnsReadOnTheWidestPathTheProcessorHasAndThePortableOneOnRequest) {
+    EXPECT_TRUE(engine::ColumnPathAvailable(engine::ColumnPath::kPortable));
+    EXPECT_EQ(engine::ColumnPathInUse(), ColumnPaths().back());
+    if (engine::ColumnPathAvailable(engine::ColumnPath::kAvx512)) {
+        EXPECT_TRUE(engine::ColumnPathAvailable(engine::ColumnPath::kSsse3));
+    }
+    if (sizeof(void*) == 4) {
+        EXPECT_FALSE(engine::ColumnPathAvailable(engine::ColumnPath::kSsse3));
+    }
+    EXPECT_TRUE(engine::UseColumnPath(engine::ColumnPath::kPortable));
+    EXPECT_EQ(engine::ColumnPathInUse(), engine::ColumnPath::kPortable);
+    EXPECT_EQ(engine::UseColumnPath(engine::ColumnPath::kAvx512),
+              engine::ColumnPathAvailable(engine::ColumnPath::kAvx512));
+}
+
 TEST_F(EngineTest, ThePortablePathIsTheDefaultAndAvx512OnlyWhereTheProcessorHasIt) {
     EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
     EXPECT_TRUE(engine::UsePath(engine::Path::kPortable));

@@ -9,6 +9,7 @@
 // num_to_text's digits and (up to 16 digits, either blank setting) its whole text against
 // NumToText on the texts' values. Exit 1 on any wrong bit or text or
 // raised flag (the first few shown), 0 otherwise.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -72,6 +73,54 @@ Tally Check(engine::Path path, std::uint64_t count, std::uint64_t seed) {
                             text.c_str(), bits.signExponent, bits.significand,
                             expected.signExponent, expected.significand);
             }
+        }
+    }
+    return tally;
+}
+
+// The same texts as columns for val_many's readers (engine::ReadColumn), on `path`: runs of 1 to
+// 64 texts, so that each text meets every place of the readers' groups of texts and every length
+// of a column's tail. A column stops at the first text the engine leaves to VAL; the rest of the
+// run is read from the next one on.
+Tally CheckColumn(engine::ColumnPath path, std::uint64_t count, std::uint64_t seed) {
+    Tally tally;
+    engine::UseColumnPath(path);
+    check::Shapes shapes(seed);
+    constexpr std::size_t kRun = 64;
+    std::string texts[kRun];
+    std::string_view views[kRun];
+    long double values[kRun];
+    for (std::uint64_t i = 0; i < count;) {
+        const auto n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(1 + (i * 7 + i / kRun) % kRun, count - i));
+        for (std::size_t j = 0; j < n; ++j) {
+            shapes.Next(texts[j]);
+            views[j] = texts[j];
+        }
+        i += n;
+        tally.texts += n;
+        for (std::size_t at = 0; at < n;) {
+            x87::ClearExceptionFlags();
+            const std::size_t read = engine::ReadColumn(views + at, n - at, values + at);
+            const std::uint16_t raised = x87::ReadStatusWord() & x87::kExceptionFlags;
+            if (raised != 0 && tally.flagged++ < 5) {
+                std::printf("  flag %02X raised on a column from \"%s\"\n", raised,
+                            texts[at].c_str());
+            }
+            tally.taken += read;
+            for (std::size_t j = at; j < at + read; ++j) {
+                const x87::Bits got = x87::ToBits(values[j]);
+                const x87::Bits expected =
+                    x87::ToBits(ValOfBytes(views[j].data(), views[j].size()));
+                if ((expected.signExponent != got.signExponent ||
+                     expected.significand != got.significand) &&
+                    tally.wrong++ < 10) {
+                    std::printf("  \"%s\": column %04X %016" PRIX64 ", VAL %04X %016" PRIX64 "\n",
+                                texts[j].c_str(), got.signExponent, got.significand,
+                                expected.signExponent, expected.significand);
+                }
+            }
+            at += read + 1; // the text left to VAL
         }
     }
     return tally;
@@ -152,6 +201,17 @@ int main(int argc, char** argv) {
                     ", wrong %" PRIu64 ", flags raised %" PRIu64 "\n",
                     path == engine::Path::kPortable ? "portable" : "avx512", t.texts, t.taken,
                     t.texts - t.taken, t.wrong, t.flagged);
+        ok = ok && t.wrong == 0 && t.flagged == 0;
+    }
+    constexpr const char* kColumnNames[] = {"portable", "ssse3", "avx512"};
+    for (const engine::ColumnPath path :
+         {engine::ColumnPath::kPortable, engine::ColumnPath::kSsse3, engine::ColumnPath::kAvx512}) {
+        if (!engine::ColumnPathAvailable(path)) continue;
+        const Tally t = CheckColumn(path, *count, *seed);
+        std::printf("column %-8s texts %" PRIu64 ", taken by the engine %" PRIu64
+                    ", left to VAL %" PRIu64 ", wrong %" PRIu64 ", flags raised %" PRIu64 "\n",
+                    kColumnNames[static_cast<int>(path)], t.texts, t.taken, t.texts - t.taken,
+                    t.wrong, t.flagged);
         ok = ok && t.wrong == 0 && t.flagged == 0;
     }
     const Tally t = CheckDigits(*count, *seed);

@@ -61,9 +61,13 @@ class Shapes {
 
     // M x 10^k = t x 2^e with t odd and of 65 bits: exactly halfway between two 64-bit
     // significands. t = w 5^k with w odd, and M = w 2^(e-k) below 10^18; then the neighbours
-    // M +- 1 and the same tie written with a point.
+    // M +- 1.
+    // Every other one below 10^14, so that with its exponent it fits 16 bytes.
     void Tie(std::string& text) {
-        const int k = 3 + static_cast<int>(Below(25)); // 5^k > 2^65 / 10^18 needs k >= 3
+        const bool short_ = Below(2) == 0;
+        const std::uint64_t limit = short_ ? 100000000000000ull : 1000000000000000000ull;
+        // 5^k > 2^65 / limit needs k >= 3, or k >= 9 below 10^14.
+        const int k = short_ ? 9 + static_cast<int>(Below(19)) : 3 + static_cast<int>(Below(25));
         std::uint64_t five = 1;
         for (int i = 0; i < k; ++i) five *= 5;
         // w in [2^64 / 5^k, 2^65 / 5^k), odd.
@@ -71,8 +75,8 @@ class Shapes {
         std::uint64_t w = low + Below(low);                     // the range is as wide as its start
         w |= 1;
         std::uint64_t m = w;
-        while (m < 100000000000000000ull / 2 && Below(2) == 0) m *= 2;
-        if (m >= 1000000000000000000ull) return Tie(text);
+        while (m < limit / 20 && Below(2) == 0) m *= 2;
+        if (m >= limit) return Tie(text);
         m += Below(3) - 1; // the tie, or one of its neighbours
         text = std::to_string(m) + "E" + std::to_string(k);
     }
