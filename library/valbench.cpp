@@ -151,35 +151,18 @@ std::int32_t vorn(const char* text) {
     return Vorn(text);
 }
 
-// The text's std::string. Up to 15 bytes it lies inside the string itself: a copy of a fixed 15
-// bytes (every buffer here has room past its text) and then the length set cost no branch on the
-// length, where a copy of `length` bytes chooses among several. One object, made by either
-// constructor in place, so that it is built where the caller wants it and not moved there.
-static inline std::string Text(const char* text, std::size_t length) {
-    constexpr std::size_t kShort = 15; // what a std::string holds without a block of its own
-    std::string s = length > kShort ? std::string(text, length) : std::string(text, kShort);
-    s.erase(length);
-    return s;
-}
-
-// Whole numbers of at most N digits first (the cheapest: no scaling), then the values whose
-// scaling power is exact (about 10^-10 to 10^44): both in integer arithmetic with no x87 state
-// touched (runtime/num_to_text.h; library/engine/number_text.h up to 16 digits,
-// library/engine/float_digits.h for 17 and 18). Every other value takes FloatToDigits's x87 steps
-// under the guard; they raise the inexact flag for most values, and the guard clears it: with
-// FNCLEX when the caller's flags were clear (the least a clearing costs, about 160 ticks on the
-// processors measured), by reloading the environment when the caller had flags of its own
-// pending.
-std::string num_to_text(long double value, int digits, bool keep_blank) {
-    const std::uint32_t options = keep_blank ? kKeepBlank : 0;
-    const std::int32_t n = ClampDigits(digits);
-    char buffer[kNumTextRoom];
-    const std::string_view whole = WholeNumberChars(value, n, options, buffer);
-    if (!whole.empty()) return Text(whole.data(), whole.size());
+// What num_to_text writes but not in two words: texts longer than a std::string holds in itself
+// (from LaidOut, with the digits already made) and the values the engine leaves. Out of line, so
+// that the short texts' path keeps its registers.
+[[gnu::noinline]] std::string LongerText(long double value, std::int32_t n, bool keep_blank,
+                                         const engine::Digits16& digits) {
     char out[engine::kNumberRoom];
     char* text = out;
-    const std::size_t length = engine::NumberChars(value, n, keep_blank, text, out);
-    if (length != 0) return Text(text, length);
+    if (digits.k != 0) return std::string(text, engine::LaidOut(digits, n, keep_blank, text, out));
+    const std::uint32_t options = keep_blank ? kKeepBlank : 0;
+    char buffer[kNumTextRoom];
+    const std::string_view whole = WholeNumberChars(value, n, options, buffer);
+    if (!whole.empty()) return std::string(whole);
     DigitRecord record;
     if (engine::ExactFloatToDigits(value, n, record)) {
         return std::string(DigitsChars(record, n, options, buffer));
@@ -190,6 +173,32 @@ std::string num_to_text(long double value, int digits, bool keep_blank) {
         chars = NumToChars(value, n, options, buffer);
     }
     return std::string(chars);
+}
+
+// Whole numbers of at most N digits first (the cheapest: no scaling), then the values whose
+// scaling power is exact (about 10^-10 to 10^44): both in integer arithmetic with no x87 state
+// touched (library/engine/number_text.h up to 16 digits, library/engine/float_digits.h for 17 and
+// 18, runtime/num_to_text.h for longer whole numbers). Every other value takes FloatToDigits's
+// x87 steps under the guard; they raise the inexact flag for most values, and the guard clears
+// it: with FNCLEX when the caller's flags were clear (the least a clearing costs, about 160 ticks
+// on the processors measured), by reloading the environment when the caller had flags of its
+// own pending.
+std::string num_to_text(long double value, int digits, bool keep_blank) {
+    const std::int32_t n = ClampDigits(digits);
+    std::uint64_t bytes[2];
+    engine::Digits16 rounded;
+    const std::size_t length = engine::ShortNumberText(value, n, keep_blank, bytes, rounded);
+    // One object, made by either side in place, so that it is built where the caller wants it
+    // and not moved there. A short text goes into the string's own 16 bytes as two words (while
+    // its size is 15, the 16th its terminator, which the words' last byte, 0, leaves as it is),
+    // and the size is set after: no copy that reads back bytes just written in parts, which
+    // waits until they reach the cache.
+    std::string s = length != 0 ? std::string(15, '\0') : LongerText(value, n, keep_blank, rounded);
+    if (length != 0) {
+        std::memcpy(s.data(), bytes, 16);
+        s.erase(length);
+    }
+    return s;
 }
 
 extended_bits to_bits(long double value) {

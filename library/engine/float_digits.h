@@ -33,10 +33,10 @@ inline std::int64_t NearestInteger(std::uint64_t significand, std::int32_t expon
 
 // i / 10 with the tenths rounding once, to nearest, ties to even: as the run-time takes a
 // 19-digit integer to 18 digits. (For about a third of the values, no pattern a predictor
-// learns: no branch.)
+// learns: no branch.) (i + 4) / 10 rounds up from a last digit of 6; a 5 rounds up after an odd
+// tenth, which is where i mod 20 is 15. Both come from i, so neither waits for the other.
 inline std::uint64_t TenthTiesToEven(std::uint64_t i) {
-    const std::uint64_t q = i / 10, r = i - q * 10;
-    return q + (static_cast<std::uint64_t>(r > 5) | (static_cast<std::uint64_t>(r == 5) & q & 1));
+    return (i + 4) / 10 + static_cast<std::uint64_t>(i % 20 == 15);
 }
 
 // FloatToDigits's 18-digit integer 10^17 <= i < 10^18 and decimal exponent d (the value is about

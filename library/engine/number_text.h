@@ -8,13 +8,16 @@
 // - rounding to N digits by digit N + 1 alone is done on the integer: q = i / 10^(18 - N), plus
 //   one when that digit is above 5, or is 5 and q is odd; q = 10^N carries to 10^(N - 1) and one
 //   more in the exponent;
-// - q's N digits, left-aligned in 16 places, are made eight at a time in a word (four pairs, then
-//   eight bytes, by multiplications that work on all the parts of the word at once), and K, the
-//   count of digits left once the trailing zeros are dropped, is the place of the word's last
-//   byte that is not zero;
-// - the text is laid out by stores of whole words at offsets computed from E and K: each store may
-//   write past its part, and the next one writes over that, so the lengths of the parts choose no
-//   branch.
+// - q's N digits, left-aligned in 16 places, are made as two words of eight (pairs from a table),
+//   and K, the count of digits left once the trailing zeros are dropped, is the place of the
+//   second word's last byte that is not "0";
+// - a text of at most 15 bytes (most of them, and all that a std::string holds without a block
+//   of its own) is laid out in two words, by shifts and masks computed from E (ShortText): the
+//   caller stores it whole, where bytes written in parts would be read back before they reached
+//   the cache; a longer text is laid out in memory by stores of whole words at offsets computed
+//   from E and K, each writing past its part and the next one over that (LaidOut).
+// Whole numbers of at most N digits take a shorter way (WholeText): their digits are the
+// integer's own, and the text is the sign position and them.
 #pragma once
 
 #include <array>
@@ -78,23 +81,59 @@ inline std::uint64_t WordFrom(std::uint64_t low, std::uint64_t high, std::int32_
     return low >> shift | (high << 1) << (63 - shift);
 }
 
-// FloatToDigits's i and d for the values whose scaling power 17 - D lies in 0 .. 27 (below about
+// 1 when bits dropped below a number's last place, `dropped` as a part of 2^64, round it up to
+// nearest with ties to even, else 0: the carry out of dropped + 2^63 - 1 + its last bit, one
+// addition where two compares and their logic wait for each other.
+inline std::uint64_t RoundsUp(std::uint64_t dropped, std::uint64_t number) {
+    std::uint64_t sum;
+    return __builtin_add_overflow(dropped, (std::uint64_t{1} << 63) - 1 + (number & 1), &sum) ? 1
+                                                                                              : 0;
+}
+
+// For each binary exponent e2 whose estimate D gives a scaling power 17 - D in 1 .. 27: 5^power
+// shifted to a set top bit, and where the product's top lands. m x that has its top bit at 127 or
+// 126, and y, its top 64 bits, is the significand of value x 10^power times 2^(top - 63) with top
+// = `top` + 1 or + 0. All from e2 alone, so that nothing but the product waits for m.
+struct ScalingStep {
+    std::uint64_t normalized; // 5^power << (64 - bits)
+    std::int16_t power;       // 0 where 17 - D lies outside 1 .. 27
+    std::int16_t top;         // bits - 1 + e2 + power
+};
+inline constexpr std::int32_t kLowestScaledE2 = -40;
+inline constexpr std::int32_t kScalingSteps = 104; // e2 = -40 .. 63
+consteval std::array<ScalingStep, kScalingSteps> ScalingSteps() {
+    std::array<ScalingStep, kScalingSteps> table{};
+    for (std::int32_t j = 0; j < kScalingSteps; ++j) {
+        const std::int32_t e2 = kLowestScaledE2 + j;
+        const std::int32_t power = 17 - ((e2 * 19728) >> 16); // D as the run-time estimates it
+        if (power < 1 || power > kLargestPower) continue;
+        const Power5& p = kPowers5[static_cast<std::size_t>(power)];
+        table[static_cast<std::size_t>(j)] =
+            ScalingStep{p.normalized, static_cast<std::int16_t>(power),
+                        static_cast<std::int16_t>(p.bits - 1 + e2 + power)};
+    }
+    return table;
+}
+inline constexpr std::array<ScalingStep, kScalingSteps> kScalingStepTable = ScalingSteps();
+
+// FloatToDigits's i and d for the values whose scaling power 17 - D lies in 1 .. 27 (below about
 // 10^17): value x 10^power rounded to the 64-bit significand (m 5^power in 128 bits, the bits
 // below the top 64 rounding it, ties to even), then to an integer (ties to even), then the tenth
 // when it has 19 digits, as FloatToDigits18 does it, in fewer steps. False for every other value.
 inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, Scaled& s) {
-    std::int32_t d = (e2 * 19728) >> 16; // as the run-time estimates it
-    const std::int32_t power = 17 - d;
-    if (power < 1 || power > kLargestPower) return false;
-    const U128 p = Multiply(m, kPowers5[power].value); // p.high >= 2: m >= 2^63, 5^power >= 5
-    const int shift = LeadingZeros(p.high);
-    std::uint64_t y = p.high << shift | (p.low >> 1) >> (63 - shift);
-    const std::uint64_t dropped = p.low << shift;
+    const auto index = static_cast<std::uint32_t>(e2 - kLowestScaledE2);
+    if (index >= static_cast<std::uint32_t>(kScalingSteps)) return false;
+    const ScalingStep step = kScalingStepTable[index];
+    if (step.power == 0) return false;
+    const U128 p = Multiply(m, step.normalized); // p.high >= 2^62: both factors >= 2^63
+    const auto t = static_cast<std::int32_t>(p.high >> 63);
+    // The product shifted up by 1 - t: its top 64 bits, and the 64 below them.
+    std::uint64_t y = p.high << (1 - t) | (p.low >> 1) >> (62 + t);
+    const std::uint64_t dropped = p.low << (1 - t);
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-    y += static_cast<std::uint64_t>(dropped > kHalf) |
-         (static_cast<std::uint64_t>(dropped == kHalf) & y);
-    std::int32_t top = 64 - shift + e2 + power; // y = significand x 2^(top - 63)
-    if (y == 0) {                               // rounded up to 2^64
+    y += RoundsUp(dropped, y);
+    std::int32_t top = step.top + t; // y = significand x 2^(top - 63)
+    if (y == 0) {                    // rounded up to 2^64
         y = kHalf;
         ++top;
     }
@@ -104,15 +143,64 @@ inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, 
     const std::int32_t fraction = 63 - top;
     const std::uint64_t whole = y >> fraction;
     const std::uint64_t rest = y << (64 - fraction);
-    std::uint64_t i = whole + (static_cast<std::uint64_t>(rest > kHalf) |
-                               (static_cast<std::uint64_t>(rest == kHalf) & whole & 1));
+    std::uint64_t i = whole + RoundsUp(rest, whole);
     const std::uint64_t tenth = TenthTiesToEven(i);
     const bool nineteen = i >= kTenToThe[18];
     i = Select(nineteen, tenth, i);
-    d += nineteen ? 1 : 0;
+    const std::int32_t d = 17 - step.power + (nineteen ? 1 : 0);
     if (i < kTenToThe[17]) return false;
     s = Scaled{i, d, negative};
     return true;
+}
+
+// The 16 bytes of a text in two words, the first byte in the low byte of `low`.
+struct Words {
+    std::uint64_t low, high;
+};
+
+// The masks of the low j bytes of 16 (j = 0 .. 18; from 16 on all of them), as two words.
+consteval std::array<Words, 19> LowBytes() {
+    std::array<Words, 19> table{};
+    for (int j = 0; j <= 18; ++j) {
+        const int lowBytes = j < 8 ? j : 8, highBytes = j > 16 ? 8 : j > 8 ? j - 8 : 0;
+        table[static_cast<std::size_t>(j)] =
+            Words{lowBytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * lowBytes)) - 1,
+                  highBytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * highBytes)) - 1};
+    }
+    return table;
+}
+inline constexpr std::array<Words, 19> kLowBytes = LowBytes();
+
+inline Words LowBytesOf(std::int32_t j) {
+    return kLowBytes[static_cast<std::size_t>(j)];
+}
+inline Words And(Words a, Words b) {
+    return Words{a.low & b.low, a.high & b.high};
+}
+inline Words AndNot(Words a, Words b) {
+    return Words{a.low & ~b.low, a.high & ~b.high};
+}
+inline Words Or(Words a, Words b) {
+    return Words{a.low | b.low, a.high | b.high};
+}
+inline Words Select(bool condition, Words a, Words b) {
+    return Words{Select(condition, a.low, b.low), Select(condition, a.high, b.high)};
+}
+// The 16 bytes moved up one place (toward the last), a zero into the first.
+inline Words UpOne(Words w) {
+    return Words{w.low << 8, w.high << 8 | w.low >> 56};
+}
+// The 16 bytes moved up b places (0 .. 15), zeros in.
+inline Words Up(Words w, std::int32_t b) {
+    const std::int32_t s = 8 * (b & 7);
+    const Words part{w.low << s, w.high << s | (w.low >> 1) >> (63 - s)};
+    return Select(b >= 8, Words{0, part.low}, part);
+}
+// The 16 bytes moved down b places (0 .. 15), toward the first; zeros in.
+inline Words Down(Words w, std::int32_t b) {
+    const std::int32_t s = 8 * (b & 7);
+    const Words part{w.low >> s | (w.high << 1) << (63 - s), w.high >> s};
+    return Select(b >= 8, Words{part.high, 0}, part);
 }
 
 } // namespace detail
@@ -169,7 +257,13 @@ inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
             }
         }
         first = detail::EightDigits(static_cast<std::uint32_t>(eight));
-        second = detail::EightDigits(static_cast<std::uint32_t>(seven * 10));
+        // The second word waits for the rounding: its four pairs each from seven by a division
+        // of its own, not from one another.
+        const auto v = static_cast<std::uint32_t>(seven);
+        second = std::uint64_t{detail::kPairs[v / 100000]} |
+                 std::uint64_t{detail::kPairs[v / 1000 % 100]} << 16 |
+                 std::uint64_t{detail::kPairs[v / 10 % 100]} << 32 |
+                 std::uint64_t{detail::kPairs[v % 10 * 10]} << 48;
     } else {
         const std::int32_t dropped = kMaxDigits - n;
         std::uint64_t q = s.i / kTenToThe[dropped];
@@ -190,9 +284,11 @@ inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
     // not).
     // The digits' values: a byte is 0 where its digit is "0". The first word's first is not.
     const std::uint64_t firstValues = first ^ kZeros, secondValues = second ^ kZeros;
+    const auto lastIn = [](std::uint64_t values) { // the place after its last byte not 0
+        return static_cast<std::int32_t>(8 - static_cast<std::uint32_t>(LeadingZeros(values)) / 8);
+    };
     const std::int32_t k =
-        detail::Select(secondValues != 0, 16 - LeadingZeros(secondValues | 1) / 8,
-                       8 - LeadingZeros(firstValues) / 8);
+        detail::Select(secondValues != 0, 8 + lastIn(secondValues | 1), lastIn(firstValues));
     r = Digits16{{first, second}, k, e, negative};
     return true;
 }
@@ -250,6 +346,87 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
                                char (&out)[kNumberRoom]) {
     Digits16 r;
     return RoundedDigits16(value, n, r) ? LaidOut(r, n, keepBlank, text, out) : 0;
+}
+
+// The text LaidOut writes of the rounded digits, when it takes the plain form and has at most 15
+// bytes: its bytes in two words (after the text the 16 bytes hold more of the layout, but the last
+// is 0) and its length; 0 for every other text.
+inline std::size_t ShortText(const Digits16& r, std::int32_t n, bool keepBlank,
+                             std::uint64_t (&bytes)[2]) {
+    using detail::Words;
+    const std::int32_t e = r.e, k = r.k;
+    if (e > n || k - e > n) return 0; // the exponent form
+    const Words d{r.words[0], r.words[1]};
+    const std::int32_t a = detail::Select(e > 0, e, 0);
+    const std::int32_t z = detail::Select(e < 0, -e, 0);
+    // The sign position, d1 .. da in places 1 .. a, "." in place 1 + a, z zeros, and the digits
+    // from a + 1 on from place 2 + a + z. (A text of at most 16 bytes has 2 + z <= 15.)
+    const Words lowA = detail::LowBytesOf(a);
+    const Words before = detail::UpOne(detail::And(d, lowA));
+    const Words after = detail::Up(detail::AndNot(d, lowA), 2 + z);
+    // "0" in places 1 + a .. 1 + a + z, the first of them made ".".
+    const Words fill = detail::AndNot(detail::LowBytesOf(2 + a + z), detail::LowBytesOf(1 + a));
+    const std::uint64_t point = std::uint64_t{'.' ^ '0'} << (8 * ((1 + a) & 7));
+    const Words points = detail::Select(1 + a >= 8, Words{0, point}, Words{point, 0});
+    const Words marks{(detail::kZeros ^ points.low) & fill.low,
+                      (detail::kZeros ^ points.high) & fill.high};
+    Words text = detail::Or(before, detail::Or(after, marks));
+    text.low |= r.negative ? '-' : ' ';
+    // The point and what follows it count only when K > a.
+    std::int32_t length = 1 + a + detail::Select(k > a, 1 + z + k - a, 0);
+    const bool drop = !keepBlank && !r.negative;
+    text = detail::Select(drop, Words{text.low >> 8 | text.high << 56, text.high >> 8}, text);
+    length -= drop ? 1 : 0;
+    if (length > 15) return 0;
+    bytes[0] = text.low;
+    bytes[1] = text.high & 0x00FFFFFFFFFFFFFFu;
+    return static_cast<std::size_t>(length);
+}
+
+// The text of a whole number of at most N digits, when it has at most 15 bytes: the sign
+// position and the number's digits (the steps write that: rounding to N digits finds zeros after
+// them, and E, their count, is at most N), in two words as ShortText gives them, and its length;
+// 0 for every other value.
+inline std::size_t WholeText(long double value, std::int32_t n, bool keepBlank,
+                             std::uint64_t (&bytes)[2]) {
+    std::uint64_t m;
+    std::uint16_t signExponent;
+    std::memcpy(&m, &value, 8);
+    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&value) + 8, 2);
+    // From 1 to below 2^53 (so of at most 16 digits; the length keeps to 15 of them), with no bits
+    // after the point and the integer bit set.
+    const auto e2 = static_cast<std::uint32_t>((signExponent & 0x7FFF) - kExponentBias);
+    if (e2 > 52) return 0;
+    if ((m << 1 << e2) != 0 || (m >> 63) == 0) return 0;
+    const std::uint64_t u = m >> (63 - e2);
+    // Its count of digits: from its bit length (log10 2 ~ 1233 / 4096), one compare to settle.
+    std::int32_t count = static_cast<std::int32_t>(((e2 + 1) * 1233) >> 12) + 1;
+    count -= u < kTenToThe[count - 1] ? 1 : 0;
+    const bool negative = (signExponent & 0x8000) != 0;
+    const bool sign = keepBlank || negative;
+    const std::int32_t length = count + (sign ? 1 : 0);
+    if (count > n || length > 15) return 0;
+    // u's 16 places, right-aligned, moved down so that its digits end at place length - 1: the
+    // place before them, a "0" of the padding, becomes the sign position.
+    const detail::Words digits{detail::EightDigits(static_cast<std::uint32_t>(u / kTenToThe[8])),
+                               detail::EightDigits(static_cast<std::uint32_t>(u % kTenToThe[8]))};
+    detail::Words text = detail::Down(digits, 16 - length);
+    text.low ^= sign ? static_cast<std::uint64_t>((negative ? '-' : ' ') ^ '0') : 0;
+    bytes[0] = text.low;
+    bytes[1] = text.high;
+    return static_cast<std::size_t>(length);
+}
+
+// The text NumToText writes of `value` with N digits and the blank setting, when WholeText or
+// ShortText gives it: its bytes in two words as they give them, and its length. 0 otherwise;
+// then r.k is 0, or `r` holds the rounded digits for LaidOut.
+inline std::size_t ShortNumberText(long double value, std::int32_t n, bool keepBlank,
+                                   std::uint64_t (&bytes)[2], Digits16& r) {
+    r.k = 0;
+    const std::size_t whole = WholeText(value, n, keepBlank, bytes);
+    if (whole != 0) return whole;
+    if (!RoundedDigits16(value, n, r)) return 0;
+    return ShortText(r, n, keepBlank, bytes);
 }
 
 } // namespace valbench::engine

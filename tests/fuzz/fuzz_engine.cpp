@@ -101,14 +101,29 @@ void CompareDigits(const std::uint8_t* data, std::size_t size) {
     char out[engine::kNumberRoom];
     char* start = out;
     const std::size_t length = engine::NumberChars(value, n, keep, start, out);
+    std::uint64_t words[2];
+    engine::Digits16 rounded;
+    const std::size_t shortLength = engine::ShortNumberText(value, n, keep, words, rounded);
     FUZZ_CHECK((x87::ReadStatusWord() & x87::kExceptionFlags) == 0);
     FUZZ_CHECK((length != 0) == (taken && n <= 16));
+    FUZZ_CHECK(taken || shortLength == 0);
     if (!taken) return;
     char ours[kNumTextRoom], theirs[kNumTextRoom];
     const std::uint32_t options = keep ? kKeepBlank : 0;
     const std::string_view due = NumToChars(value, n, options, theirs);
     FUZZ_CHECK(DigitsChars(record, n, options, ours) == due);
     if (length != 0) FUZZ_CHECK(std::string_view(start, length) == due);
+    // In two words: every plain text of at most 15 bytes (up to 16 digits), the 16th byte 0.
+    char bytes[16];
+    std::memcpy(bytes, words, 16);
+    if (length != 0) {
+        FUZZ_CHECK((shortLength != 0) ==
+                   (due.find('E') == std::string_view::npos && due.size() <= 15));
+    }
+    if (shortLength != 0) {
+        FUZZ_CHECK(std::string_view(bytes, shortLength) == due);
+        FUZZ_CHECK(bytes[15] == '\0');
+    }
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

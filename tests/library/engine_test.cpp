@@ -3,7 +3,9 @@
 // leading zeros, the whole-number path, every exponent form, signs, zeros, blanks), with VAL's
 // bits written out, on each path this processor has; the bounded reads at a page's edge; and
 // the choice of path.
+#include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -559,6 +561,24 @@ TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
         {x87::FromBits(0x7FFF, 0x8000000000000000), false}, // infinity
         {x87::FromBits(0x7FFF, 0xC000000000000000), false}, // a NaN
         {x87::FromBits(0x3FFF, 0x4000000000000000), false}, // an unnormal
+        // The texts of two words: whole numbers at the borders of their way (below 2^53, 15
+        // bytes with the sign position), and texts of 15 and 16 bytes, the point in either word.
+        {9007199254740991.0L, true}, // 2^53 - 1
+        {9007199254740992.0L, true}, // 2^53
+        {99999999999999.0L, true},   // 14 digits: 15 bytes with the blank
+        {999999999999999.0L, true},  // 15 digits: 16 bytes with the blank
+        {-99999999999999.0L, true},  // 14 digits and the sign: 15 bytes
+        {7.0L, true},                //
+        {-1.0L, true},               //
+        {1.234e-10L, true},          // " .0000000001234": 15 bytes
+        {1.2345e-10L, true},         // 16 bytes
+        {0.12345678901234L, true},   // 15 bytes
+        {-0.12345678901234L, true},  //
+        {0.123456789012345L, true},  // 16 bytes
+        {1234567.1234567L, true},    // 16 bytes
+        {123456.1234567L, true},     // 15 bytes
+        {12345678.5L, true},         // the point in the second word
+        {1234567.5L, true},          // the point in the first word's last byte
     };
     std::vector<Value> all(std::begin(values), std::end(values));
     // Ties of the first rounding, x 10^k to 64 bits: x = w 2^t with w odd and w 5^k of exactly 65
@@ -595,8 +615,77 @@ TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
                 EXPECT_EQ(length != 0, v.taken && n <= 16);
                 if (length == 0) continue;
                 char theirs[kNumTextRoom];
-                EXPECT_EQ(std::string_view(text, length),
-                          NumToChars(v.value, n, keep ? kKeepBlank : 0, theirs));
+                const std::string_view due = NumToChars(v.value, n, keep ? kKeepBlank : 0, theirs);
+                EXPECT_EQ(std::string_view(text, length), due);
+                // In two words: every plain text of at most 15 bytes, the 16th byte 0.
+                std::uint64_t words[2] = {~std::uint64_t{0}, ~std::uint64_t{0}};
+                engine::Digits16 rounded;
+                x87::ClearExceptionFlags();
+                const std::size_t shortLength =
+                    engine::ShortNumberText(v.value, n, keep, words, rounded);
+                EXPECT_EQ(x87::ReadStatusWord() & x87::kExceptionFlags, 0);
+                const bool plain = due.find('E') == std::string_view::npos;
+                EXPECT_EQ(shortLength != 0, plain && due.size() <= 15);
+                char bytes[16];
+                std::memcpy(bytes, words, 16);
+                if (shortLength != 0) {
+                    EXPECT_EQ(std::string_view(bytes, shortLength), due);
+                    EXPECT_EQ(bytes[15], '\0');
+                } else {
+                    // Left to LaidOut, with the digits made.
+                    ASSERT_NE(rounded.k, 0);
+                    char again[engine::kNumberRoom];
+                    char* start = again;
+                    EXPECT_EQ(
+                        std::string_view(start, engine::LaidOut(rounded, n, keep, start, again)),
+                        due);
+                }
+            }
+        }
+    }
+}
+
+// Whole numbers of at most N digits in two words (the way that comes first), at every count and
+// blank setting up to 18 digits, and the values it leaves.
+TEST(EngineText, WholeTextWritesTheSignPositionAndTheDigits) {
+    x87::LoadStandingControlWord();
+    const long double values[] = {1.0L,
+                                  -1.0L,
+                                  9.0L,
+                                  10.0L,
+                                  27959.0L,
+                                  -27959.0L,
+                                  99999999999999.0L,
+                                  -99999999999999.0L,
+                                  999999999999999.0L,
+                                  9007199254740991.0L,
+                                  9007199254740992.0L,
+                                  0.5L,
+                                  1.5L,
+                                  0.0L,
+                                  -0.0L,
+                                  123456789012345678.0L};
+    for (const long double value : values) {
+        for (std::int32_t n = 1; n <= kMaxDigits; ++n) {
+            for (const bool keep : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << static_cast<double>(value) << ", " << n
+                                                  << (keep ? " digits, blank kept" : " digits"));
+                std::uint64_t words[2];
+                const std::size_t length = engine::WholeText(value, n, keep, words);
+                char bytes[16];
+                std::memcpy(bytes, words, 16);
+                char theirs[kNumTextRoom];
+                const std::string_view due = NumToChars(value, n, keep ? kKeepBlank : 0, theirs);
+                const bool whole =
+                    value == static_cast<long double>(static_cast<std::int64_t>(value)) &&
+                    value != 0 && std::abs(value) < 9007199254740992.0L;
+                const bool fits =
+                    due.find_first_of(".E") == std::string_view::npos && due.size() <= 15;
+                EXPECT_EQ(length != 0, whole && fits);
+                if (length != 0) {
+                    EXPECT_EQ(std::string_view(bytes, length), due);
+                    for (std::size_t j = length; j < 16; ++j) EXPECT_EQ(bytes[j], '\0') << j;
+                }
             }
         }
     }

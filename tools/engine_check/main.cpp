@@ -7,12 +7,13 @@
 //
 // Prints one line per path: texts, taken by the engine, left to VAL, wrong; then the same for
 // num_to_text's digits and (up to 16 digits, either blank setting) its whole text against
-// NumToText on the texts' values. Exit 1 on any wrong bit or text or
-// raised flag (the first few shown), 0 otherwise.
+// NumToText on the texts' values, and its texts of at most 15 bytes in two words. Exit 1 on any
+// wrong bit or text or raised flag (the first few shown), 0 otherwise.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ using namespace valbench;
 namespace {
 
 struct Tally {
-    std::uint64_t texts = 0, taken = 0, written = 0, wrong = 0, flagged = 0;
+    std::uint64_t texts = 0, taken = 0, written = 0, inWords = 0, wrong = 0, flagged = 0;
 };
 
 Tally Check(engine::Path path, std::uint64_t count, std::uint64_t seed) {
@@ -153,6 +154,9 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
         char out[engine::kNumberRoom];
         char* start = out;
         const std::size_t length = engine::NumberChars(value, n, keep, start, out);
+        std::uint64_t words[2];
+        engine::Digits16 rounded;
+        const std::size_t shortLength = engine::ShortNumberText(value, n, keep, words, rounded);
         const std::uint16_t raised = x87::ReadStatusWord() & x87::kExceptionFlags;
         if (raised != 0 && tally.flagged++ < 5) {
             std::printf("  flag %02X raised on %s\n", raised, text.c_str());
@@ -162,6 +166,11 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
             std::printf("  %s, %d digits: the record %s taken, the text %s\n", text.c_str(), n,
                         taken ? "is" : "is not", length != 0 ? "is" : "is not");
         }
+        // A text in two words only for values the engine takes (whole numbers of at most 16
+        // digits lie within its range).
+        if (!taken && shortLength != 0 && tally.wrong++ < 10) {
+            std::printf("  %s, %d digits: in two words, but not taken\n", text.c_str(), n);
+        }
         if (!taken) continue;
         ++tally.taken;
         if (length != 0) ++tally.written;
@@ -170,10 +179,20 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
         const std::string_view a = DigitsChars(record, n, options, ours);
         const std::string_view b = NumToChars(value, n, options, theirs);
         const std::string_view c = length != 0 ? std::string_view(start, length) : b;
-        if ((a != b || c != b) && tally.wrong++ < 10) {
-            std::printf("  %s, %d digits: record \"%.*s\", text \"%.*s\", NumToText \"%.*s\"\n",
+        // In two words: every plain text of at most 15 bytes, the 16th byte 0.
+        char bytes[16];
+        std::memcpy(bytes, words, 16);
+        if (shortLength != 0) ++tally.inWords;
+        const bool fits = b.find('E') == std::string_view::npos && b.size() <= 15;
+        const std::string_view w = shortLength != 0 ? std::string_view(bytes, shortLength) : b;
+        if ((a != b || c != b || w != b || (shortLength != 0 && bytes[15] != '\0') ||
+             (length != 0 && (shortLength != 0) != fits)) &&
+            tally.wrong++ < 10) {
+            std::printf("  %s, %d digits: record \"%.*s\", text \"%.*s\", in words \"%.*s\", "
+                        "NumToText \"%.*s\"\n",
                         text.c_str(), n, static_cast<int>(a.size()), a.data(),
-                        static_cast<int>(c.size()), c.data(), static_cast<int>(b.size()), b.data());
+                        static_cast<int>(c.size()), c.data(), static_cast<int>(shortLength), bytes,
+                        static_cast<int>(b.size()), b.data());
         }
     }
     return tally;
@@ -216,9 +235,10 @@ int main(int argc, char** argv) {
     }
     const Tally t = CheckDigits(*count, *seed);
     std::printf("digits   values %" PRIu64 ", taken by the engine %" PRIu64 " (%" PRIu64
-                " of them also written as text), left to NumToText %" PRIu64 ", wrong %" PRIu64
+                " of them also written as text, %" PRIu64
+                " in two words), left to NumToText %" PRIu64 ", wrong %" PRIu64
                 ", flags raised %" PRIu64 "\n",
-                t.texts, t.taken, t.written, t.texts - t.taken, t.wrong, t.flagged);
+                t.texts, t.taken, t.written, t.inWords, t.texts - t.taken, t.wrong, t.flagged);
     ok = ok && t.wrong == 0 && t.flagged == 0;
     return ok ? 0 : 1;
 }
