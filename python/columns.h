@@ -399,15 +399,44 @@ inline bool AloneInTheProcess() {
            PyThreadState_Next(self) == nullptr;
 }
 
-// Items [start, start + n) of the caller's list converted with the GIL kept throughout, so that
-// none of them need be held: the list's items are read where they lie, each viewed as it comes.
+// A caller's list as ConvertWithGilKept reads it: each item where it lies now (a codec may have
+// moved them), and its size checked after other code ran.
+struct ListItemsNow {
+    PyObject* list;
+    std::size_t count; // its size when the call began
+
+    PyObject* At(std::size_t i) const { return PyList_GET_ITEM(list, static_cast<Py_ssize_t>(i)); }
+    void Check(const char* function) const { CheckListSize(list, count, function); }
+};
+
+// The same of an "O" array (a codec may even have resized it, with refcheck=False).
+struct ArrayItemsNow {
+    PyArrayObject* array;
+    std::size_t count;
+
+    PyObject* At(std::size_t i) const {
+        PyObject* item;
+        std::memcpy(&item,
+                    PyArray_BYTES(array) + static_cast<npy_intp>(i) * PyArray_STRIDE(array, 0),
+                    sizeof item);
+        return item != nullptr ? item : Py_None;
+    }
+    void Check(const char* function) const {
+        if (static_cast<std::size_t>(PyArray_DIM(array, 0)) != count) {
+            throw py::value_error(std::string(function) +
+                                  ": the array changed size during the call");
+        }
+    }
+};
+
+// Items [start, start + n) of a list or an "O" array converted with the GIL kept throughout, so
+// that none of them need be held: the items are read where they lie, each viewed as it comes.
 // An item that is not a plain text may run other code (a codec), which may let go of the items
-// before it: those are converted first, and the list's size checked after it.
-template <class Result>
-void ConvertListWindowWithGil(PyObject* list, std::size_t start, std::size_t n, std::size_t count,
-                              const Codec& codec, const char* function,
-                              ConvertChunk<Result> convert, std::string_view* views,
-                              std::size_t chunk, Result* results) {
+// before it: those are converted first, and the column's size checked after it.
+template <class Result, class Items>
+void ConvertWithGilKept(const Items& items, std::size_t start, std::size_t n, const Codec& codec,
+                        const char* function, ConvertChunk<Result> convert, std::string_view* views,
+                        std::size_t chunk, Result* results) {
     Holds holds;             // the encoded copies, buffer exports of the views pending
     std::size_t pending = 0; // views[0..pending) are of items [done, done + pending)
     std::size_t done = 0;    // items [0, done) of the window are converted
@@ -418,20 +447,37 @@ void ConvertListWindowWithGil(PyObject* list, std::size_t start, std::size_t n, 
         holds.Release();
     };
     for (std::size_t i = 0; i < n; ++i) {
-        PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
-        if (i + kHoldAhead < n) __builtin_prefetch(items[i + kHoldAhead]);
-        PyObject* item = items[i];
+        if (i + kHoldAhead < n) __builtin_prefetch(items.At(start + i + kHoldAhead));
+        PyObject* item = items.At(start + i);
         if (IsPlainText(item)) {
             views[pending++] = PlainText(item);
         } else {
             flush();
             views[pending++] =
                 TextOf(item, codec, holds, function, static_cast<Py_ssize_t>(start + i));
-            CheckListSize(list, count, function);
+            items.Check(function);
         }
         if (pending == chunk) flush();
     }
     flush();
+}
+
+// A column of `count` items, converted by a thread alone in the process: with the GIL kept a
+// window at a time, and let go between windows for a thread that appears meanwhile (a C
+// library's, through PyGILState_Ensure), which then has it at once.
+template <class Result, class Items>
+void ConvertAloneWithGil(const Items& items, std::size_t count, std::size_t first,
+                         const Codec& codec, const char* function, ConvertChunk<Result> convert,
+                         Result* results) {
+    std::vector<std::string_view> views(std::min(count, kObjectChunk));
+    for (std::size_t start = first; start < count; start += kListWindow) {
+        if (start != first) {
+            py::gil_scoped_release yielded;
+        }
+        items.Check(function);
+        ConvertWithGilKept<Result>(items, start, std::min(kListWindow, count - start), codec,
+                                   function, convert, views.data(), views.size(), results + start);
+    }
 }
 
 // The caller's list, a window at a time. With the GIL: the window before is let go (its objects
@@ -453,22 +499,16 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     const std::size_t window = std::min(count, kListWindow);
     HeldItems held(window);
     std::vector<PyObject*> ahead(count > window ? window : 0); // the next window's, to fetch
-    std::vector<std::string_view> views; // for the windows converted with the GIL kept
     for (std::size_t start = 0; start < count; start += window) {
         held.Release();
         CheckListSize(list, count, function);
         const std::size_t n = std::min(window, count - start);
         if (AloneInTheProcess()) {
             // No thread to share the GIL with: holding and letting go of each item would cost
-            // about a sixth of the conversion for nothing. A thread that appears meanwhile (a
-            // C library's, through PyGILState_Ensure) gets the GIL between windows.
-            if (start != 0) {
-                py::gil_scoped_release yielded;
-            }
-            views.resize(std::min(window, kObjectChunk));
-            ConvertListWindowWithGil<Result>(list, start, n, count, codec, function, convert,
-                                             views.data(), views.size(), results + start);
-            continue;
+            // about a sixth of the conversion for nothing.
+            ConvertAloneWithGil<Result>(ListItemsNow{list, count}, count, start, codec, function,
+                                        convert, results);
+            break;
         }
         PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
         for (std::size_t i = 0; i < n; ++i) {
@@ -533,8 +573,15 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
             }
             return ConvertUnicodeArray<Result>(values, codec, function, convert, convertRecords);
         case 'O': {
-            // A tuple of its items, held: another thread may store into the array meanwhile.
             const std::size_t count = static_cast<std::size_t>(PyArray_DIM(values, 0));
+            if (AloneInTheProcess()) {
+                Result* results = nullptr;
+                py::object out = NewColumn<Result>(count, &results);
+                ConvertAloneWithGil<Result>(ArrayItemsNow{values, count}, count, 0, codec, function,
+                                            convert, results);
+                return out;
+            }
+            // A tuple of its items, held: another thread may store into the array meanwhile.
             ObjectItems items;
             items.base = PyArray_BYTES(values);
             items.stride = PyArray_STRIDE(values, 0);

@@ -160,6 +160,44 @@ def test_a_list_that_changes_size_while_it_is_read_raises_value_error(change):
         assert "ValueError:" in line and "changed size" in line, line
 
 
+def test_an_o_array_a_codec_resizes_while_it_is_read_raises_value_error():
+    # A thread alone in the process reads an "O" array's items where they lie, with the GIL
+    # kept: a codec that resizes the array (moving its items) must not leave it reading the old
+    # place. Run in a child interpreter, alone in it, since a module that does may crash.
+    program = textwrap.dedent("""
+        import codecs
+        import numpy as np
+        import valbench
+        from valbench import _valbench
+
+        CHUNK = _valbench._object_chunk
+        texts = None
+
+        def encode(text, errors="strict"):
+            if len(texts) > 1 and not text.isascii():
+                texts.resize(1, refcheck=False)
+            return text.encode("utf-8"), len(text)
+
+        codecs.register(lambda name: codecs.CodecInfo(encode, codecs.utf_8_decode, name=name)
+                        if name == "valbench_test_resize" else None)
+        for function in (valbench.val_array, valbench.vall_array):
+            texts = np.array([str(i) + ("\u00b5" if i == CHUNK else "") for i in range(4 * CHUNK)],
+                             dtype=object)
+            try:
+                function(texts, encoding="valbench_test_resize")
+                print(function.__name__, "no error")
+            except ValueError as error:
+                print(function.__name__, "ValueError:", error)
+        """)
+    child = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                           timeout=120)
+    assert child.returncode == 0, child.stderr[-2000:]
+    lines = child.stdout.splitlines()
+    assert len(lines) == 2, child.stdout
+    for line in lines:
+        assert "ValueError:" in line and "changed size" in line, line
+
+
 # The column forms hold each text of a list while they convert it: every one must be let go
 # after, once, whether the call ends well or raises midway (a text the codec refuses, an object
 # that is no text), in any window of the list.
