@@ -53,8 +53,9 @@ namespace {
     return GuardedVal(data, count);
 }
 
-// The texts of 4 bytes or more that are not a short whole number: the window, or the longer
-// reading. Out of line, so that the short texts' path saves no register and sets up no frame.
+// What val's short paths leave (4 bytes or more that are no whole number of at most 8 digits,
+// and the short texts with a blank or "&" first or an exponent letter): the window, or the
+// longer reading. Out of line, so that the short paths save no register and set up no frame.
 [[gnu::noinline]] long double ValWindow(const char* data, std::size_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
     if (!engine::gAvx512InUse.load(std::memory_order_relaxed) && engine::InWindow(p, count))
