@@ -39,12 +39,13 @@ using ConvertRecords = void (*)(const char* records, std::size_t width, std::ptr
 // Texts of objects viewed, then converted, at a time: their bytes (about 4,096 x 48 for the usual
 // short texts) stay in a core's L2 cache from the viewing to the converting.
 constexpr std::size_t kObjectChunk = 4096;
-// Items of the caller's list held, viewed and converted at a time: the window's objects (about
-// 1 MB of the usual short bytes, a core's L2 cache here) are still in the cache when they are let
-// go with the next window, and the list is checked for a change of size between windows. Windows
-// of 16,384 and 32,768 measured alike; 65,536 and a window as long as the list let go cold objects
-// with the GIL, which 8 threads wait for.
-constexpr std::size_t kListWindow = 16384;
+// Items of the caller's list held, viewed and converted at a time, the list checked for a change
+// of size between windows. Each window takes the GIL once, and on a busy machine a hand-over of
+// the GIL between threads leaves it idle for tens of microseconds: once val_many read four texts
+// at a time, 8 threads on 8 lists ran about a tenth faster with windows of 32,768 than of 16,384
+// (one thread alike). 65,536 and a window as long as the list let go colder objects with the GIL,
+// which 8 threads wait for.
+constexpr std::size_t kListWindow = 32768;
 // Texts of an array viewed at a time, and the most bytes a "U" array's chunk is narrowed into.
 constexpr std::size_t kArrayChunk = 4096;
 constexpr std::size_t kNarrowBytes = 256 * 1024;
