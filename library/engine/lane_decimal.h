@@ -17,8 +17,7 @@
 // A lane is left to the caller (kLeftToVal in its sign and exponent word) where this reading
 // cannot say: a text longer than 16 bytes or empty, no significant digit (zero, or a text that
 // begins with a blank or "&", whose mantissa is then empty too), an exponent of five digits or
-// more (VAL's own loop counts those), a power beyond the exact ones, or the rounding's rare
-// undecided case (nearest_extended.h).
+// more (VAL's own loop counts those), or a power beyond the exact ones.
 #pragma once
 
 #include <immintrin.h>
@@ -279,7 +278,8 @@ VALBENCH_LANES_TARGET inline void Read(const __m128i* bytes, const std::size_t* 
     // shifted to a set top bit) times the factor, the top 64 bits of the 192-bit product from
     // its top bit down, the next 64 the rounding. For k >= 0 the product is exact and a tie goes
     // to even; for k < 0 it is short of the exact value by less than 4 units of the rounding
-    // bits and there is no tie, so half or more rounds up, and just below half is undecided.
+    // bits and there is no tie, so half or more rounds up. Just below half it could not tell,
+    // but that needs an M of 19 digits or more (NearestByProduct), and M here has 16 at most.
     constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
     for (int j = 0; j < N; ++j) {
         const Scale& s = kScales[index[j] & (kScaleRows - 1)];
@@ -302,10 +302,7 @@ VALBENCH_LANES_TARGET inline void Read(const __m128i* bytes, const std::size_t* 
         significand |= carry << 63;
         const auto exponent = static_cast<std::uint32_t>(s.base + static_cast<std::int64_t>(top) -
                                                          shift + static_cast<std::int64_t>(carry));
-        const std::uint64_t undecided =
-            below & static_cast<std::uint64_t>(rest - kAmbiguousFrom < kHalf - kAmbiguousFrom);
-        out[j] = Lane{significand,
-                      Choose(left[j] | undecided, kLeftToVal, exponent | ((minus[j] & 1) << 15))};
+        out[j] = Lane{significand, Choose(left[j], kLeftToVal, exponent | ((minus[j] & 1) << 15))};
     }
 }
 
