@@ -17,16 +17,8 @@ __attribute__((target("ssse3,sse4.1"), always_inline)) inline __m128i Load(const
     return kMasked ? lanes::LoadMasked(p, count) : lanes::LoadPlain(p, count);
 }
 
-// Stores the lane's bits, or reads the text the portable way where the lanes left it; false
-// where that leaves it to VAL too.
-[[gnu::always_inline]] inline bool Store(const lanes::Lane& lane, std::string_view text,
-                                         long double* to) {
-    if (lane.signExponent != kLeftToVal) [[likely]] {
-        auto* bytes = reinterpret_cast<unsigned char*>(to);
-        std::memcpy(bytes, &lane.significand, 8);
-        std::memcpy(bytes + 8, &lane.signExponent, 2);
-        return true;
-    }
+// A text the lanes left, read the portable way; false where that leaves it to VAL too.
+[[gnu::noinline]] bool ReadLeft(std::string_view text, long double* to) {
     const Decimal decimal = ReadPortable(text.data(), text.size());
     if (decimal.kind == Decimal::kLeftToVal) return false;
     StoreDecimal(decimal, to);
@@ -45,22 +37,20 @@ __attribute__((target("ssse3,sse4.1"))) std::size_t Column(const std::string_vie
             counts[j] = texts[i + j].size();
             bytes[j] = Load<kMasked>(texts[i + j].data(), counts[j]);
         }
-        lanes::Lane read[kLanes];
-        if (lanes::AnyLetter(bytes, kLanes)) {
-            lanes::Read<kLanes, true>(bytes, counts, read);
-        } else {
-            lanes::Read<kLanes, false>(bytes, counts, read);
-        }
-        for (int j = 0; j < kLanes; ++j) {
-            if (!Store(read[j], texts[i + j], values + i + j)) return i + j;
+        const std::uint32_t left = lanes::AnyLetter(bytes, kLanes)
+                                       ? lanes::Read<kLanes, true>(bytes, counts, values + i)
+                                       : lanes::Read<kLanes, false>(bytes, counts, values + i);
+        if (left != 0) [[unlikely]] {
+            for (int j = 0; j < kLanes; ++j) {
+                if ((left >> j & 1) != 0 && !ReadLeft(texts[i + j], values + i + j)) return i + j;
+            }
         }
     }
     for (; i < count; ++i) {
         const std::size_t counts[1] = {texts[i].size()};
         const __m128i bytes[1] = {Load<kMasked>(texts[i].data(), counts[0])};
-        lanes::Lane read[1];
-        lanes::Read<1, true>(bytes, counts, read);
-        if (!Store(read[0], texts[i], values + i)) return i;
+        if (lanes::Read<1, true>(bytes, counts, values + i) != 0 && !ReadLeft(texts[i], values + i))
+            return i;
     }
     return i;
 }

@@ -14,9 +14,9 @@
 // M < 10^16 and no digit is truncated); the exponent's digits likewise into x. The value is
 // M x 10^k with k = x - f (f the digits after the point), the k VAL finds from its counts.
 //
-// A lane is left to the caller (kLeftToVal in its sign and exponent word) where this reading
-// cannot say: a text longer than 16 bytes or empty, no significant digit (zero, or a text that
-// begins with a blank or "&", whose mantissa is then empty too), an exponent of five digits or
+// A lane is left to the caller (a bit of Read's result; its value is written again) where this
+// reading cannot say: a text longer than 16 bytes or empty, no significant digit (zero, or a text
+// that begins with a blank or "&", whose mantissa is then empty too), an exponent of five digits or
 // more (VAL's own loop counts those), or a power beyond the exact ones.
 #pragma once
 
@@ -97,11 +97,14 @@ alignas(64) inline constexpr signed char kExponentWeights[8][16] = {
 
 alignas(16) inline constexpr unsigned char kNoBytes[16] = {};
 
-// What a lane gives: VAL's bits, or kLeftToVal in `signExponent`.
-struct Lane {
-    std::uint64_t significand;
-    std::uint32_t signExponent;
-};
+// A lane's bits written where a long double is kept: its 80-bit pattern in two integer stores
+// (the padding after it untouched).
+[[gnu::always_inline]] inline void StoreBits(std::uint64_t significand, std::uint32_t signExponent,
+                                             long double* to) {
+    auto* bytes = reinterpret_cast<unsigned char*>(to);
+    std::memcpy(bytes, &significand, 8);
+    std::memcpy(bytes + 8, &signExponent, 2);
+}
 
 // `a` where `condition` is nonzero, otherwise `b`, as a conditional move: the compiler makes
 // branches of most choices between two values, and here each is data, half the time each way.
@@ -154,23 +157,22 @@ VALBENCH_LANES_TARGET inline __m128i LoadMasked(const unsigned char* p, std::siz
     return bytes;
 }
 
-// Whether any of the texts has a letter of an exponent anywhere: where none has, the exponent's
-// steps are left out for all of them (a column's texts mostly have one or mostly not, so this
-// branch is learnt).
+// Whether any of the texts may have a letter of an exponent: a byte with bit 6 set, which no
+// digit, sign, point or zero has, in the texts' bytes taken together. Where none has, the
+// exponent's steps are left out for all of them (a column's texts mostly have one or mostly not,
+// so this branch is learnt); another letter only costs those steps.
 VALBENCH_LANES_TARGET inline bool AnyLetter(const __m128i* bytes, int n) {
-    __m128i any = _mm_setzero_si128();
-    for (int j = 0; j < n; ++j) {
-        const __m128i folded = _mm_or_si128(bytes[j], _mm_set1_epi8(0x20));
-        any = _mm_or_si128(any, _mm_or_si128(_mm_cmpeq_epi8(folded, _mm_set1_epi8('e')),
-                                             _mm_cmpeq_epi8(folded, _mm_set1_epi8('d'))));
-    }
-    return _mm_testz_si128(any, any) == 0;
+    __m128i any = bytes[0];
+    for (int j = 1; j < n; ++j) any = _mm_or_si128(any, bytes[j]);
+    return _mm_testz_si128(any, _mm_set1_epi8(0x40)) == 0;
 }
 
-// The texts' bytes to VAL's bits, lane by lane (see the top). kExponent false: no text has an
-// exponent letter (AnyLetter).
+// The texts' bytes to VAL's bits, lane by lane (see the top), written to to[0..N); returns the
+// lanes left to VAL, bit j for lane j, whose values are to be written again. kExponent false: no
+// text has an exponent letter (AnyLetter).
 template <int N, bool kExponent>
-VALBENCH_LANES_TARGET inline void Read(const __m128i* bytes, const std::size_t* counts, Lane* out) {
+VALBENCH_LANES_TARGET inline std::uint32_t Read(const __m128i* bytes, const std::size_t* counts,
+                                                long double* to) {
     std::uint32_t digits[N], points[N], letters[N], minus[N], signs[N];
     __m128i values[N];
     for (int j = 0; j < N; ++j) {
@@ -254,11 +256,17 @@ VALBENCH_LANES_TARGET inline void Read(const __m128i* bytes, const std::size_t* 
     std::uint32_t index[N];
     for (int j = 0; j < N; ++j) {
         index[j] = static_cast<std::uint32_t>(k[j] + kLargestPower);
-        left[j] = static_cast<std::uint64_t>(m[j] == 0) |
-                  static_cast<std::uint64_t>(index[j] > 2 * kLargestPower) |
-                  static_cast<std::uint64_t>(counts[j] - 1 >= 16);
-        if (kExponent) left[j] |= static_cast<std::uint64_t>(width[j] > 4);
+        left[j] =
+            static_cast<std::uint64_t>(m[j] == 0) | static_cast<std::uint64_t>(counts[j] - 1 >= 16);
+        // Without an exponent, k = -f is -15 at the least.
+        if (kExponent) {
+            left[j] |= static_cast<std::uint64_t>(width[j] > 4) |
+                       static_cast<std::uint64_t>(index[j] > 2 * kLargestPower);
+        }
     }
+
+    std::uint32_t leftLanes = 0;
+    for (int j = 0; j < N; ++j) leftLanes |= static_cast<std::uint32_t>(left[j]) << j;
 
     // A whole number (k = 0 in every lane, as in a column of integers): M shifted to a set top
     // bit is the significand.
@@ -268,10 +276,9 @@ VALBENCH_LANES_TARGET inline void Read(const __m128i* bytes, const std::size_t* 
         for (int j = 0; j < N; ++j) {
             const int shift = __builtin_clzll(m[j] | 1);
             const auto exponent = static_cast<std::uint32_t>(kExponentBias + 63 - shift);
-            out[j] =
-                Lane{m[j] << shift, Choose(left[j], kLeftToVal, exponent | ((minus[j] & 1) << 15))};
+            StoreBits(m[j] << shift, exponent | ((minus[j] & 1) << 15), to + j);
         }
-        return;
+        return leftLanes;
     }
 
     // M x 10^k rounded to 64 bits (nearest_extended.h, both signs of k in one step): Mn (M
@@ -302,8 +309,9 @@ VALBENCH_LANES_TARGET inline void Read(const __m128i* bytes, const std::size_t* 
         significand |= carry << 63;
         const auto exponent = static_cast<std::uint32_t>(s.base + static_cast<std::int64_t>(top) -
                                                          shift + static_cast<std::int64_t>(carry));
-        out[j] = Lane{significand, Choose(left[j], kLeftToVal, exponent | ((minus[j] & 1) << 15))};
+        StoreBits(significand, exponent | ((minus[j] & 1) << 15), to + j);
     }
+    return leftLanes;
 }
 
 #undef VALBENCH_LANES_TARGET
