@@ -3,7 +3,7 @@
 //
 // Values cross the boundary without a rounding: an 80-bit result becomes a numpy.longdouble
 // (the same x87 format on x86 Linux), a VALF result a numpy.float32, the integers Python ints.
-// The column forms read their texts where they lie and convert with the GIL released (columns.h);
+// The column forms read their texts where they lie and let other threads run meanwhile (columns.h);
 // the library keeps no state between calls, so other Python threads run meanwhile.
 //
 // Each docstring begins with the function's signature in CPython's form for functions written in
@@ -296,7 +296,8 @@ PYBIND11_MODULE(_valbench, m) {
         "val_array(texts, encoding='ascii')\n--\n\n"
         "val of every text, in order, as a numpy.longdouble array. The texts are a list, tuple "
         "or other iterable of what val takes (not a set), a numpy \"S\" or \"U\" array, or a "
-        "pandas Series. Releases the GIL while it converts.");
+        "pandas Series. Other threads run while it converts (the GIL is released, or, in a "
+        "process with no other Python thread, let go between windows of a list).");
     m.def(
         "vall_array",
         [](py::handle texts, py::handle encoding) {
