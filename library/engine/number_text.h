@@ -348,6 +348,43 @@ inline std::size_t NumberChars(long double value, std::int32_t n, bool keepBlank
     return RoundedDigits16(value, n, r) ? LaidOut(r, n, keepBlank, text, out) : 0;
 }
 
+namespace detail {
+
+// The plain layout of each E (-15 .. 16), with a = max(E, 0) and z = max(-E, 0): the sign
+// position, d1 .. da in places 1 .. a, "." in place 1 + a, z zeros, and the digits from a + 1 on
+// from place 2 + a + z. Per E: the mask of the digits before the point, what the places that
+// hold no digit hold (the blank, the point, the zeros), and how far the digits after the point
+// move up (2 + z; at most 15, which every text of at most 16 bytes keeps to). From E alone, so
+// that none of it waits for the digits.
+struct PlainLayout {
+    Words before;
+    Words marks;
+    std::int32_t shift;
+};
+inline constexpr std::int32_t kLowestPlainE = -15;
+inline constexpr std::int32_t kPlainEs = 32;
+consteval std::array<PlainLayout, kPlainEs> PlainLayouts() {
+    std::array<PlainLayout, kPlainEs> table{};
+    for (std::int32_t row = 0; row < kPlainEs; ++row) {
+        const std::int32_t e = kLowestPlainE + row;
+        const std::int32_t a = e > 0 ? e : 0, z = e < 0 ? -e : 0;
+        std::uint8_t marks[16] = {' '};
+        if (1 + a < 16) marks[1 + a] = '.';
+        for (std::int32_t j = 2 + a; j < 2 + a + z && j < 16; ++j) marks[j] = '0';
+        Words packed{0, 0};
+        for (std::int32_t j = 0; j < 8; ++j) {
+            packed.low |= std::uint64_t{marks[j]} << (8 * j);
+            packed.high |= std::uint64_t{marks[8 + j]} << (8 * j);
+        }
+        table[static_cast<std::size_t>(row)] =
+            PlainLayout{kLowBytes[static_cast<std::size_t>(a)], packed, 2 + z < 15 ? 2 + z : 15};
+    }
+    return table;
+}
+inline constexpr std::array<PlainLayout, kPlainEs> kPlainLayouts = PlainLayouts();
+
+} // namespace detail
+
 // The text LaidOut writes of the rounded digits, when it takes the plain form and has at most 15
 // bytes: its bytes in two words (after the text the 16 bytes hold more of the layout, but the last
 // is 0) and its length; 0 for every other text.
@@ -355,24 +392,17 @@ inline std::size_t ShortText(const Digits16& r, std::int32_t n, bool keepBlank,
                              std::uint64_t (&bytes)[2]) {
     using detail::Words;
     const std::int32_t e = r.e, k = r.k;
-    if (e > n || k - e > n) return 0; // the exponent form
+    if (e > n || k - e > n) return 0; // the exponent form: E in -15 .. 16 from here
+    const detail::PlainLayout& layout =
+        detail::kPlainLayouts[static_cast<std::size_t>(e - detail::kLowestPlainE)];
     const Words d{r.words[0], r.words[1]};
+    const Words before = detail::UpOne(detail::And(d, layout.before));
+    const Words after = detail::Up(detail::AndNot(d, layout.before), layout.shift);
+    Words text = detail::Or(before, detail::Or(after, layout.marks));
+    text.low ^= r.negative ? '-' ^ ' ' : 0;
+    // The point and what follows it count only when K > a.
     const std::int32_t a = detail::Select(e > 0, e, 0);
     const std::int32_t z = detail::Select(e < 0, -e, 0);
-    // The sign position, d1 .. da in places 1 .. a, "." in place 1 + a, z zeros, and the digits
-    // from a + 1 on from place 2 + a + z. (A text of at most 16 bytes has 2 + z <= 15.)
-    const Words lowA = detail::LowBytesOf(a);
-    const Words before = detail::UpOne(detail::And(d, lowA));
-    const Words after = detail::Up(detail::AndNot(d, lowA), 2 + z);
-    // "0" in places 1 + a .. 1 + a + z, the first of them made ".".
-    const Words fill = detail::AndNot(detail::LowBytesOf(2 + a + z), detail::LowBytesOf(1 + a));
-    const std::uint64_t point = std::uint64_t{'.' ^ '0'} << (8 * ((1 + a) & 7));
-    const Words points = detail::Select(1 + a >= 8, Words{0, point}, Words{point, 0});
-    const Words marks{(detail::kZeros ^ points.low) & fill.low,
-                      (detail::kZeros ^ points.high) & fill.high};
-    Words text = detail::Or(before, detail::Or(after, marks));
-    text.low |= r.negative ? '-' : ' ';
-    // The point and what follows it count only when K > a.
     std::int32_t length = 1 + a + detail::Select(k > a, 1 + z + k - a, 0);
     const bool drop = !keepBlank && !r.negative;
     text = detail::Select(drop, Words{text.low >> 8 | text.high << 56, text.high >> 8}, text);
