@@ -2,11 +2,11 @@
 // a chunk at a time, as the single calls convert each.
 //
 // A numpy "S" or "U" array is read in its own buffer (any stride), with the GIL released for the
-// whole column. The caller's list is read a window at a time, each item held with the GIL and
-// the window viewed and converted without it, or, where no other thread could run meanwhile,
-// viewed and converted with the GIL kept and nothing held (ConvertList). The objects of a tuple,
-// an "O" array or any other iterable are held for the call in a tuple or list of them that no
-// other code changes (a tuple as it is); their exact bytes and ASCII str are then viewed and
+// whole column. The caller's list or "O" array is read a window at a time, each item held with
+// the GIL and the window viewed and converted without it, or, where no other thread could run
+// meanwhile, viewed and converted with the GIL kept and nothing held (ConvertHeldWindows). The
+// objects of a tuple or any other iterable are held for the call in a tuple or list of them that
+// no other code changes (a tuple as it is); their exact bytes and ASCII str are then viewed and
 // converted with the GIL released, and only other objects (a str for the codec, a buffer to
 // export) are viewed with it.
 #pragma once
@@ -212,19 +212,6 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
     return out;
 }
 
-// The objects of a column, read with the GIL held: a list's or tuple's, or an "O" array's.
-struct ObjectItems {
-    const char* base = nullptr; // an "O" array's
-    npy_intp stride = 0;
-    std::size_t count = 0;
-
-    PyObject* At(std::size_t i) const {
-        PyObject* item;
-        std::memcpy(&item, base + static_cast<npy_intp>(i) * stride, sizeof item);
-        return item != nullptr ? item : Py_None;
-    }
-};
-
 // The objects of a column, held for the whole call and read where they lie: a tuple's own items
 // (the caller's tuple cannot change), or those of a tuple made of an "O" array or of a list made
 // of an iterable for the call, which holds a reference to each, so that another thread that
@@ -400,6 +387,19 @@ inline bool AloneInTheProcess() {
            PyThreadState_Next(self) == nullptr;
 }
 
+// The objects of a column, read with the GIL held: an "O" array's.
+struct ObjectItems {
+    const char* base = nullptr;
+    npy_intp stride = 0;
+    std::size_t count = 0;
+
+    PyObject* At(std::size_t i) const {
+        PyObject* item;
+        std::memcpy(&item, base + static_cast<npy_intp>(i) * stride, sizeof item);
+        return item != nullptr ? item : Py_None;
+    }
+};
+
 // A caller's list as ConvertWithGilKept reads it: each item where it lies now (a codec may have
 // moved them), and its size checked after other code ran.
 struct ListItemsNow {
@@ -481,20 +481,21 @@ void ConvertAloneWithGil(const Items& items, std::size_t count, std::size_t firs
     }
 }
 
-// The caller's list, a window at a time. With the GIL: the window before is let go (its objects
-// still in the cache from its conversion), the list's size checked, and each item of the window
-// held, the objects ahead fetched meanwhile. Then, without the GIL, the window's items are
-// viewed and converted as any column of objects (ConvertObjects: a str for the codec or a buffer
-// to export with the GIL). The GIL is held only to hold and let go, a few nanoseconds a text
-// against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
+// The caller's list or "O" array, a window at a time. With the GIL: the window before is let go
+// (its objects still in the cache from its conversion), the column's size checked, and each item
+// of the window held, the objects ahead fetched meanwhile. Then, without the GIL, the window's
+// items are viewed and converted as any column of objects (ConvertObjects: a str for the codec
+// or a buffer to export with the GIL). The GIL is held only to hold and let go, a few nanoseconds a
+// text against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
 // viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
 // slower. The next window's objects are fetched into the cache while this one converts (through
 // a copy of its pointers): 8 threads ran about a tenth faster with it (docs/python.md). A thread
-// alone in the process keeps the GIL instead, and holds nothing (ConvertListWindowWithGil).
-template <class Result>
-py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
-                       ConvertChunk<Result> convert) {
-    const std::size_t count = static_cast<std::size_t>(PyList_GET_SIZE(list));
+// alone in the process keeps the GIL instead, and holds nothing (ConvertAloneWithGil). `list` is
+// the caller's list, whose size is checked after a codec, or null.
+template <class Result, class Items>
+py::object ConvertHeldWindows(const Items& source, PyObject* list, const Codec& codec,
+                              const char* function, ConvertChunk<Result> convert) {
+    const std::size_t count = source.count;
     Result* results = nullptr;
     py::object out = NewColumn<Result>(count, &results);
     const std::size_t window = std::min(count, kListWindow);
@@ -502,26 +503,25 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
     std::vector<PyObject*> ahead(count > window ? window : 0); // the next window's, to fetch
     for (std::size_t start = 0; start < count; start += window) {
         held.Release();
-        CheckListSize(list, count, function);
+        source.Check(function);
         const std::size_t n = std::min(window, count - start);
         if (AloneInTheProcess()) {
             // No thread to share the GIL with: holding and letting go of each item would cost
             // about a sixth of the conversion for nothing.
-            ConvertAloneWithGil<Result>(ListItemsNow{list, count}, count, start, codec, function,
-                                        convert, results);
+            ConvertAloneWithGil<Result>(source, count, start, codec, function, convert, results);
             break;
         }
-        PyObject* const* items = &PyList_GET_ITEM(list, static_cast<Py_ssize_t>(start));
         for (std::size_t i = 0; i < n; ++i) {
-            if (i + kHoldAhead < n) __builtin_prefetch(items[i + kHoldAhead], 1);
-            Py_INCREF(items[i]);
+            if (i + kHoldAhead < n) __builtin_prefetch(source.At(start + i + kHoldAhead), 1);
+            PyObject* item = source.At(start + i);
+            Py_INCREF(item);
+            held.items[i] = item;
         }
-        std::copy_n(items, n, held.items.begin());
         held.count = n;
         Fetch fetch;
         fetch.items = ahead.data();
         fetch.count = std::min(window, count - start - n);
-        std::copy_n(items + n, fetch.count, ahead.begin());
+        for (std::size_t j = 0; j < fetch.count; ++j) ahead[j] = source.At(start + n + j);
         ObjectColumn column;
         column.items = held.items.data();
         column.count = n;
@@ -531,7 +531,7 @@ py::object ConvertList(PyObject* list, const Codec& codec, const char* function,
         ConvertObjects<Result>(column, codec, function, convert, results + start, &fetch);
     }
     held.Release();
-    CheckListSize(list, count, function); // other threads ran while the GIL was released
+    source.Check(function); // other threads ran while the GIL was released
     return out;
 }
 
@@ -574,30 +574,9 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
             }
             return ConvertUnicodeArray<Result>(values, codec, function, convert, convertRecords);
         case 'O': {
-            const std::size_t count = static_cast<std::size_t>(PyArray_DIM(values, 0));
-            if (AloneInTheProcess()) {
-                Result* results = nullptr;
-                py::object out = NewColumn<Result>(count, &results);
-                ConvertAloneWithGil<Result>(ArrayItemsNow{values, count}, count, 0, codec, function,
-                                            convert, results);
-                return out;
-            }
-            // A tuple of its items, held: another thread may store into the array meanwhile.
-            ObjectItems items;
-            items.base = PyArray_BYTES(values);
-            items.stride = PyArray_STRIDE(values, 0);
-            ObjectColumn column;
-            column.owner =
-                py::reinterpret_steal<py::object>(PyTuple_New(static_cast<Py_ssize_t>(count)));
-            if (!column.owner) throw py::error_already_set();
-            for (std::size_t i = 0; i < count; ++i) {
-                PyObject* item = items.At(i);
-                Py_INCREF(item);
-                PyTuple_SET_ITEM(column.owner.ptr(), static_cast<Py_ssize_t>(i), item);
-            }
-            column.items = &PyTuple_GET_ITEM(column.owner.ptr(), 0);
-            column.count = count;
-            return ConvertObjectColumn<Result>(column, codec, function, convert);
+            // As a list is: another thread may store into the array meanwhile.
+            const ArrayItemsNow items{values, static_cast<std::size_t>(PyArray_DIM(values, 0))};
+            return ConvertHeldWindows<Result>(items, nullptr, codec, function, convert);
         }
         default:
             throw py::type_error(
@@ -611,7 +590,10 @@ py::object ConvertColumn(py::handle given, py::handle encoding, const char* func
                              "\"S\" or \"U\" array, not " +
                              TypeName(texts));
     }
-    if (PyList_CheckExact(texts)) return ConvertList<Result>(texts, codec, function, convert);
+    if (PyList_CheckExact(texts)) {
+        const ListItemsNow items{texts, static_cast<std::size_t>(PyList_GET_SIZE(texts))};
+        return ConvertHeldWindows<Result>(items, texts, codec, function, convert);
+    }
     ObjectColumn column;
     if (PyTuple_CheckExact(texts)) {
         column.owner = py::reinterpret_borrow<py::object>(texts);

@@ -89,7 +89,8 @@ def threads(request):
 def test_a_list_around_its_window_gives_what_the_single_calls_give(length, threads):
     texts = texts_of(length)
     for name, column in (("list of bytes", texts),
-                         ("list of str", [t.decode("latin-1") for t in texts])):
+                         ("list of str", [t.decode("latin-1") for t in texts]),
+                         ("O array", np.array(texts + [None], dtype=object)[:length])):
         for function, single in SINGLES.items():
             results = function(column, encoding="latin-1")
             assert comparable(function, results) == [single(t) for t in texts], (
