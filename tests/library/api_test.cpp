@@ -115,17 +115,24 @@ TEST(PublicApi, ValManyGivesWhatValGivesForEachText) {
 // Each text that fits in a record of the width, zero padded after it, in records read forwards,
 // backwards and with digits between them (which a record read past its width would take): every
 // one gives val's bits, and nothing past the count is written. The widths lie on both sides of
-// those the library reads whole.
+// those the library reads whole. The texts come round again in a new order until the column has
+// 1,000 records, so that it is more than the library reads in one piece.
 TEST(PublicApi, ValRecordsGivesWhatValGivesForEachRecordsText) {
     const auto rows = test::ReadDataTable("texts.tsv");
     ASSERT_FALSE(rows.empty());
-    std::vector<long double> values(rows.size() + 1);
     for (const std::size_t width : {1, 4, 8, 9, 15, 16, 17, 24, 64, 300}) {
-        std::vector<const std::vector<std::string>*> fitting;
+        std::vector<const std::vector<std::string>*> fits;
         for (const auto& row : rows) {
-            if (row[0].size() <= width) fitting.push_back(&row);
+            if (row[0].size() <= width) fits.push_back(&row);
+        }
+        std::vector<const std::vector<std::string>*> fitting;
+        for (std::size_t round = 0; !fits.empty() && fitting.size() < 1000; ++round) {
+            for (std::size_t j = 0; j < fits.size(); ++j) {
+                fitting.push_back(fits[(j + round) % fits.size()]);
+            }
         }
         const std::size_t n = fitting.size();
+        std::vector<long double> values(n + 1);
         for (const std::size_t gap : {0, 3}) {
             for (const bool backwards : {false, true}) {
                 SCOPED_TRACE("width " + std::to_string(width) + ", gap " + std::to_string(gap) +
@@ -164,8 +171,17 @@ TEST(PublicApi, TextConversionsAllocateNothingWhateverTheLength) {
         const std::int32_t l = valbench::vall(text);
         const float f = valbench::valf(text);
         const std::int64_t l64 = valbench::val64(text);
+        // Columns of it, longer than the library reads in one piece: as texts and as records.
+        constexpr std::size_t kColumn = 600;
+        std::string_view views[kColumn];
+        std::fill(std::begin(views), std::end(views), std::string_view(text));
+        long double many[kColumn], records[kColumn];
+        valbench::val_many(views, kColumn, many);
+        valbench::val_records(text.data(), text.size(), 0, kColumn, records);
         EXPECT_EQ(gAllocations, before);
         EXPECT_EQ(v, 5.0L) << "VAL stops at the x";
+        EXPECT_EQ(many[kColumn - 1], 5.0L);
+        EXPECT_EQ(records[kColumn - 1], 5.0L);
         KeepValue(l);
         KeepValue(f);
         KeepValue(l64);
