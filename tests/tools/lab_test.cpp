@@ -1406,6 +1406,42 @@ TEST(LabGoals, MetOnlyWhenTheWholeIntervalIsBelowTheTarget) {
     }
 }
 
+// Two cells with a ratio each to the baseline can still have no ratio to each other: each
+// round's pair must be quiet on both sides. The goal's line then says why, not a bare NaN.
+TEST(LabGoals, AGoalWithoutARatioSaysWhy) {
+    const Plan plan =
+        MakePlan(GoalSets(), Named({"VAL", "valbench::val", "fast_float"}), rows::kVal);
+    Gathered g;
+    g.workers = {{.worker = 0, .tscHz = 2e9}};
+    for (int i = 0; i < 12; ++i) {
+        Round r{.worker = 0, .round = i, .ticks = std::vector<double>(plan.cells.size(), 10.0)};
+        r.beside.assign(plan.cells.size(), 10.0);
+        for (std::size_t c = 0; c < plan.cells.size(); ++c) {
+            // The baseline beside valbench::val is disturbed in odd rounds, beside fast_float in
+            // even ones.
+            const bool ours = plan.cells[c].name == "valbench::val/27959";
+            const bool peer = plan.cells[c].name == "fast_float/27959";
+            if ((ours && i % 2 == 1) || (peer && i % 2 == 0)) r.beside[c] = 30.0;
+        }
+        g.rounds.push_back(r);
+    }
+    bool seen = false;
+    for (const GoalResult& goal : EvaluateGoals(plan, g, 1, 1)) {
+        if (goal.name == "valbench::val/fast_float") {
+            seen = true;
+            EXPECT_TRUE(std::isnan(goal.ratio.median));
+            EXPECT_FALSE(goal.met);
+            EXPECT_NE(GoalLine(goal).find("missed (no ratio: too few rounds"), std::string::npos)
+                << GoalLine(goal);
+        }
+        if (goal.name == "VAL/strtold") {
+            EXPECT_NE(GoalLine(goal).find("missed (not measured"), std::string::npos)
+                << GoalLine(goal);
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
 TEST(LabInputs, TextsAreSortedIntoIntegersDecimalsRadixAndOthers) {
     EXPECT_EQ(ClassifyText("27959").kind, InputKind::kInteger);
     EXPECT_EQ(ClassifyText("-2147483648").kind, InputKind::kInteger);

@@ -601,7 +601,8 @@ def goals_text():
     lines = []
     for name, ours, peer, target in GOALS:
         if ours is None:
-            lines.append(f"goal {name} ratio nan [nan, nan] target {target:.2f} missed")
+            lines.append(f"goal {name} ratio nan [nan, nan] target {target:.2f} missed "
+                         "(not measured: a subject or its inputs are not in this run)")
             continue
         by_worker = [[r["ticks"][ours] / r["ticks"][peer] for r in rounds if r["worker"] == w]
                      for w in range(3)]

@@ -59,18 +59,27 @@ std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered
         const int ours = find(g.ours, g.inputs);
         const int peer = find(g.peer, g.inputs);
         GoalResult r{g.name, Estimate{NAN, NAN, NAN}, g.target, false};
-        if (ours >= 0 && peer >= 0) {
+        if (ours < 0 || peer < 0) {
+            r.why = "not measured: a subject or its inputs are not in this run";
+        } else {
             r.ratio = PairedRatio(plan, gathered, processes, static_cast<std::size_t>(ours),
                                   static_cast<std::size_t>(peer), seed);
             r.met = GoalMet(r.ratio, g.target);
+            // Both cells' pairs with the baseline must be quiet in the same round, which a busy
+            // run can leave too few of even where each cell alone has its ratio.
+            if (std::isnan(r.ratio.median)) {
+                r.why = "no ratio: too few rounds had both cells beside the baseline on a quiet "
+                        "processor; give the run more --time";
+            }
         }
         results.push_back(r);
     }
     return results;
 }
 
-GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why) {
+GoalResult MeasureBatchGoal(std::uint64_t seed) {
     GoalResult r{"valconv --batch/C loop", Estimate{NAN, NAN, NAN}, kBatchGoalTarget, false};
+    std::string& why = r.why;
     const std::string dir = platform::SelfDirectory();
     const std::string valconv = dir + "/valconv" + platform::kExecutableSuffix;
     // Beside the lab in a build folder; installed, in the package's own folder for helpers no
@@ -142,7 +151,7 @@ std::string GoalLine(const GoalResult& g) {
     std::snprintf(text, sizeof text, "goal %s ratio %.3f [%.3f, %.3f] target %.2f %s",
                   g.name.c_str(), g.ratio.median, g.ratio.low, g.ratio.high, g.target,
                   g.met ? "met" : "missed");
-    return text;
+    return g.why.empty() ? std::string(text) : std::string(text) + " (" + g.why + ")";
 }
 
 } // namespace lab

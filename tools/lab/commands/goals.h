@@ -67,9 +67,10 @@ std::vector<std::string> GoalSubjects();
 
 struct GoalResult {
     std::string name;
-    Estimate ratio; // NaN when a subject could not be timed
+    Estimate ratio; // NaN when a subject could not be timed or the pairs make no figure
     double target;
     bool met;
+    std::string why = {}; // where the ratio is NaN: why, for the goal's line
 };
 
 std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered, int processes,
@@ -81,9 +82,10 @@ std::vector<GoalResult> EvaluateGoals(const Plan& plan, const Gathered& gathered
 inline constexpr double kBatchGoalTarget = 0.5;
 inline constexpr int kBatchLines = 1000000;
 inline constexpr int kBatchPairs = 7;
-GoalResult MeasureBatchGoal(std::uint64_t seed, std::string& why);
+GoalResult MeasureBatchGoal(std::uint64_t seed); // its `why` says what failed, if anything
 
-// "goal NAME ratio X [LOW, HIGH] target Y met" (or "missed").
+// "goal NAME ratio X [LOW, HIGH] target Y met" (or "missed"), and where there is no ratio, why
+// in parentheses after it.
 std::string GoalLine(const GoalResult& goal);
 
 } // namespace lab

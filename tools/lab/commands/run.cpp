@@ -299,9 +299,7 @@ int RunLab(const RunOptions& o, const Plan& plan, const std::string& label,
         for (const GoalResult& g : EvaluateGoals(plan, gathered, o.run.processes, o.run.seed)) {
             std::cout << GoalLine(g) << "\n";
         }
-        std::string why;
-        const GoalResult batch = MeasureBatchGoal(o.run.seed, why);
-        std::cout << GoalLine(batch) << (why.empty() ? "" : " (" + why + ")") << "\n";
+        std::cout << GoalLine(MeasureBatchGoal(o.run.seed)) << "\n";
         for (const std::string& w : report.warnings) std::cout << "warning: " << w << "\n";
     } else {
         Render(*(o.csv ? MakeCsvReporter : MakeTableReporter)(std::cout), report);
