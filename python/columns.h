@@ -178,25 +178,20 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
     std::vector<std::size_t> beyondAscii;
     std::vector<std::string_view> encoded;
     Holds holds;
+    // The GIL given up once for the column and taken only for an element beyond ASCII: beside a
+    // thread that runs Python code, each taking back waits for that thread's switch interval
+    // (5 ms by default), which once a chunk made a column of 2,000,000 texts take 2.6 s, not 25 ms.
+    py::gil_scoped_release released;
     for (std::size_t start = 0; start < count; start += chunk) {
         const std::size_t n = std::min(chunk, count - start);
         std::size_t first = 0;
         for (;;) {
-            std::size_t beyond = n;
-            {
-                py::gil_scoped_release released;
-                beyond = NarrowAscii(base, stride, chars, start, first, n, narrow.data());
-                if (beyond == n) {
-                    convertRecords(narrow.data(), chars, static_cast<std::ptrdiff_t>(chars), n,
-                                   results + start);
-                    for (std::size_t k = 0; k < beyondAscii.size(); ++k) {
-                        convert(&encoded[k], 1, results + start + beyondAscii[k]);
-                    }
-                }
-            }
+            const std::size_t beyond =
+                NarrowAscii(base, stride, chars, start, first, n, narrow.data());
             if (beyond == n) break;
             // A character beyond ASCII: the codec's, with the GIL (ascii refuses it, naming it
             // and its place).
+            const py::gil_scoped_acquire held;
             const char* item = base + static_cast<npy_intp>(start + beyond) * stride;
             const py::object text = UnicodeElement(item, chars);
             holds.objects.push_back(text.inc_ref().ptr());
@@ -205,7 +200,15 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
             beyondAscii.push_back(beyond);
             first = beyond + 1;
         }
-        holds.Release();
+        convertRecords(narrow.data(), chars, static_cast<std::ptrdiff_t>(chars), n,
+                       results + start);
+        for (std::size_t k = 0; k < beyondAscii.size(); ++k) {
+            convert(&encoded[k], 1, results + start + beyondAscii[k]);
+        }
+        if (!beyondAscii.empty()) {
+            const py::gil_scoped_acquire held;
+            holds.Release();
+        }
         beyondAscii.clear();
         encoded.clear();
     }

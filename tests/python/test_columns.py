@@ -7,6 +7,7 @@ import subprocess
 import sys
 import textwrap
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -270,6 +271,36 @@ def test_a_u_element_beyond_ascii_at_any_place_goes_to_the_codec(width):
                         for t in ("3", text, "4")]
             assert comparable(valbench.val_array,
                               valbench.val_array(column, encoding="utf-8")) == expected
+
+
+def test_a_u_array_beside_a_busy_thread_takes_the_gil_back_once():
+    """A "U" array's ASCII elements need no GIL, and the conversion gives it up once for the
+    column. Beside a thread that runs Python code, each taking back of the GIL waits for that
+    thread's switch interval: a conversion that took it back at every chunk waited an interval a
+    chunk (here 10 x 0.2 s, 2 s at least however fast the machine is, against 25 ms alone), where
+    once costs one interval and the conversion's few milliseconds."""
+    chunks, interval = 10, 0.2
+    column = np.array(["%d.25" % i for i in range(chunks * ARRAY_CHUNK)])
+    assert column.dtype.itemsize // 4 * ARRAY_CHUNK <= 256 * 1024, "a chunk of ARRAY_CHUNK"
+    stop = threading.Event()
+
+    def spin():
+        while not stop.is_set():
+            pass
+
+    before = sys.getswitchinterval()
+    sys.setswitchinterval(interval)
+    spinner = threading.Thread(target=spin)
+    spinner.start()
+    try:
+        began = time.perf_counter()
+        valbench.val_array(column)
+        took = time.perf_counter() - began
+    finally:
+        stop.set()
+        spinner.join()
+        sys.setswitchinterval(before)
+    assert took < chunks / 2 * interval
 
 
 # num_to_text_array writes a chunk of values at a time, then makes their str: lengths around it.
