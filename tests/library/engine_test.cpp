@@ -308,6 +308,22 @@ TEST_F(EngineTest, ColumnsReadOnTheWidestPathTheProcessorHasAndThePortableOneOnR
               engine::ColumnPathAvailable(engine::ColumnPath::kAvx512));
 }
 
+#if defined(__x86_64__)
+// The paths offered are those whose instructions the processor and the system have, as the
+// compiler's run-time support finds them apart from the library's own reading of CPUID and
+// XCR0: a path offered where an instruction is missing would fault on the first text.
+TEST(EnginePaths, EachPathIsOfferedExactlyWhereTheProcessorAndSystemHaveItsInstructions) {
+    __builtin_cpu_init();
+    const bool lanes = __builtin_cpu_supports("ssse3") && __builtin_cpu_supports("sse4.1");
+    const bool masked = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                        __builtin_cpu_supports("avx512vl");
+    EXPECT_EQ(engine::ColumnPathAvailable(engine::ColumnPath::kSsse3), lanes);
+    EXPECT_EQ(engine::ColumnPathAvailable(engine::ColumnPath::kAvx512), lanes && masked);
+    EXPECT_EQ(engine::Avx512PathAvailable(),
+              masked && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt"));
+}
+#endif
+
 TEST_F(EngineTest, ThePortablePathIsTheDefaultAndAvx512OnlyWhereTheProcessorHasIt) {
     EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
     EXPECT_TRUE(engine::UsePath(engine::Path::kPortable));
