@@ -6,7 +6,7 @@
 // the GIL and the window viewed and converted without it, or, where no other thread could run
 // meanwhile, viewed and converted with the GIL kept and nothing held (ConvertHeldWindows). The
 // objects of a tuple or any other iterable are held for the call in a tuple or list of them that
-// no other code changes (a tuple as it is); their exact bytes and ASCII str are then viewed and
+// no other code changes (a tuple as it is); their bytes and exact ASCII str are then viewed and
 // converted with the GIL released, and only other objects (a str for the codec, a buffer to
 // export) are viewed with it.
 #pragma once
@@ -236,14 +236,14 @@ inline void CheckListSize(PyObject* list, std::size_t size, const char* function
     }
 }
 
-// Whether `item` can be viewed without the GIL: an exact bytes, or an exact str of ASCII
-// characters only (its own bytes), whose contents cannot change while it is held.
+// Whether `item` can be viewed without the GIL: a bytes (a subclass such as numpy.bytes_, the
+// items of list(s_array), holds its bytes where bytes does), or an exact str of ASCII characters
+// only (its own bytes), whose contents cannot change while it is held.
 inline bool IsPlainText(PyObject* item) {
-    return PyBytes_CheckExact(item) ||
-           (PyUnicode_CheckExact(item) && PyUnicode_IS_COMPACT_ASCII(item));
+    return PyBytes_Check(item) || (PyUnicode_CheckExact(item) && PyUnicode_IS_COMPACT_ASCII(item));
 }
 inline std::string_view PlainText(PyObject* item) {
-    if (PyBytes_CheckExact(item)) {
+    if (PyBytes_Check(item)) {
         return {PyBytes_AS_STRING(item), static_cast<std::size_t>(PyBytes_GET_SIZE(item))};
     }
     return {reinterpret_cast<const char*>(reinterpret_cast<PyASCIIObject*>(item) + 1),
@@ -251,7 +251,7 @@ inline std::string_view PlainText(PyObject* item) {
 }
 
 // Views items[from..end) into views[from - base ..] while they are plain texts; gives the place
-// of the first that is not (a str beyond ASCII for the codec, a buffer to export, a subclass,
+// of the first that is not (a str beyond ASCII for the codec, a buffer to export, a str subclass,
 // something that is no text), or `end`. Needs no GIL.
 inline std::size_t ViewPlainTexts(PyObject* const* items, std::size_t from, std::size_t end,
                                   std::size_t base, std::string_view* views) {

@@ -273,15 +273,25 @@ def test_a_u_element_beyond_ascii_at_any_place_goes_to_the_codec(width):
                               valbench.val_array(column, encoding="utf-8")) == expected
 
 
-def test_a_u_array_beside_a_busy_thread_takes_the_gil_back_once():
-    """A "U" array's ASCII elements need no GIL, and the conversion gives it up once for the
-    column. Beside a thread that runs Python code, each taking back of the GIL waits for that
-    thread's switch interval: a conversion that took it back at every chunk waited an interval a
-    chunk (here 10 x 0.2 s, 2 s at least however fast the machine is, against 25 ms alone), where
-    once costs one interval and the conversion's few milliseconds."""
+def busy_columns():
+    """Columns of 10 chunks whose texts need no GIL to read: a "U" array's ASCII elements, and
+    numpy.bytes_ (what list() of an "S" array holds), a bytes that holds its bytes as bytes does."""
+    s_array = np.array([b"%d.25" % i for i in range(10 * ARRAY_CHUNK)])
+    assert s_array.dtype.itemsize * ARRAY_CHUNK <= 256 * 1024 and ARRAY_CHUNK == OBJECT_CHUNK
+    yield "U array", s_array.astype("U")
+    yield "list of numpy.bytes_", list(s_array)
+    yield "tuple of numpy.bytes_", tuple(s_array)
+
+
+@pytest.mark.parametrize("name, column", list(busy_columns()),
+                         ids=[name for name, _ in busy_columns()])
+def test_a_column_beside_a_busy_thread_takes_the_gil_back_rarely(name, column):
+    """Beside a thread that runs Python code, each taking back of the GIL waits for that thread's
+    switch interval: a conversion that took it back at every chunk waited an interval a chunk
+    (here 10 x 0.2 s, 2 s at least however fast the machine is, against 25 ms alone for
+    2,000,000 texts), where giving it up once for the column (a list: once a window of 32,768
+    items) costs an interval or two and the conversion's few milliseconds."""
     chunks, interval = 10, 0.2
-    column = np.array(["%d.25" % i for i in range(chunks * ARRAY_CHUNK)])
-    assert column.dtype.itemsize // 4 * ARRAY_CHUNK <= 256 * 1024, "a chunk of ARRAY_CHUNK"
     stop = threading.Event()
 
     def spin():
@@ -294,13 +304,14 @@ def test_a_u_array_beside_a_busy_thread_takes_the_gil_back_once():
     spinner.start()
     try:
         began = time.perf_counter()
-        valbench.val_array(column)
+        results = valbench.val_array(column)
         took = time.perf_counter() - began
     finally:
         stop.set()
         spinner.join()
         sys.setswitchinterval(before)
-    assert took < chunks / 2 * interval
+    assert results[-1] == 10 * ARRAY_CHUNK - 0.75
+    assert took < chunks / 2 * interval, name
 
 
 # num_to_text_array writes a chunk of values at a time, then makes their str: lengths around it.
