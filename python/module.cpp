@@ -297,7 +297,8 @@ PYBIND11_MODULE(_valbench, m) {
         "val of every text, in order, as a numpy.longdouble array. The texts are a list, tuple "
         "or other iterable of what val takes (not a set), a numpy \"S\" or \"U\" array, or a "
         "pandas Series. Other threads run while it converts (the GIL is released, or, in a "
-        "process with no other Python thread, let go between windows of a list).");
+        "process with no other Python thread, let go between windows of a list or an \"O\" "
+        "array).");
     m.def(
         "vall_array",
         [](py::handle texts, py::handle encoding) {
