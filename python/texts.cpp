@@ -149,11 +149,15 @@ std::string_view TextOf(PyObject* text, const Codec& codec, Holds& holds, const 
             RaiseNotText(function, index, "a " + TypeName(text) + " that is not contiguous");
         }
         if (buffer.itemsize != 1 || buffer.ndim > 1 || !IsByteFormat(buffer.format)) {
-            const std::string format = buffer.format != nullptr ? buffer.format : "B";
+            // A buffer of bytes in rows and columns is no text: say so, not its (byte) format.
+            const std::string what =
+                buffer.itemsize == 1 && IsByteFormat(buffer.format)
+                    ? " of " + std::to_string(buffer.ndim) + " dimensions"
+                    : " of items of format '" +
+                          std::string(buffer.format != nullptr ? buffer.format : "B") + "'";
             PyBuffer_Release(&buffer);
             holds.buffers.pop_back();
-            RaiseNotText(function, index,
-                         "a " + TypeName(text) + " of items of format '" + format + "'");
+            RaiseNotText(function, index, "a " + TypeName(text) + what);
         }
         return {static_cast<const char*>(buffer.buf), static_cast<std::size_t>(buffer.len)};
     }
