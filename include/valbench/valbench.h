@@ -69,8 +69,9 @@ inline bool operator!=(const extended_bits& a, const extended_bits& b) {
 VALBENCH_API long double val(std::string_view text);
 
 // val of each of `count` texts into `values[0..count)`, exactly as val gives each: for a column
-// of numbers. The x87 setting is made once for them all and the caller's state given back once,
-// which costs more than the conversion of a short text does.
+// of numbers. Most texts are read with no x87 instruction at all; for those left to VAL, the x87
+// setting is made once and the caller's state given back once, which costs more than the
+// conversion of a short text does.
 VALBENCH_API void val_many(const std::string_view* texts, std::size_t count, long double* values);
 
 // val of each of `count` fixed-width records into `values[0..count)`: record i is the `width`

@@ -148,12 +148,21 @@ VALBENCH_LANES_TARGET inline __m128i LoadPlain(const unsigned char* p, std::size
 // The same with one masked load (AVX-512 BW and VL; the caller checks for them): a masked-off
 // byte is neither read nor able to fault. Above 16 bytes it reads the first 16, and the lane is
 // left to VAL. Written as instructions, so that the rest of the reading is compiled once for
-// both loads, for SSSE3 and SSE4.1 alone; the mask goes through k1, which such code never holds
-// a value in (and which every call may change), so the instructions need not name it.
+// both loads, for SSSE3 and SSE4.1 alone. The mask goes through k1: named as changed where the
+// compiler may use the mask registers itself (a build for AVX-512, such as -march=native on a
+// processor that has it), and unnamed otherwise, where the compiler refuses the name and holds no
+// value in any mask register.
 VALBENCH_LANES_TARGET inline __m128i LoadMasked(const unsigned char* p, std::size_t count) {
     const unsigned live = (1u << (count < 16 ? count : 16)) - 1;
     __m128i bytes;
+#if defined(__AVX512F__)
+    asm("kmovw %k2, %%k1\n\tvmovdqu8 (%1), %0%{%%k1%}%{z%}"
+        : "=x"(bytes)
+        : "r"(p), "r"(live)
+        : "k1");
+#else
     asm("kmovw %k2, %%k1\n\tvmovdqu8 (%1), %0%{%%k1%}%{z%}" : "=x"(bytes) : "r"(p), "r"(live));
+#endif
     return bytes;
 }
 
