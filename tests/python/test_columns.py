@@ -125,6 +125,18 @@ CHANGES = {
 }
 
 
+def expect_changed_size(program, calls):
+    """Runs `program` in a child interpreter, alone in it (a module that reads a changed column
+    may crash), and expects each of its `calls` lines to be a ValueError saying so."""
+    child = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                           timeout=120)
+    assert child.returncode == 0, child.stderr[-2000:]
+    lines = child.stdout.splitlines()
+    assert len(lines) == calls, child.stdout
+    for line in lines:
+        assert "ValueError:" in line and "changed size" in line, line
+
+
 @pytest.mark.parametrize("change", CHANGES)
 def test_a_list_that_changes_size_while_it_is_read_raises_value_error(change):
     program = textwrap.dedent("""
@@ -153,13 +165,7 @@ def test_a_list_that_changes_size_while_it_is_read_raises_value_error(change):
             except ValueError as error:
                 print(function.__name__, "ValueError:", error)
         """) % CHANGES[change]
-    child = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
-                           timeout=120)
-    assert child.returncode == 0, child.stderr[-2000:]
-    lines = child.stdout.splitlines()
-    assert len(lines) == 3, child.stdout
-    for line in lines:
-        assert "ValueError:" in line and "changed size" in line, line
+    expect_changed_size(program, 3)
 
 
 def test_an_o_array_a_codec_resizes_while_it_is_read_raises_value_error():
@@ -191,13 +197,7 @@ def test_an_o_array_a_codec_resizes_while_it_is_read_raises_value_error():
             except ValueError as error:
                 print(function.__name__, "ValueError:", error)
         """)
-    child = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
-                           timeout=120)
-    assert child.returncode == 0, child.stderr[-2000:]
-    lines = child.stdout.splitlines()
-    assert len(lines) == 2, child.stdout
-    for line in lines:
-        assert "ValueError:" in line and "changed size" in line, line
+    expect_changed_size(program, 2)
 
 
 # The column forms hold each text of a list while they convert it: every one must be let go
