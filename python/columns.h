@@ -41,10 +41,9 @@ using ConvertRecords = void (*)(const char* records, std::size_t width, std::ptr
 constexpr std::size_t kObjectChunk = 4096;
 // Items of the caller's list held, viewed and converted at a time, the list checked for a change
 // of size between windows. Each window takes the GIL once, and on a busy machine a hand-over of
-// the GIL between threads leaves it idle for tens of microseconds: once val_many read four texts
-// at a time, 8 threads on 8 lists ran about a tenth faster with windows of 32,768 than of 16,384
-// (one thread alike). 65,536 and a window as long as the list let go colder objects with the GIL,
-// which 8 threads wait for.
+// the GIL between threads leaves it idle for a while: 8 threads on 8 lists ran faster with
+// windows of 32,768 than of 16,384, one thread alike (docs/python.md, Speed). 65,536 and a window
+// as long as the list let go colder objects with the GIL, which 8 threads wait for.
 constexpr std::size_t kListWindow = 32768;
 // Texts of an array viewed at a time, and the most bytes a "U" array's chunk is narrowed into.
 constexpr std::size_t kArrayChunk = 4096;
@@ -180,7 +179,8 @@ py::object ConvertUnicodeArray(PyArrayObject* array, const Codec& codec, const c
     Holds holds;
     // The GIL given up once for the column and taken only for an element beyond ASCII: beside a
     // thread that runs Python code, each taking back waits for that thread's switch interval
-    // (5 ms by default), which once a chunk made a column of 2,000,000 texts take 2.6 s, not 25 ms.
+    // (5 ms by default), which once a chunk made a column a hundred times slower (docs/python.md,
+    // Threads).
     py::gil_scoped_release released;
     for (std::size_t start = 0; start < count; start += chunk) {
         const std::size_t n = std::min(chunk, count - start);
@@ -303,9 +303,9 @@ void ConvertFetching(ConvertChunk<Result> convert, const std::string_view* views
 }
 
 // A column of plain texts is viewed and converted with the GIL released once for it all: the GIL
-// passed between threads a chunk at a time costs more than the viewing (tens of microseconds a
-// hand-over on a busy machine). A chunk with other objects is viewed with the GIL from its first
-// such object on, then converted without it. `fetch`, if any, is fetched meanwhile.
+// passed between threads a chunk at a time costs more than the viewing (docs/python.md,
+// Threads). A chunk with other objects is viewed with the GIL from its first such object on,
+// then converted without it. `fetch`, if any, is fetched meanwhile.
 template <class Result>
 void ConvertObjects(const ObjectColumn& column, const Codec& codec, const char* function,
                     ConvertChunk<Result> convert, Result* results, Fetch* fetch = nullptr) {
@@ -488,13 +488,13 @@ void ConvertAloneWithGil(const Items& items, std::size_t count, std::size_t firs
 // (its objects still in the cache from its conversion), the column's size checked, and each item
 // of the window held, the objects ahead fetched meanwhile. Then, without the GIL, the window's
 // items are viewed and converted as any column of objects (ConvertObjects: a str for the codec
-// or a buffer to export with the GIL). The GIL is held only to hold and let go, a few nanoseconds a
-// text against about 20 of converting, and 8 threads on 8 lists queue for it for as long as that:
-// viewing the items in the same pass, with the GIL, held it about a fifth longer, and they ran
-// slower. The next window's objects are fetched into the cache while this one converts (through
-// a copy of its pointers): 8 threads ran about a tenth faster with it (docs/python.md). A thread
-// alone in the process keeps the GIL instead, and holds nothing (ConvertAloneWithGil). `list` is
-// the caller's list, whose size is checked after a codec, or null.
+// or a buffer to export with the GIL). The GIL is held only to hold and let go, a small part of
+// a text's cost, and 8 threads on 8 lists queue for it for as long as that: viewing the items in
+// the same pass, with the GIL, held it longer, and they ran slower. The next window's objects are
+// fetched into the cache while this one converts (through a copy of its pointers), which 8
+// threads gain by (docs/python.md, Speed, has the figures of both). A thread alone in the
+// process keeps the GIL instead, and holds nothing (ConvertAloneWithGil). `list` is the caller's
+// list, whose size is checked after a codec, or null.
 template <class Result, class Items>
 py::object ConvertHeldWindows(const Items& source, PyObject* list, const Codec& codec,
                               const char* function, ConvertChunk<Result> convert) {

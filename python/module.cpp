@@ -99,8 +99,9 @@ py::list TextList(const std::vector<long double>& numbers, int digits, bool keep
 }
 
 // The single text functions are called once a text, often in a loop over many: they take
-// CPython's fast calling convention for C functions directly, which costs about 70 ns a call less
-// than pybind11's general one, and parse (text, encoding='ascii') as CPython's own functions do.
+// CPython's fast calling convention for C functions directly, which costs far less a call than
+// pybind11's general one (docs/python.md, Speed), and parse (text, encoding='ascii') as
+// CPython's own functions do.
 PyObject* default_encoding = nullptr; // "ascii", made when the module is
 
 struct TextArguments {

@@ -33,8 +33,8 @@
 
 namespace valbench::engine::lanes {
 
-// Texts read side by side: four chains overlap as far as the processor's window allows (two
-// read 40 ticks a text on the money corpus, four 33, six and eight no fewer).
+// Texts read side by side: four chains overlap as far as the processor's window allows, and
+// more lanes gained nothing (docs/conversion.md, "`val_many` on the cold corpora").
 inline constexpr int kLanes = 4;
 
 #define VALBENCH_LANES_TARGET __attribute__((target("ssse3,sse4.1"), always_inline))

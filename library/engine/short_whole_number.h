@@ -6,7 +6,8 @@
 // each of the two 4-byte loads is checked and has "0" taken off on its own, with 32-bit
 // constants, so the bytes of the word below the digits are zero already: fewer instructions,
 // and no 64-bit constant to load but the three that combine the digits (window_scan.h,
-// EightDigitsValue; hot "27959" in a loop of calls: about 0.7 ticks a call less).
+// EightDigitsValue), so a hot "27959" costs less (docs/conversion.md, "`valbench::val` on one
+// hot text").
 #pragma once
 
 #include <cstddef>

@@ -8,8 +8,8 @@
 //
 // A hot text takes the same branch every time, so its value waits only for its bytes: a few
 // operations, then the load. A byte loop makes M wait for each byte in turn, and M computed with
-// the layout's weights as data would wait for the two table loads and a multiplication (hot
-// "0.1" in a loop of calls on a fast processor: 15.5 and 15.1 ticks a call, 12.4 this way).
+// the layout's weights as data would wait for the two table loads and a multiplication; both
+// cost more on a hot "0.1" (docs/conversion.md, "`valbench::val` on one hot text").
 #pragma once
 
 #include <array>
