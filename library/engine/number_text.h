@@ -7,7 +7,9 @@
 // decimal exponent d). From there:
 // - rounding to N digits by digit N + 1 alone is done on the integer: q = i / 10^(18 - N), plus
 //   one when that digit is above 5, or is 5 and q is odd; q = 10^N carries to 10^(N - 1) and one
-//   more in the exponent;
+//   more in the exponent; with the report's 15 digits the pairs of digits come from i itself,
+//   each by a division of its own, and only digit 15 is rounded, by a table (a carry past it,
+//   rare, takes the longer way);
 // - q's N digits, left-aligned in 16 places, are made as two words of eight (pairs from a table),
 //   and K, the count of digits left once the trailing zeros are dropped, is the place of the
 //   second word's last byte that is not "0";
@@ -45,6 +47,21 @@ consteval std::array<std::uint16_t, 100> Pairs() {
     return table;
 }
 inline constexpr std::array<std::uint16_t, 100> kPairs = Pairs();
+
+// Digits 15 and 16 of an 18-digit integer (0 to 99) rounded to 15 digits by digit 16 alone (up
+// from 6, and from 5 after an odd digit 15): digit 15 after the rounding and a "0" in place 16,
+// as kPairs holds them; 0 where digit 15 is 9 and rounds up, whose carry reaches the digits
+// before it.
+consteval std::array<std::uint16_t, 100> RoundedLastPairs() {
+    std::array<std::uint16_t, 100> table{};
+    for (std::uint32_t p = 0; p < 100; ++p) {
+        const std::uint32_t d15 = p / 10, d16 = p % 10;
+        const std::uint32_t rounded = d15 + (d16 > 5 || (d16 == 5 && d15 % 2 == 1) ? 1 : 0);
+        table[p] = rounded == 10 ? 0 : static_cast<std::uint16_t>(('0' + rounded) | '0' << 8);
+    }
+    return table;
+}
+inline constexpr std::array<std::uint16_t, 100> kRoundedLastPairs = RoundedLastPairs();
 
 // The eight digits of v < 10^8 as the characters of a word, the first in the low byte: four pairs
 // from the table, each found by its own division from v rather than in one chain of them.
@@ -239,31 +256,37 @@ inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
     std::int32_t e = s.d + 1;
     if (n == kReportDigits) {
         // The report's count, by constants the compiler divides by with multiplications. The
-        // first eight digits come straight from i, not after the rounding: it reaches them only
-        // by a carry through the seven after them (a branch almost never taken), so their
-        // digits need not wait for it.
-        std::uint64_t eight = s.i / kTenToThe[10];
-        const std::uint64_t low = s.i - eight * kTenToThe[10]; // the other ten digits of i
-        std::uint64_t seven = low / 1000;
-        const std::uint64_t rest = low - seven * 1000;
-        // Digit 16 above 5, or 5 after an odd 15th (q's parity is seven's: 10^7 is even).
-        seven += static_cast<std::uint64_t>(rest >= 600) |
-                 (static_cast<std::uint64_t>(rest >= 500) & seven & 1);
-        if (seven == kTenToThe[7]) [[unlikely]] {
-            seven = 0;
-            if (++eight == kTenToThe[8]) { // 99..9 rounded up: 10^15, one digit more
-                eight = kTenToThe[7];
-                ++e;
+        // rounding by digit 16 changes digit 15, and the digits before it only by a carry past a
+        // 9 (rare): so each pair of digits comes from i by a division of its own, none waiting
+        // for another or for the rounding, and the last pair (digits 15 and 16) is rounded by a
+        // table. The carry takes the digits after the first eight from one number instead.
+        const std::uint64_t i = s.i;
+        std::uint64_t eight = i / kTenToThe[10]; // digits 1 to 8
+        const std::uint64_t i8 = i / kTenToThe[8], i6 = i / kTenToThe[6], i4 = i / kTenToThe[4],
+                            i2 = i / 100;
+        const std::uint64_t last =
+            detail::kRoundedLastPairs[static_cast<std::size_t>(i2 - i4 * 100)];
+        if (last == 0) [[unlikely]] {
+            std::uint64_t seven = i / 1000 - eight * kTenToThe[7] + 1; // digits 9 to 15, rounded
+            if (seven == kTenToThe[7]) {
+                seven = 0;
+                if (++eight == kTenToThe[8]) { // 99..9 rounded up: 10^15, one digit more
+                    eight = kTenToThe[7];
+                    ++e;
+                }
             }
+            const auto v = static_cast<std::uint32_t>(seven);
+            second = std::uint64_t{detail::kPairs[v / 100000]} |
+                     std::uint64_t{detail::kPairs[v / 1000 % 100]} << 16 |
+                     std::uint64_t{detail::kPairs[v / 10 % 100]} << 32 |
+                     std::uint64_t{detail::kPairs[v % 10 * 10]} << 48;
+        } else {
+            second = std::uint64_t{detail::kPairs[static_cast<std::size_t>(i8 - eight * 100)]} |
+                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(i6 - i8 * 100)]} << 16 |
+                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(i4 - i6 * 100)]} << 32 |
+                     last << 48;
         }
         first = detail::EightDigits(static_cast<std::uint32_t>(eight));
-        // The second word waits for the rounding: its four pairs each from seven by a division
-        // of its own, not from one another.
-        const auto v = static_cast<std::uint32_t>(seven);
-        second = std::uint64_t{detail::kPairs[v / 100000]} |
-                 std::uint64_t{detail::kPairs[v / 1000 % 100]} << 16 |
-                 std::uint64_t{detail::kPairs[v / 10 % 100]} << 32 |
-                 std::uint64_t{detail::kPairs[v % 10 * 10]} << 48;
     } else {
         const std::int32_t dropped = kMaxDigits - n;
         std::uint64_t q = s.i / kTenToThe[dropped];
