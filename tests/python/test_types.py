@@ -1,6 +1,6 @@
 """The types a Python user sees: the stub's signatures are the module's, help() and
-inspect.signature show them, and mypy, with the stub, passes the README's example and catches a
-wrong call."""
+inspect.signature show them, and mypy, with the stub, passes the README's example, takes what the
+functions take and catches what they refuse."""
 import ast
 import importlib.metadata
 import inspect
@@ -51,19 +51,51 @@ def test_help_shows_the_signature_and_the_package_its_version():
     assert STUB.with_name("py.typed").is_file()
 
 
-def test_mypy_passes_the_readme_example_and_catches_wrong_calls(tmp_path):
+# Calls as a user writes them, and whether the function takes them: mypy with the stub flags
+# exactly those it refuses (TypeError), so that the stub neither promises what raises nor refuses
+# what works.
+FORMS = [
+    ("valbench.val(b'1.5')", True),
+    ("valbench.val(memoryview(b'1.5'))", True),
+    ("valbench.val(numpy.frombuffer(b'1.5', numpy.uint8))", True),
+    ("valbench.val(27959)", False),
+    ("valbench.val(array.array('d', [1.5]))", False),
+    ("valbench.val_array(iter([b'1', b'2']))", True),
+    ("valbench.val_array(numpy.array([b'1']))", True),
+    ("valbench.val_array({b'1'})", False),
+    ("valbench.num_to_text((16383, 2**63))", True),
+    ("valbench.num_to_text('1.5')", False),
+    ("valbench.num_to_text_array((1.5, numpy.int64(2)))", True),
+    ("valbench.num_to_text_array(['1.5'])", False),
+    ("valbench.num_to_text_array(frozenset({1.5}))", False),
+    ("valbench.from_bits([16383, 2**63])", False),
+]
+IMPORTS = "import array\nimport numpy\nimport valbench\n"
+
+
+def test_the_functions_take_what_the_forms_say():
+    namespace = {}
+    exec(IMPORTS, namespace)
+    for code, taken in FORMS:
+        try:
+            eval(code, namespace)
+            assert taken, code
+        except TypeError:
+            assert not taken, code
+
+
+def test_mypy_passes_the_readme_example_and_flags_the_refused_forms(tmp_path):
     script = [body for kind, body in python_section_blocks() if kind == "python"][0]
     (tmp_path / "example.py").write_text(script)
-    (tmp_path / "wrong.py").write_text(
-        "import valbench\n"
-        "valbench.val(27959)\n"
-        "count: int = valbench.val(b'1')\n"
-        "valbench.num_to_text_array(['1.5'])\n")
+    (tmp_path / "forms.py").write_text(
+        IMPORTS + "".join(code + "\n" for code, _ in FORMS) + "count: int = valbench.val(b'1')\n")
+    first = IMPORTS.count("\n") + 1
+    refused = [first + i for i, (_, taken) in enumerate(FORMS) if not taken]
     # mypy finds the package where the interpreter does (PYTHONPATH, site-packages), and reads
     # its types only because of py.typed.
     done = subprocess.run(
         [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
-         "example.py", "wrong.py"], cwd=tmp_path, capture_output=True, text=True, timeout=240)
+         "example.py", "forms.py"], cwd=tmp_path, capture_output=True, text=True, timeout=240)
     errors = [line for line in done.stdout.splitlines() if ": error:" in line]
     assert [line.split(":")[:2] for line in errors] == [
-        ["wrong.py", "2"], ["wrong.py", "3"], ["wrong.py", "4"]], done.stdout
+        ["forms.py", str(line)] for line in refused + [first + len(FORMS)]], done.stdout
