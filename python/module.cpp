@@ -8,7 +8,8 @@
 //
 // Each docstring begins with the function's signature in CPython's form for functions written in
 // C ("name(parameters)\n--\n\n"): help() and inspect.signature read the names and defaults from
-// it. The types are in the stub, __init__.pyi, which a test holds to these signatures.
+// it. The types are in the stub, __init__.pyi, which a test holds to these signatures; the
+// functions built by pybind11 show them too (functions.h), the text functions, builtins, do not.
 #define VALBENCH_PYTHON_IMPORTS_NUMPY
 #include "numpy_api.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "columns.h"
+#include "functions.h"
 #include "numbers.h"
 #include "texts.h"
 #include "valbench/valbench.h"
@@ -358,6 +360,16 @@ PYBIND11_MODULE(_valbench, m) {
     // the elements of an array (fewer for a "U" array of wide elements), and the items of a list
     // held at a time; and how many values num_to_text_array writes at a time. For the tests, whose
     // columns must straddle them whatever they are.
+    // The functions built by pybind11 as ones that show their types (functions.h). The text
+    // functions stay builtins: CPython 3.11 calls a builtin from an instruction of its own, any
+    // other object through its general call, which made val(b"1.5") dearer (docs/python.md,
+    // Types).
+    for (const char* name :
+         {"num_to_text", "to_bits", "from_bits", "version", "val_array", "vall_array", "valf_array",
+          "val64_array", "vorn_array", "num_to_text_array"}) {
+        Typed(m, name);
+    }
+
     m.attr("_object_chunk") = kObjectChunk;
     m.attr("_array_chunk") = kArrayChunk;
     m.attr("_list_window") = kListWindow;

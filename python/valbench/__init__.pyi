@@ -1,6 +1,7 @@
-# The types of the package valbench, for type checkers (the module itself is compiled). The types
-# allow only what the functions take; where a type cannot say it, a comment does. The names of
-# types begin with "_": the module has none of them.
+# The types of the package valbench, for type checkers (the module itself is compiled), and for
+# inspect.signature and help(), which show them: _signatures.py runs this file as Python, so each
+# type here is one at run time too. The types allow only what the functions take; where a type
+# cannot say it, a comment does. The names of types begin with "_": the module has none of them.
 import array
 import mmap
 from collections.abc import Iterator, Sequence

@@ -14,10 +14,11 @@ cmake --install "$build" --prefix "$work/prefix" --component python >"$work.log"
 }
 cd "$work"
 out=$(PYTHONPATH="$work/prefix/$module_dir" "$python" -c \
-  "import importlib.metadata, valbench; print(valbench.__file__); print(valbench.num_to_text(valbench.val(b'1E33'))); print(importlib.metadata.version('valbench') == valbench.__version__)")
+  "import importlib.metadata, valbench; print(valbench.__file__); print(valbench.num_to_text(valbench.val(b'1E33'))); print(importlib.metadata.version('valbench') == valbench.__version__); print(valbench.to_bits.__annotations__['return'])")
 expected="$work/prefix/$module_dir/valbench/__init__.py
  1E+33
-True"
+True
+tuple[int, int]"
 [ "$out" = "$expected" ] || { echo "the installed module printed: $out"; exit 1; }
 # The types come with it, where type checkers look.
 for file in __init__.pyi py.typed; do

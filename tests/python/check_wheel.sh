@@ -30,13 +30,15 @@ where = pathlib.Path(valbench.__file__).parent
 print(where.relative_to(pathlib.Path.cwd() / "venv").parts[-2:])
 print(valbench.__version__, importlib.metadata.version("valbench"))
 print(sorted(p.name for p in where.iterdir() if p.name != "__pycache__"))
-print(valbench.num_to_text(valbench.val(b"1E33")))')
+print(valbench.num_to_text(valbench.val(b"1E33")))
+print(valbench.to_bits.__annotations__["return"])')
   expected="('site-packages', 'valbench')
 $version $version
-['__init__.py', '__init__.pyi', '_valbench.cpython-"
+['__init__.py', '__init__.pyi', '_signatures.py', '_valbench.cpython-"
   case "$out" in
     "$expected"*"py.typed']
- 1E+33") ;;
+ 1E+33
+tuple[int, int]") ;;
     *) echo "$1: the installed package printed:"; echo "$out"; exit 1 ;;
   esac
 }

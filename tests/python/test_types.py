@@ -6,37 +6,61 @@ import importlib.metadata
 import inspect
 import os
 import pathlib
+import pickle
 import pydoc
 import subprocess
 import sys
+import types
 
 import valbench
 
 from test_readme import python_section_blocks
 
 STUB = pathlib.Path(valbench.__file__).with_name("__init__.pyi")
+# The functions that stay builtins, which can show no types (docs/python.md, Types).
+BUILTINS = {"val", "vall", "valf", "val64", "vorn"}
+
+
+def parameters_of(function):
+    """A function definition's parameter names and their defaults (None for none)."""
+    names = [a.arg for a in function.args.args]
+    defaults = [ast.literal_eval(d) for d in function.args.defaults]
+    return list(zip(names, [None] * (len(names) - len(defaults)) + defaults))
 
 
 def stub_functions():
-    """Each function of the stub: its parameter names and their defaults (None for none)."""
+    """Each function of the stub: its parameter names and their defaults."""
     tree = ast.parse(STUB.read_text(encoding="utf-8"))
-    functions = {}
-    for node in tree.body:
-        if isinstance(node, ast.FunctionDef):
-            names = [a.arg for a in node.args.args]
-            defaults = [ast.literal_eval(d) for d in node.args.defaults]
-            functions[node.name] = list(zip(names, [None] * (len(names) - len(defaults)) + defaults))
-    return functions
+    return {node.name: parameters_of(node) for node in tree.body
+            if isinstance(node, ast.FunctionDef)}
 
 
 def test_the_stub_gives_each_function_the_modules_own_signature():
+    # The compiled functions' own names and defaults, those their arguments are parsed by.
     functions = stub_functions()
     assert sorted(functions) == sorted(valbench.__all__)
     for name, parameters in functions.items():
-        signature = inspect.signature(getattr(valbench, name))
-        seen = [(p.name, None if p.default is inspect.Parameter.empty else p.default)
-                for p in signature.parameters.values()]
-        assert seen == parameters, name
+        text = getattr(valbench, name).__text_signature__
+        assert parameters_of(ast.parse(f"def f{text}: pass").body[0]) == parameters, name
+
+
+def test_inspect_shows_the_stubs_types_but_for_the_builtins():
+    declared = {"__name__": "stub"}
+    exec(compile(STUB.read_bytes(), str(STUB), "exec"), declared)  # the stub is Python too
+    for name in valbench.__all__:
+        function = getattr(valbench, name)
+        if name in BUILTINS:
+            assert isinstance(function, types.BuiltinFunctionType), name
+            continue
+        assert inspect.signature(function) == inspect.signature(declared[name]), name
+        assert function.__annotations__ == declared[name].__annotations__, name
+
+
+def test_each_function_pickles_as_itself():
+    # By name, as a builtin does: what multiprocessing sends to its workers.
+    for name in valbench.__all__:
+        function = getattr(valbench, name)
+        assert pickle.loads(pickle.dumps(function)) is function, name
 
 
 def test_help_shows_the_signature_and_the_package_its_version():
@@ -44,7 +68,8 @@ def test_help_shows_the_signature_and_the_package_its_version():
         return pydoc.render_doc(function, renderer=pydoc.plaintext)
 
     assert "val(text, encoding='ascii')" in shown(valbench.val)
-    assert "num_to_text(value, digits=15, keep_blank=True)" in shown(valbench.num_to_text)
+    assert ("to_bits(value: Union[float, int, numpy.floating[Any], numpy.integer[Any], "
+            "tuple[int, int]]) -> tuple[int, int]\n    The 80-bit pattern") in shown(valbench.to_bits)
     assert valbench.__version__ == valbench.version()
     # The package's metadata lies beside it wherever it comes from (this build, pip, the .deb).
     assert importlib.metadata.version("valbench") == valbench.__version__
