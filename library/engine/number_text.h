@@ -29,6 +29,11 @@
 
 #include "float_digits.h"
 
+#if defined(__SSE2__) && defined(__x86_64__)
+#include <emmintrin.h>
+#define VALBENCH_SIXTEEN_DIGITS_SSE2 1
+#endif
+
 namespace valbench::engine {
 
 // Room for NumberChars's writes: its word stores reach at most 2 + 16 + 16 = 34 bytes.
@@ -220,6 +225,33 @@ inline Words Down(Words w, std::int32_t b) {
     return Select(b >= 8, Words{part.high, 0}, part);
 }
 
+// The 16 digits of u < 10^16 as the characters of two words, the first in the low byte of the
+// first. With SSE2 both halves of eight at once, by multiplications in the vector's lanes: each
+// half / 10^4 and its rest, then / 100 and / 10 in the 16-bit lanes (each a high product and a
+// shift, exact below 10^8, 10^4 and 100), about a third of the pairs' instructions, of which the
+// whole numbers' short path is mostly made. Without it (the 32-bit build), the pairs.
+inline Words SixteenDigits(std::uint64_t u) {
+    const auto high = static_cast<std::uint32_t>(u / 100000000),
+               low = static_cast<std::uint32_t>(u % 100000000);
+#if defined(VALBENCH_SIXTEEN_DIGITS_SSE2)
+    const __m128i v = _mm_set_epi64x(low, high);
+    const __m128i abcd = _mm_srli_epi64(_mm_mul_epu32(v, _mm_set1_epi64x(3518437209)), 45);
+    const __m128i efgh = _mm_sub_epi32(v, _mm_mul_epu32(abcd, _mm_set1_epi64x(10000)));
+    const __m128i fours = _mm_or_si128(abcd, _mm_slli_epi64(efgh, 32)); // 32-bit lanes < 10^4
+    const __m128i ab = _mm_srli_epi16(_mm_mulhi_epu16(fours, _mm_set1_epi32(5243)), 3);
+    const __m128i cd = _mm_sub_epi16(fours, _mm_mullo_epi16(ab, _mm_set1_epi32(100)));
+    const __m128i twos = _mm_or_si128(ab, _mm_slli_epi32(cd, 16)); // 16-bit lanes < 100
+    const __m128i tens = _mm_mulhi_epu16(twos, _mm_set1_epi16(6554));
+    const __m128i ones = _mm_sub_epi16(twos, _mm_mullo_epi16(tens, _mm_set1_epi16(10)));
+    const __m128i chars =
+        _mm_or_si128(_mm_or_si128(tens, _mm_slli_epi16(ones, 8)), _mm_set1_epi8('0'));
+    return Words{static_cast<std::uint64_t>(_mm_cvtsi128_si64(chars)),
+                 static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(chars, chars)))};
+#else
+    return Words{EightDigits(high), EightDigits(low)};
+#endif
+}
+
 } // namespace detail
 
 // The value rounded to N digits (1 .. 16) as NumToText rounds it: the N digits' characters in
@@ -233,7 +265,7 @@ struct Digits16 {
 };
 
 // False for a value FloatToDigits18 does not take and for N above 16. Raises no x87 flag.
-inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
+[[gnu::always_inline]] inline bool RoundedDigits16(long double value, std::int32_t n, Digits16& r) {
     using detail::kZeros;
     constexpr std::int32_t kPlaces = 16;
     if (n > kPlaces) return false;
@@ -461,8 +493,7 @@ inline std::size_t WholeText(long double value, std::int32_t n, bool keepBlank,
     if (count > n || length > 15) return 0;
     // u's 16 places, right-aligned, moved down so that its digits end at place length - 1: the
     // place before them, a "0" of the padding, becomes the sign position.
-    const detail::Words digits{detail::EightDigits(static_cast<std::uint32_t>(u / kTenToThe[8])),
-                               detail::EightDigits(static_cast<std::uint32_t>(u % kTenToThe[8]))};
+    const detail::Words digits = detail::SixteenDigits(u);
     detail::Words text = detail::Down(digits, 16 - length);
     text.low ^= sign ? static_cast<std::uint64_t>((negative ? '-' : ' ') ^ '0') : 0;
     bytes[0] = text.low;

@@ -662,7 +662,8 @@ TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
 }
 
 // Whole numbers of at most N digits in two words (the way that comes first), at every count and
-// blank setting up to 18 digits, and the values it leaves.
+// blank setting up to 18 digits, and the values it leaves. From 100 to 5000050000500005: groups
+// of four, pairs and digits at the ends of the divisions that split them (0100, 9900, 1 and 0s).
 TEST(EngineText, WholeTextWritesTheSignPositionAndTheDigits) {
     x87::LoadStandingControlWord();
     const long double values[] = {1.0L,
@@ -676,6 +677,13 @@ TEST(EngineText, WholeTextWritesTheSignPositionAndTheDigits) {
                                   999999999999999.0L,
                                   9007199254740991.0L,
                                   9007199254740992.0L,
+                                  100.0L,
+                                  -9900.0L,
+                                  10000.0L,
+                                  99990000.0L,
+                                  100000000.0L,
+                                  1009900001000100.0L,
+                                  5000050000500005.0L,
                                   0.5L,
                                   1.5L,
                                   0.0L,
