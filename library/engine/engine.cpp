@@ -1,6 +1,7 @@
 #include "engine.h"
 
 #include <atomic>
+#include <optional>
 
 #include "bounded_bytes.h"
 #include "byte_scan.h"
@@ -69,30 +70,30 @@ bool SystemSaves(const Registers& one, std::uint32_t states) {
 // XCR0's SSE, AVX, opmask and ZMM state bits.
 constexpr std::uint32_t kAvx512States = 0x2 | 0x4 | 0x20 | 0x40 | 0x80;
 
-// AVX-512 F, BW, VL and VBMI2 in the processor, and the system saving the mask and vector
-// registers.
-bool DetectAvx512() {
-    if (Cpuid(0, 0).a < 7) return false;
-    const Registers one = Cpuid(1, 0);
-    if (!SystemSaves(one, kAvx512States)) return false;
+// CPUID leaf 7's answer where AVX-512 F, BW and VL are in the processor and the system saves the
+// mask and vector registers, none where not. `one` is leaf 1's answer.
+std::optional<Registers> Avx512Leaf(const Registers& one) {
+    if (Cpuid(0, 0).a < 7 || !SystemSaves(one, kAvx512States)) return std::nullopt;
     const Registers seven = Cpuid(7, 0);
     const bool f = (seven.b >> 16) & 1, bw = (seven.b >> 30) & 1, vl = (seven.b >> 31) & 1;
-    const bool vbmi2 = (seven.c >> 6) & 1, popcnt = (one.c >> 23) & 1;
-    return f && bw && vl && vbmi2 && popcnt;
+    if (!f || !bw || !vl) return std::nullopt;
+    return seven;
 }
 
-// SSSE3 and SSE4.1 (the lanes' reading); with AVX-512 F, BW and VL and the system saving their
-// registers, the masked load too.
+// The short reading's: AVX-512 F, BW and VL as above, VBMI2 and POPCNT.
+bool DetectAvx512() {
+    const Registers one = Cpuid(1, 0);
+    const std::optional<Registers> seven = Avx512Leaf(one);
+    const bool vbmi2 = seven && ((seven->c >> 6) & 1), popcnt = (one.c >> 23) & 1;
+    return vbmi2 && popcnt;
+}
+
+// SSSE3 and SSE4.1 (the lanes' reading); with AVX-512 F, BW and VL as above, the masked load too.
 ColumnPath DetectColumnPath() {
     const Registers one = Cpuid(1, 0);
     const bool ssse3 = (one.c >> 9) & 1, sse41 = (one.c >> 19) & 1;
     if (!ssse3 || !sse41) return ColumnPath::kPortable;
-    if (Cpuid(0, 0).a >= 7 && SystemSaves(one, kAvx512States)) {
-        const Registers seven = Cpuid(7, 0);
-        const bool f = (seven.b >> 16) & 1, bw = (seven.b >> 30) & 1, vl = (seven.b >> 31) & 1;
-        if (f && bw && vl) return ColumnPath::kAvx512;
-    }
-    return ColumnPath::kSsse3;
+    return Avx512Leaf(one) ? ColumnPath::kAvx512 : ColumnPath::kSsse3;
 }
 
 const bool kAvx512 = DetectAvx512();
@@ -126,11 +127,10 @@ std::size_t ColumnPortable(const std::string_view* texts, std::size_t count, lon
 }
 
 // The portable path is the default on every processor. The AVX-512 one, where CPUID finds it, was
-// measured beside it on an AMD EPYC with AVX-512: no cheaper on the cold corpora (within the
-// noise of a busy machine, 60-100 ticks a text either way) and about 45 ticks dearer on a hot
-// text ("0.1": 73 against 27 ticks a call, its masks and compress a longer chain than the byte
-// loop's learnt branches). It stays for processors where that balance differs, and for the
-// tests that hold it to the same bits.
+// measured beside it on an AMD EPYC with AVX-512: no cheaper on the cold corpora, and dearer on a
+// hot text, its masks and compress a longer chain than the byte loop's learnt branches
+// (docs/conversion.md, section 8). It stays for processors where that balance differs, and for
+// the tests that hold it to the same bits.
 
 } // namespace
 
