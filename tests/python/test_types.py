@@ -11,7 +11,9 @@ import pydoc
 import subprocess
 import sys
 import types
+import typing
 
+import numpy
 import valbench
 
 from test_readme import python_section_blocks
@@ -44,9 +46,15 @@ def test_the_stub_gives_each_function_the_modules_own_signature():
         assert parameters_of(ast.parse(f"def f{text}: pass").body[0]) == parameters, name
 
 
-def test_inspect_shows_the_stubs_types_but_for_the_builtins():
+def declared_functions():
+    """The stub run as Python (as the package runs it): its functions, with their types."""
     declared = {"__name__": "stub"}
-    exec(compile(STUB.read_bytes(), str(STUB), "exec"), declared)  # the stub is Python too
+    exec(compile(STUB.read_bytes(), str(STUB), "exec"), declared)
+    return declared
+
+
+def test_inspect_shows_the_stubs_types_but_for_the_builtins():
+    declared = declared_functions()
     for name in valbench.__all__:
         function = getattr(valbench, name)
         if name in BUILTINS:
@@ -54,6 +62,32 @@ def test_inspect_shows_the_stubs_types_but_for_the_builtins():
             continue
         assert inspect.signature(function) == inspect.signature(declared[name]), name
         assert function.__annotations__ == declared[name].__annotations__, name
+
+
+def is_of(value, annotation):
+    """Whether `value` is of the stub's return type `annotation`."""
+    origin, args = typing.get_origin(annotation), typing.get_args(annotation)
+    if origin is numpy.ndarray:  # a column: one dimension, items of the type given
+        item = typing.get_args(args[1])[0]
+        return isinstance(value, numpy.ndarray) and value.ndim == 1 and value.dtype.type is item
+    if origin is tuple:
+        return type(value) is tuple and [type(v) for v in value] == list(args)
+    if origin is list:
+        return type(value) is list and all(type(v) is args[0] for v in value)
+    return type(value) is annotation
+
+
+def test_each_function_returns_the_type_the_stub_says():
+    arguments = {"num_to_text": 1.5, "to_bits": 1.5, "from_bits": (16383, 2**63),
+                 "num_to_text_array": [1.5, 2]}
+    declared = declared_functions()
+    for name in valbench.__all__:
+        if name == "version":
+            value = valbench.version()
+        else:
+            given = arguments.get(name, [b"1.5", "2"] if name.endswith("_array") else b"1.5")
+            value = getattr(valbench, name)(given)
+        assert is_of(value, declared[name].__annotations__["return"]), (name, value)
 
 
 def test_each_function_pickles_as_itself():
