@@ -112,8 +112,12 @@ namespace {
                          " (element " + std::to_string(index) + ")");
 }
 
+// A buffer format of single bytes. A byte order before it (ctypes writes "<c" for a c_char
+// array) says nothing of one byte.
 bool IsByteFormat(const char* format) {
-    return format == nullptr || std::strcmp(format, "B") == 0 || std::strcmp(format, "b") == 0 ||
+    if (format == nullptr) return true;
+    if (format[0] != '\0' && std::strchr("@=<>!", format[0]) != nullptr) ++format;
+    return std::strcmp(format, "B") == 0 || std::strcmp(format, "b") == 0 ||
            std::strcmp(format, "c") == 0;
 }
 

@@ -117,6 +117,7 @@ FORMS = [
     ("valbench.val(b'1.5')", True),
     ("valbench.val(memoryview(b'1.5'))", True),
     ("valbench.val(numpy.frombuffer(b'1.5', numpy.uint8))", True),
+    ("valbench.val(ctypes.create_string_buffer(b'1.5'))", True),
     ("valbench.val(27959)", False),
     ("valbench.val(array.array('d', [1.5]))", False),
     ("valbench.val_array(iter([b'1', b'2']))", True),
@@ -129,7 +130,7 @@ FORMS = [
     ("valbench.num_to_text_array(frozenset({1.5}))", False),
     ("valbench.from_bits([16383, 2**63])", False),
 ]
-IMPORTS = "import array\nimport numpy\nimport valbench\n"
+IMPORTS = "import array\nimport ctypes\nimport numpy\nimport valbench\n"
 
 
 def test_the_functions_take_what_the_forms_say():

@@ -2,6 +2,7 @@
 tables the C++ tests read), the array forms against the single calls, bad input, threads."""
 import array
 import codecs
+import ctypes
 import mmap
 import os
 import pathlib
@@ -205,6 +206,7 @@ BUFFERS = {
     "memoryview slice": lambda b: memoryview(b + b"9")[:-1],
     "array.array": lambda b: array.array("b", b),
     "numpy uint8": lambda b: np.frombuffer(b, dtype=np.uint8),
+    "ctypes char array": lambda b: (ctypes.c_char * len(b)).from_buffer_copy(b),
     "mmap": lambda b: mapped(b),
 }
 
