@@ -10,6 +10,9 @@
 #include "convert/vorn.h"
 #include "library/engine/engine.h"
 #include "library/engine/number_text.h"
+#if defined(__x86_64__)
+#include "library/engine/short_decimal_avx512.h"
+#endif
 #include "library/engine/short_whole_number.h"
 #include "library/engine/tiny_decimal.h"
 #include "runtime/num_to_text.h"
@@ -53,13 +56,13 @@ namespace {
     return GuardedVal(data, count);
 }
 
-// What val's short paths leave (4 bytes or more that are no whole number of at most 8 digits,
-// and the short texts with a blank or "&" first or an exponent letter): the window, or the
-// longer reading. Out of line, so that the short paths save no register and set up no frame.
+// What val's short paths leave on the portable path (4 bytes or more that are no whole number
+// of at most 8 digits, and the short texts with a blank or "&" first or an exponent letter): the
+// window, or the longer reading. Out of line, so that the short paths save no register and set
+// up no frame.
 [[gnu::noinline]] long double ValWindow(const char* data, std::size_t count) {
     const auto* p = reinterpret_cast<const unsigned char*>(data);
-    if (!engine::gAvx512InUse.load(std::memory_order_relaxed) && engine::InWindow(p, count))
-        [[likely]] {
+    if (engine::InWindow(p, count)) [[likely]] {
         const engine::Decimal decimal = engine::ScanWindow(p, count);
         if (decimal.kind != engine::Decimal::kLeftToVal) [[likely]] {
             return engine::DecimalValue(decimal, &engine::FullPrecision);
@@ -79,9 +82,21 @@ long double val(std::string_view text) {
     // 23 ticks a call read by the window and built in the unit). The same on either path: both
     // read the same M and k.
     long double value;
-    if (count - 1 < 3 && engine::TinyDecimal(p, count, value)) return value;
-    // 4 to 8 digits: one exact load (hot "27959": 10 against 14 ticks a call through the window).
-    if (count - 4 <= 4 && engine::ShortWholeNumber(p, count, value)) return value;
+    if (count - 1 < 3) {
+        if (engine::TinyDecimal(p, count, value)) return value;
+        return ValWindow(text.data(), count);
+    }
+    // 4 to 8 digits: one exact load (hot "27959": 10 against 14 ticks a call through the window),
+    // the count and the bytes checked by one branch (short_whole_number.h).
+    if (count >= 4 && engine::ShortWholeNumber(p, count, value)) return value;
+#if defined(__x86_64__)
+    // The rest of up to 16 bytes in one reading, where the processor has AVX-512: on the cold
+    // corpora it costs less than the window, whose branches on the lengths and parts go either
+    // way there (docs/conversion.md, "`valbench::val` on cold single texts").
+    if (engine::gAvx512InUse.load(std::memory_order_relaxed)) {
+        return engine::ShortValueAvx512(text.data(), count, &ValLonger);
+    }
+#endif
     return ValWindow(text.data(), count);
 }
 

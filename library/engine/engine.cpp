@@ -126,17 +126,19 @@ std::size_t ColumnPortable(const std::string_view* texts, std::size_t count, lon
     return i;
 }
 
-// The portable path is the default on every processor. The AVX-512 one, where CPUID finds it, was
-// measured beside it on an AMD EPYC with AVX-512: no cheaper on the cold corpora, and dearer on a
-// hot text, its masks and compress a longer chain than the byte loop's learnt branches
-// (docs/conversion.md, section 8). It stays for processors where that balance differs, and for
-// the tests that hold it to the same bits.
-
 } // namespace
 
-// Off until a caller asks for it (UsePath), so that a call from another library's
-// initialisation, before this one's, is served too.
+// Portable until this library's initialisation has read CPUID, then the AVX-512 path where the
+// processor and system have it, so that a call from another library's initialisation, before
+// this one's, is served too (the same bits either way). Measured on an AMD EPYC with AVX-512,
+// the AVX-512 reading of one text beats the portable one on the cold corpora, whose shapes and
+// lengths leave the portable reading's branches to chance (docs/conversion.md, "`valbench::val`
+// on cold single texts").
 constinit std::atomic<bool> gAvx512InUse{false};
+
+namespace {
+const bool kAvx512Chosen = (gAvx512InUse.store(kAvx512, std::memory_order_relaxed), kAvx512);
+} // namespace
 
 Decimal ReadLonger(const char* data, std::size_t count) {
     return ReadWith<PortableShort>(data, count);

@@ -30,10 +30,10 @@ struct Reading {
 inline constexpr std::uint32_t kLeftToVal = 0x10000;
 
 // How the texts are read: the portable way (window_scan.h for texts of up to 15 bytes, then
-// byte_scan.h and decimal_scan.h: the default on every processor, and the only path of the
-// 32-bit build) or, for texts of at most 16 bytes, with AVX-512 (F, BW, VL, VBMI2;
-// short_decimal_avx512.cpp) where CPUID finds it and a caller asks for it. Both give the same
-// results and take the same texts; engine.cpp says why the default is the portable one.
+// byte_scan.h and decimal_scan.h: the only path of the 32-bit build and of a processor without
+// the wide instructions) or, for texts of at most 16 bytes, with AVX-512 (F, BW, VL, VBMI2;
+// short_decimal_avx512.cpp), the default where CPUID finds it. Both give the same results and
+// take the same texts; engine.cpp says why the default is the AVX-512 one.
 enum class Path : std::uint8_t { kPortable, kAvx512 };
 
 // Whether the AVX-512 path is in use: a flag the library's entries test once a call (once a
@@ -51,6 +51,12 @@ Decimal ReadAvx512(const char* data, std::size_t count);
 // and no "&".
 inline bool InWindow(const unsigned char* p, std::size_t count) {
     return count - 1 < kWindowTexts && p[0] > ' ' && p[0] != '&';
+}
+
+// Whether the AVX-512 reading of one text takes it (short_decimal_avx512.h): 1 to 16 bytes, the
+// first no blank and no "&".
+inline bool InShortAvx512(const unsigned char* p, std::size_t count) {
+    return count - 1 < 16 && p[0] > ' ' && p[0] != '&';
 }
 
 // VAL's reading of the `count` bytes at `data` as M and k, or kLeftToVal. Reads no byte outside

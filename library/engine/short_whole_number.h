@@ -19,7 +19,10 @@
 namespace valbench::engine {
 
 // The value of the `count` bytes at p, 4 <= count <= 8, when all are digits; false, `value`
-// unset, otherwise. Reads no byte outside them: two overlapping 4-byte loads.
+// unset, otherwise, and for every count above 8 (any count of 4 or more may be given). Reads
+// no byte outside them: two overlapping 4-byte loads. One branch for the count and the bytes
+// both: on a column of numbers with a point, whose lengths straddle 8, a branch on the count
+// alone goes either way, where this one is never taken.
 [[gnu::always_inline]] inline bool ShortWholeNumber(const unsigned char* p, std::size_t count,
                                                     long double& value) {
     std::uint32_t head, tail;
@@ -28,8 +31,9 @@ namespace valbench::engine {
     // A byte below "0" borrows into its top bit; one above "9" carries into it with 0x46 added.
     // Only a byte that is no digit borrows from or carries into the next.
     const std::uint32_t headDigits = head - 0x30303030u, tailDigits = tail - 0x30303030u;
-    if ((((head + 0x46464646u) | headDigits | (tail + 0x46464646u) | tailDigits) & 0x80808080u) !=
-        0) {
+    const std::uint32_t longer = static_cast<std::uint32_t>(count > 8) << 7;
+    if ((((head + 0x46464646u) | headDigits | (tail + 0x46464646u) | tailDigits | longer) &
+         0x80808080u) != 0) {
         return false;
     }
     // Digit i of the text in byte 8 - count + i, zeros below (the overlap holds equal bytes).

@@ -144,6 +144,13 @@ constexpr Case kCases[] = {
     {"1234567890123.5E", 0x4027, 0x8FB8FD8265C00000, kEngine},
     {"1.5E-0005", 0x3FEE, 0xFBA8826AA8EB4635, kEngine},
     {"12345678901234567", 0x4034, 0xAF715175AD2E1C00, kEngine},
+    // The AVX-512 reading of one text rounds M x 10^(16 - digits) by the power 10^(k - 16 +
+    // digits), which must be in the table: its last power (1 and 2 digits) and the one past it,
+    // which that reading leaves to the longer one.
+    {"1E-12", 0x3FD7, 0x8CBCCC096F5088CC, kEngine},
+    {"-9.5E-12", 0xBFDA, 0xA720324B342FA272, kEngine},
+    {"1E-13", 0x3FD3, 0xE12E13424BB40E13, kEngine},
+    {"7.5E-13", 0x3FD6, 0xD31B320E26F8CD32, kEngine},
 };
 
 std::vector<engine::Path> Paths() {
@@ -256,8 +263,6 @@ TEST_F(EngineTest, EveryTailOfTheEdgeTextsGivesValsBits) {
     }
 }
 
-// The library reads with the portable path by default; the AVX-512 one can be taken only where
-// the processor and system have it, and never in the 32-bit build.
 // Each tail of each text, in each place of the column readers' groups of texts and in a
 // column's tail, between texts of other shapes, on every column path.
 TEST_F(EngineTest, EveryColumnPathGivesValsBitsInEveryPlaceOfAColumn) {
@@ -324,8 +329,11 @@ TEST(EnginePaths, EachPathIsOfferedExactlyWhereTheProcessorAndSystemHaveItsInstr
 }
 #endif
 
-TEST_F(EngineTest, ThePortablePathIsTheDefaultAndAvx512OnlyWhereTheProcessorHasIt) {
-    EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
+// One text is read on the AVX-512 path where the processor and system have it (the 32-bit
+// build never), and on the portable one on request.
+TEST_F(EngineTest, TheAvx512PathIsTheDefaultWhereTheProcessorHasItAndThePortableOneOnRequest) {
+    EXPECT_EQ(engine::PathInUse(),
+              engine::Avx512PathAvailable() ? engine::Path::kAvx512 : engine::Path::kPortable);
     EXPECT_TRUE(engine::UsePath(engine::Path::kPortable));
     EXPECT_EQ(engine::PathInUse(), engine::Path::kPortable);
     EXPECT_EQ(engine::UsePath(engine::Path::kAvx512), engine::Avx512PathAvailable());
