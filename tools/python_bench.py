@@ -10,9 +10,10 @@ bytes, a list of str, a numpy "S" array, a numpy "U" array and a pandas Series (
 there). Each round times every way once, in turn, each right after a float loop; the table gives
 the median and the range over the rounds of each way's time and of its speed against the float
 loop it followed. Then T threads convert T lists of N/4 texts each, side by side, against
-one thread converting the same lists one after the other, and the same for T "S" arrays, which
-need no GIL (so their ratio shows the cores free meanwhile); and one val() call against one
-float(). Every figure is printed with the load average seen around it: on a shared machine a
+one thread converting the same lists one after the other: threads started for the call, and
+threads started beforehand and let go together (a pool's, whose figure leaves out the starting,
+in which a thread waits for the GIL); and the same for T "S" arrays, which need no GIL (so their
+ratio shows the cores free meanwhile); and one val() call against one float(). Every figure is printed with the load average seen around it: on a shared machine a
 figure means little without it. --cpu C runs the one-thread tables on processor C alone, so that
 each ratio compares ways timed on the same processor (on a VM whose processors run at different
 speeds from moment to moment, the rounds still show how its state moved). --against DIR loads
@@ -137,27 +138,44 @@ def threads_table(count, rounds, threads):
 
     texts_in_all = sum(len(texts) for texts in lists)
 
-    def times(columns, convert):
-        """Nanoseconds a text: one thread on the columns in turn, then a thread on each."""
+    def times(columns, convert, pool):
+        """Nanoseconds a text: one thread on the columns in turn, then a thread on each, started
+        for the call or (`pool`) started beforehand and waiting to be let go, as a pool's are."""
         start = time.perf_counter()
         for texts in columns:
             convert(texts)
         alone = time.perf_counter() - start
-        workers = [threading.Thread(target=convert, args=(texts,)) for texts in columns]
+        ready, go = threading.Barrier(len(columns) + 1), threading.Barrier(len(columns) + 1)
+
+        def waiting(texts):
+            ready.wait()
+            go.wait()
+            convert(texts)
+
+        workers = [threading.Thread(target=waiting if pool else convert, args=(texts,))
+                   for texts in columns]
+        if pool:
+            for worker in workers:
+                worker.start()
+            ready.wait()
         start = time.perf_counter()
-        for worker in workers:
-            worker.start()
+        if pool:
+            go.wait()
+        else:
+            for worker in workers:
+                worker.start()
         for worker in workers:
             worker.join()
         together = time.perf_counter() - start
         return alone * 1e9 / texts_in_all, together * 1e9 / texts_in_all
 
-    results = {kind + label: [] for kind in ("lists", "S arrays") for label in MODULES}
+    kinds = {"lists": (lists, False), "lists, a pool": (lists, True), "S arrays": (arrays, False)}
+    results = {kind + label: [] for kind in kinds for label in MODULES}
     loads = [os.getloadavg()[0]]
     for _ in range(rounds):
-        for kind, columns in (("lists", lists), ("S arrays", arrays)):
+        for kind, (columns, pool) in kinds.items():
             for label, module in MODULES.items():
-                results[kind + label].append(times(columns, module.val_array))
+                results[kind + label].append(times(columns, module.val_array, pool))
         loads.append(os.getloadavg()[0])
     print(f"{threads} threads on {threads} columns of {count // 4:,} texts against one thread on "
           f"them in turn, load {min(loads):.1f}-{max(loads):.1f}, {os.cpu_count()} cores; "
@@ -166,7 +184,7 @@ def threads_table(count, rounds, threads):
         ratios = [alone / together for alone, together in pairs]
         alone = [pair[0] for pair in pairs]
         together = [pair[1] for pair in pairs]
-        print(f"  {name:20} {statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})"
+        print(f"  {name:24} {statistics.median(ratios):.2f}x ({min(ratios):.2f}-{max(ratios):.2f})"
               f"   one thread {statistics.median(alone):.1f} ns a text "
               f"({min(alone):.1f}-{max(alone):.1f}), {threads} threads "
               f"{statistics.median(together):.1f} ({min(together):.1f}-{max(together):.1f})")
