@@ -76,21 +76,39 @@ inline std::uint64_t EightDigits(std::uint32_t v) {
            std::uint64_t{kPairs[low / 100]} << 32 | std::uint64_t{kPairs[low % 100]} << 48;
 }
 
-// a when `condition` holds, else b, by a mask the optimizer cannot see through and so cannot turn
-// back into a branch: the conditions here follow the digits, no pattern a predictor learns, and
-// a branch that is missed half the time costs more than computing both sides.
+// a when `condition` holds, else b, by a conditional move (on x86-64; elsewhere by a mask) that
+// the optimizer cannot see through and so cannot turn back into a branch: the conditions here
+// follow the digits, no pattern a predictor learns, and a branch that is missed half the time
+// costs more than computing both sides. The move waits one step for the condition where the
+// mask's arithmetic waits three.
 inline std::uint64_t Select(bool condition, std::uint64_t a, std::uint64_t b) {
+#if defined(__x86_64__)
+    asm("test %[c], %[c]\n\tcmovnz %[a], %[b]"
+        : [b] "+r"(b)
+        : [a] "r"(a), [c] "r"(condition)
+        : "cc");
+    return b;
+#else
     std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
     asm("" : "+r"(mask));
     return b ^ ((a ^ b) & mask);
+#endif
 }
 
 inline std::int32_t Select(bool condition, std::int32_t a, std::int32_t b) {
+#if defined(__x86_64__)
+    asm("test %[c], %[c]\n\tcmovnz %[a], %[b]"
+        : [b] "+r"(b)
+        : [a] "r"(a), [c] "r"(condition)
+        : "cc");
+    return b;
+#else
     std::uint32_t mask = 0 - static_cast<std::uint32_t>(condition);
     asm("" : "+r"(mask));
     return static_cast<std::int32_t>(
         static_cast<std::uint32_t>(b) ^
         ((static_cast<std::uint32_t>(a) ^ static_cast<std::uint32_t>(b)) & mask));
+#endif
 }
 
 inline void StoreWord(char* at, std::uint64_t word) {
@@ -141,8 +159,11 @@ inline constexpr std::array<ScalingStep, kScalingSteps> kScalingStepTable = Scal
 // FloatToDigits's i and d for the values whose scaling power 17 - D lies in 1 .. 27 (below about
 // 10^17): value x 10^power rounded to the 64-bit significand (m 5^power in 128 bits, the bits
 // below the top 64 rounding it, ties to even), then to an integer (ties to even), then the tenth
-// when it has 19 digits, as FloatToDigits18 does it, in fewer steps. False for every other value.
-inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, Scaled& s) {
+// when it has 19 digits, as FloatToDigits18 does it, in fewer steps; and `wide`, i with one place
+// more, which does not wait for the tenth: the integer before its tenth when it has 19 digits,
+// else 10 i. False for every other value.
+inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, Scaled& s,
+                               std::uint64_t& wide) {
     const auto index = static_cast<std::uint32_t>(e2 - kLowestScaledE2);
     if (index >= static_cast<std::uint32_t>(kScalingSteps)) return false;
     const ScalingStep step = kScalingStepTable[index];
@@ -168,9 +189,10 @@ inline bool ScaledBelowTenTo17(std::uint64_t m, std::int32_t e2, bool negative, 
     std::uint64_t i = whole + RoundsUp(rest, whole);
     const std::uint64_t tenth = TenthTiesToEven(i);
     const bool nineteen = i >= kTenToThe[18];
+    if (i < kTenToThe[17]) return false; // (a tenth of 19 digits has 18)
+    wide = Select(nineteen, i, i * 10);
     i = Select(nineteen, tenth, i);
     const std::int32_t d = 17 - step.power + (nineteen ? 1 : 0);
-    if (i < kTenToThe[17]) return false;
     s = Scaled{i, d, negative};
     return true;
 }
@@ -276,50 +298,40 @@ struct Digits16 {
     const bool negative = (signExponent & 0x8000) != 0;
     const std::int32_t f = signExponent & 0x7FFF;
     Scaled s;
+    std::uint64_t wide;
     if (f == 0 || f == 0x7FFF || (m >> 63) == 0) return false;
-    if (!detail::ScaledBelowTenTo17(m, f - kExponentBias, negative, s) &&
-        !FloatToDigits18(value, s)) {
-        return false;
+    if (!detail::ScaledBelowTenTo17(m, f - kExponentBias, negative, s, wide)) {
+        if (!FloatToDigits18(value, s)) return false;
+        wide = s.i * 10;
     }
 
     // Rounded to N digits by digit N + 1 alone, and written in places 0 .. N - 1 of two words,
     // zeros after them.
     std::uint64_t first, second;
     std::int32_t e = s.d + 1;
+    bool written = false;
     if (n == kReportDigits) {
-        // The report's count, by constants the compiler divides by with multiplications. The
-        // rounding by digit 16 changes digit 15, and the digits before it only by a carry past a
-        // 9 (rare): so each pair of digits comes from i by a division of its own, none waiting
-        // for another or for the rounding, and the last pair (digits 15 and 16) is rounded by a
-        // table. The carry takes the digits after the first eight from one number instead.
-        const std::uint64_t i = s.i;
-        std::uint64_t eight = i / kTenToThe[10]; // digits 1 to 8
-        const std::uint64_t i8 = i / kTenToThe[8], i6 = i / kTenToThe[6], i4 = i / kTenToThe[4],
-                            i2 = i / 100;
+        // The report's count, by constants the compiler divides by with multiplications. Each
+        // pair of digits comes from `wide` by a division of its own, none waiting for another or
+        // for the tenth: a 19-digit integer's digits are its tenth's, but where the tenth's
+        // rounding carries into them (its last three digits 995 to 999). The rounding by digit 16
+        // changes digit 15 alone, but where digit 15 is 9 and rounds up: the last pair (digits 15
+        // and 16) is rounded by a table. Both carries, rare, take the general steps.
+        const std::uint64_t w = wide;
+        const std::uint64_t w3 = w / 1000, w5 = w / 100000, w7 = w / 10000000,
+                            w9 = w / kTenToThe[9], w11 = w / kTenToThe[11];
         const std::uint64_t last =
-            detail::kRoundedLastPairs[static_cast<std::size_t>(i2 - i4 * 100)];
-        if (last == 0) [[unlikely]] {
-            std::uint64_t seven = i / 1000 - eight * kTenToThe[7] + 1; // digits 9 to 15, rounded
-            if (seven == kTenToThe[7]) {
-                seven = 0;
-                if (++eight == kTenToThe[8]) { // 99..9 rounded up: 10^15, one digit more
-                    eight = kTenToThe[7];
-                    ++e;
-                }
-            }
-            const auto v = static_cast<std::uint32_t>(seven);
-            second = std::uint64_t{detail::kPairs[v / 100000]} |
-                     std::uint64_t{detail::kPairs[v / 1000 % 100]} << 16 |
-                     std::uint64_t{detail::kPairs[v / 10 % 100]} << 32 |
-                     std::uint64_t{detail::kPairs[v % 10 * 10]} << 48;
-        } else {
-            second = std::uint64_t{detail::kPairs[static_cast<std::size_t>(i8 - eight * 100)]} |
-                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(i6 - i8 * 100)]} << 16 |
-                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(i4 - i6 * 100)]} << 32 |
+            detail::kRoundedLastPairs[static_cast<std::size_t>(w3 - w5 * 100)];
+        if (last != 0 && w - w3 * 1000 < 995) [[likely]] {
+            first = detail::EightDigits(static_cast<std::uint32_t>(w11));
+            second = std::uint64_t{detail::kPairs[static_cast<std::size_t>(w9 - w11 * 100)]} |
+                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(w7 - w9 * 100)]} << 16 |
+                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(w5 - w7 * 100)]} << 32 |
                      last << 48;
+            written = true;
         }
-        first = detail::EightDigits(static_cast<std::uint32_t>(eight));
-    } else {
+    }
+    if (!written) {
         const std::int32_t dropped = kMaxDigits - n;
         std::uint64_t q = s.i / kTenToThe[dropped];
         const std::uint64_t rest = s.i - q * kTenToThe[dropped];

@@ -558,6 +558,10 @@ TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
         {0.99999999999999995L, true}, // rounds up to 1
         {9.9999999999999999L, true},  // to 10
         {1.23456789999999999L, true}, // a carry from the 15th digit into the 8th
+        // 19 digits whose tenth carries into digit 16 (...2599.7 to ...2600): a 5 becomes a 6
+        {1234567890123425997.0L / 100, true},
+        {10.744517446969459977L, true},
+        {-1067354039954.16599715L, true},
         {999999999999999.5L, true},   // to 10^15: the exponent form
         {999999999999999.4L, true},   //
         {1e15L, true},                // 16 digits: beyond 15

@@ -128,8 +128,8 @@ Tally CheckColumn(engine::ColumnPath path, std::uint64_t count, std::uint64_t se
 }
 
 // num_to_text's integer digits against NumToChars on the values of the texts above and, every
-// other time, on a value of random bits between about 10^-12 and 10^46, at every digit count 1
-// to 18 in turn.
+// other time, on a value of random bits between about 10^-12 and 10^46 (every eighth time one
+// whose scaled integer ends in 99 and a digit), at every digit count 1 to 18 in turn.
 Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
     Tally tally;
     check::Shapes shapes(seed);
@@ -137,13 +137,22 @@ Tally CheckDigits(std::uint64_t count, std::uint64_t seed) {
     for (std::uint64_t i = 0; i < count; ++i) {
         shapes.Next(text);
         long double value = ValOfBytes(text.data(), text.size());
-        if (i % 2 == 1) {
+        if (i % 2 == 1 || i % 8 == 6) {
             std::uint64_t bits = 0;
             for (const char ch : text)
                 bits = bits * 0x100000001B3ull ^ static_cast<unsigned char>(ch);
             bits = (bits ^ (bits >> 29)) * 0xBF58476D1CE4E5B9ull;
             const auto exponent = static_cast<std::uint16_t>(16383 - 40 + (i / 2) % 195);
             value = x87::FromBits(exponent, bits | (std::uint64_t{1} << 63));
+            if (i % 2 == 0) {
+                // A 19-digit integer ending in 99 and one more digit, divided by 10^2 to 10^21
+                // (at an odd digit count, so 15 too): scaled back to 19 digits, its tenth carries
+                // into digit 16 where that digit is 5 to 9, which the report's digits take apart
+                // from the rest.
+                const std::uint64_t head = 1000000000000000 + (bits >> 8) % 8000000000000000;
+                value = static_cast<long double>(head * 1000 + 990 + (bits & 0xF) % 10);
+                for (std::uint64_t k = 0; k < 2 + (bits >> 4) % 20; ++k) value /= 10;
+            }
         }
         const auto n = static_cast<std::int32_t>(1 + i % 18);
         ++tally.texts;
