@@ -80,12 +80,15 @@ std::optional<Registers> Avx512Leaf(const Registers& one) {
     return seven;
 }
 
-// The short reading's: AVX-512 F, BW and VL as above, VBMI2 and POPCNT.
+// The short reading's: AVX-512 F, BW and VL as above, VBMI2, POPCNT, BMI1, BMI2 and LZCNT.
 bool DetectAvx512() {
     const Registers one = Cpuid(1, 0);
     const std::optional<Registers> seven = Avx512Leaf(one);
-    const bool vbmi2 = seven && ((seven->c >> 6) & 1), popcnt = (one.c >> 23) & 1;
-    return vbmi2 && popcnt;
+    if (!seven) return false;
+    const bool vbmi2 = (seven->c >> 6) & 1, popcnt = (one.c >> 23) & 1;
+    const bool bmi1 = (seven->b >> 3) & 1, bmi2 = (seven->b >> 8) & 1;
+    const bool lzcnt = Cpuid(0x80000000, 0).a >= 0x80000001 && ((Cpuid(0x80000001, 0).c >> 5) & 1);
+    return vbmi2 && popcnt && bmi1 && bmi2 && lzcnt;
 }
 
 // SSSE3 and SSE4.1 (the lanes' reading); with AVX-512 F, BW and VL as above, the masked load too.

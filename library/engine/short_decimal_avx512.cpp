@@ -23,7 +23,10 @@
 #include "pow5_table.h"
 #include "wide_int.h"
 
-#define VALBENCH_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt")))
+// BMI1, BMI2 and LZCNT too (engine.cpp checks them with the rest): the shifts without a flag
+// result and the normalisation's count, a cycle each off the chain.
+#define VALBENCH_AVX512                                                                            \
+    __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,popcnt,bmi,bmi2,lzcnt")))
 
 namespace valbench::engine {
 

@@ -10,7 +10,7 @@ namespace valbench::engine {
 
 // VAL's reading of the `count` <= 16 bytes at `text`, whose first byte is no blank and no "&";
 // kLeftToVal for exponents of five digits or more and powers beyond the exact ones. Only for a
-// processor with AVX-512 F, BW, VL and VBMI2.
+// processor with AVX-512 F, BW, VL and VBMI2, POPCNT, BMI1, BMI2 and LZCNT (engine.cpp).
 Decimal ShortDecimalAvx512(const unsigned char* text, std::size_t count);
 
 // val's value of the `count` bytes at `data` with AVX-512 where this reading takes them (1 to

@@ -325,7 +325,9 @@ TEST(EnginePaths, EachPathIsOfferedExactlyWhereTheProcessorAndSystemHaveItsInstr
     EXPECT_EQ(engine::ColumnPathAvailable(engine::ColumnPath::kSsse3), lanes);
     EXPECT_EQ(engine::ColumnPathAvailable(engine::ColumnPath::kAvx512), lanes && masked);
     EXPECT_EQ(engine::Avx512PathAvailable(),
-              masked && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt"));
+              masked && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt") &&
+                  __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+                  __builtin_cpu_supports("lzcnt"));
 }
 #endif
 
