@@ -43,6 +43,16 @@ struct ShortParts {
     bool leave;
 };
 
+// A mask in a general register, the bits from 16 up clear (KMOVW clears them). By hand: g++ 12
+// at -O1 kept a compare's mask, needed both in a mask register and in a general one, on the
+// stack as 16 bits and read it back as 32, the bits above from whatever was there (the
+// sanitized build's tests caught it; a plain conversion or _cvtmask16_u32 gave the same code).
+[[gnu::always_inline]] VALBENCH_AVX512 inline std::uint32_t MaskBits(__mmask16 mask) {
+    std::uint32_t bits;
+    asm("kmovw %1, %0" : "=r"(bits) : "k"(mask));
+    return bits;
+}
+
 // V from the digits gathered at the bottom, the first in byte 0, combined with the weights of
 // 16 digits: V = M x 10^(16 - digits), the digits' value with zeros after them, so that no step
 // has to move them to the top.
@@ -68,10 +78,10 @@ template <class Finish>
     const __mmask16 digitMask = _mm_cmplt_epu8_mask(values, _mm_set1_epi8(10));
     // 16-bit masks in 32-bit words: the bits from 16 up are clear in each, so ~digit has them
     // set, and every run of digits ends by bit 16.
-    const std::uint32_t digit = digitMask;
-    const std::uint32_t point = _mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8('.'));
-    const std::uint32_t minus = _mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8('-'));
-    const std::uint32_t sign = minus | _mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8('+'));
+    const std::uint32_t digit = MaskBits(digitMask);
+    const std::uint32_t point = MaskBits(_mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8('.')));
+    const std::uint32_t minus = MaskBits(_mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8('-')));
+    const std::uint32_t sign = minus | MaskBits(_mm_cmpeq_epi8_mask(bytes, _mm_set1_epi8('+')));
     const bool negative = (minus & 1) != 0;
 
     // The mantissa: a sign first perhaps, then digits and the first point, up to the first other
@@ -107,7 +117,7 @@ template <class Finish>
     // above "d".
     const __m128i folded =
         _mm_sub_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('d'));
-    const std::uint32_t letter = _mm_cmplt_epu8_mask(folded, _mm_set1_epi8(2));
+    const std::uint32_t letter = MaskBits(_mm_cmplt_epu8_mask(folded, _mm_set1_epi8(2)));
     const std::uint32_t hasLetter = (letter >> end) & 1;
     const std::uint32_t expSign = (sign >> (end + 1)) & 1;
     const std::uint32_t expMinus = (minus >> (end + 1)) & 1;
