@@ -7,9 +7,9 @@
 // decimal exponent d). From there:
 // - rounding to N digits by digit N + 1 alone is done on the integer: q = i / 10^(18 - N), plus
 //   one when that digit is above 5, or is 5 and q is odd; q = 10^N carries to 10^(N - 1) and one
-//   more in the exponent; with the report's 15 digits the pairs of digits come from i itself,
-//   each by a division of its own, and only digit 15 is rounded, by a table (a carry past it,
-//   rare, takes the longer way);
+//   more in the exponent; with the report's 15 digits the pairs of digits come from i with one
+//   place more (before its tenth), each by a division of its own, and only digit 15 is rounded,
+//   by a table (the rare carries take the longer way);
 // - q's N digits, left-aligned in 16 places, are made as two words of eight (pairs from a table),
 //   and K, the count of digits left once the trailing zeros are dropped, is the place of the
 //   second word's last byte that is not "0";
@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "float_digits.h"
 
@@ -81,7 +82,9 @@ inline std::uint64_t EightDigits(std::uint32_t v) {
 // follow the digits, no pattern a predictor learns, and a branch that is missed half the time
 // costs more than computing both sides. The move waits one step for the condition where the
 // mask's arithmetic waits three.
-inline std::uint64_t Select(bool condition, std::uint64_t a, std::uint64_t b) {
+template <class T>
+requires std::is_integral_v<T>
+inline T Select(bool condition, T a, T b) {
 #if defined(__x86_64__)
     asm("test %[c], %[c]\n\tcmovnz %[a], %[b]"
         : [b] "+r"(b)
@@ -89,25 +92,10 @@ inline std::uint64_t Select(bool condition, std::uint64_t a, std::uint64_t b) {
         : "cc");
     return b;
 #else
-    std::uint64_t mask = 0 - static_cast<std::uint64_t>(condition);
+    using U = std::make_unsigned_t<T>;
+    U mask = 0 - static_cast<U>(condition);
     asm("" : "+r"(mask));
-    return b ^ ((a ^ b) & mask);
-#endif
-}
-
-inline std::int32_t Select(bool condition, std::int32_t a, std::int32_t b) {
-#if defined(__x86_64__)
-    asm("test %[c], %[c]\n\tcmovnz %[a], %[b]"
-        : [b] "+r"(b)
-        : [a] "r"(a), [c] "r"(condition)
-        : "cc");
-    return b;
-#else
-    std::uint32_t mask = 0 - static_cast<std::uint32_t>(condition);
-    asm("" : "+r"(mask));
-    return static_cast<std::int32_t>(
-        static_cast<std::uint32_t>(b) ^
-        ((static_cast<std::uint32_t>(a) ^ static_cast<std::uint32_t>(b)) & mask));
+    return static_cast<T>(static_cast<U>(b) ^ ((static_cast<U>(a) ^ static_cast<U>(b)) & mask));
 #endif
 }
 
@@ -318,16 +306,24 @@ struct Digits16 {
         // changes digit 15 alone, but where digit 15 is 9 and rounds up: the last pair (digits 15
         // and 16) is rounded by a table. Both carries, rare, take the general steps.
         const std::uint64_t w = wide;
-        const std::uint64_t w3 = w / 1000, w5 = w / 100000, w7 = w / 10000000,
-                            w9 = w / kTenToThe[9], w11 = w / kTenToThe[11];
-        const std::uint64_t last =
-            detail::kRoundedLastPairs[static_cast<std::size_t>(w3 - w5 * 100)];
+        const std::uint64_t w3 = w / 1000, w11 = w / kTenToThe[11];
+#if defined(__x86_64__)
+        const std::uint64_t w5 = w / 100000, w7 = w / 10000000, w9 = w / kTenToThe[9];
+        const auto p9 = static_cast<std::size_t>(w9 - w11 * 100),
+                   p11 = static_cast<std::size_t>(w7 - w9 * 100),
+                   p13 = static_cast<std::size_t>(w5 - w7 * 100),
+                   p15 = static_cast<std::size_t>(w3 - w5 * 100);
+#else
+        // A 64-bit division is a call in the 32-bit build: two, then the 32-bit digits 9 to 16.
+        const auto low = static_cast<std::uint32_t>(w3 - w11 * 100000000);
+        const std::uint32_t l2 = low / 100, l4 = low / 10000, l6 = low / 1000000;
+        const std::size_t p9 = l6, p11 = l4 - l6 * 100, p13 = l2 - l4 * 100, p15 = low - l2 * 100;
+#endif
+        const std::uint64_t last = detail::kRoundedLastPairs[p15];
         if (last != 0 && w - w3 * 1000 < 995) [[likely]] {
             first = detail::EightDigits(static_cast<std::uint32_t>(w11));
-            second = std::uint64_t{detail::kPairs[static_cast<std::size_t>(w9 - w11 * 100)]} |
-                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(w7 - w9 * 100)]} << 16 |
-                     std::uint64_t{detail::kPairs[static_cast<std::size_t>(w5 - w7 * 100)]} << 32 |
-                     last << 48;
+            second = std::uint64_t{detail::kPairs[p9]} | std::uint64_t{detail::kPairs[p11]} << 16 |
+                     std::uint64_t{detail::kPairs[p13]} << 32 | last << 48;
             written = true;
         }
     }
