@@ -16,6 +16,8 @@ struct Function {
     PyObject* module;      // "valbench", where pickle and pydoc find it
     PyObject* signature;   // made when first asked for, or null
     PyObject* annotations; // likewise
+    PyObject* weakrefs;    // its weak references, as a builtin takes them (a cache keyed by
+                           // functions holds them so)
 };
 
 Function* Self(PyObject* object) {
@@ -100,6 +102,7 @@ PyObject* Get(PyObject* self, PyObject*, PyObject*) {
 
 void Dealloc(PyObject* self) {
     Function* function = Self(self);
+    if (function->weakrefs != nullptr) PyObject_ClearWeakRefs(self);
     Py_XDECREF(function->builtin);
     Py_XDECREF(function->name);
     Py_XDECREF(function->module);
@@ -115,6 +118,7 @@ PyTypeObject MakeType() {
     type.tp_basicsize = sizeof(Function);
     type.tp_dealloc = Dealloc;
     type.tp_vectorcall_offset = offsetof(Function, vectorcall);
+    type.tp_weaklistoffset = offsetof(Function, weakrefs);
     type.tp_repr = Repr;
     type.tp_call = PyVectorcall_Call;
     type.tp_flags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_VECTORCALL;
@@ -141,6 +145,7 @@ void Typed(py::module_& module, const char* name) {
     function->module = PyUnicode_FromString("valbench");
     function->signature = nullptr;
     function->annotations = nullptr;
+    function->weakrefs = nullptr;
     py::object typed = py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(function));
     if (function->name == nullptr || function->module == nullptr) throw py::error_already_set();
     module.attr(name) = typed;

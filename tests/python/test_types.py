@@ -12,6 +12,7 @@ import subprocess
 import sys
 import types
 import typing
+import weakref
 
 import numpy
 import valbench
@@ -90,11 +91,13 @@ def test_each_function_returns_the_type_the_stub_says():
         assert is_of(value, declared[name].__annotations__["return"]), (name, value)
 
 
-def test_each_function_pickles_as_itself():
-    # By name, as a builtin does: what multiprocessing sends to its workers.
+def test_each_function_pickles_as_itself_and_takes_a_weak_reference():
+    # By name, as a builtin does: what multiprocessing sends to its workers. A weak reference, as a
+    # builtin takes one: what a cache keyed by functions (weakref.WeakKeyDictionary) holds.
     for name in valbench.__all__:
         function = getattr(valbench, name)
         assert pickle.loads(pickle.dumps(function)) is function, name
+        assert weakref.ref(function)() is function, name
 
 
 def test_help_shows_the_signature_and_the_package_its_version():
