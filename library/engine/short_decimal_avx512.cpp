@@ -44,9 +44,9 @@ struct ShortParts {
 };
 
 // A mask in a general register, the bits from 16 up clear (KMOVW clears them). By hand: g++ 12
-// at -O1 kept a compare's mask, needed both in a mask register and in a general one, on the
-// stack as 16 bits and read it back as 32, the bits above from whatever was there (the
-// sanitized build's tests caught it; a plain conversion or _cvtmask16_u32 gave the same code).
+// at -O1 keeps a compare's mask, needed both in a mask register and in a general one, on the
+// stack as 16 bits and reads it back as 32, the bits above from whatever is there, for a plain
+// conversion and for _cvtmask16_u32 alike.
 [[gnu::always_inline]] VALBENCH_AVX512 inline std::uint32_t MaskBits(__mmask16 mask) {
     std::uint32_t bits;
     asm("kmovw %1, %0" : "=r"(bits) : "k"(mask));
