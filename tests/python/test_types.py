@@ -8,6 +8,7 @@ import os
 import pathlib
 import pickle
 import pydoc
+import shutil
 import subprocess
 import sys
 import types
@@ -63,6 +64,22 @@ def test_inspect_shows_the_stubs_types_but_for_the_builtins():
             continue
         assert inspect.signature(function) == inspect.signature(declared[name]), name
         assert function.__annotations__ == declared[name].__annotations__, name
+
+
+def test_a_copy_without_the_stub_shows_the_names_and_defaults_as_builtins_do(tmp_path):
+    # The package copied without __init__.pyi (a program that vendors it, a packager that drops
+    # stubs): help() and inspect.signature fall back to each function's text signature, where an
+    # error reading the stub ended them.
+    shutil.copytree(pathlib.Path(valbench.__file__).parent, tmp_path / "valbench",
+                    ignore=shutil.ignore_patterns("__init__.pyi", "__pycache__"))
+    script = ("import inspect, pydoc, valbench\n"
+              "print(inspect.signature(valbench.num_to_text))\n"
+              "print(valbench.to_bits.__annotations__)\n"
+              "print('to_bits(value)' in pydoc.render_doc(valbench, renderer=pydoc.plaintext))\n")
+    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True,
+                          text=True, timeout=60, env={**os.environ, "PYTHONPATH": str(tmp_path)})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "(value, digits=15, keep_blank=True)\n{}\nTrue\n"
 
 
 def is_of(value, annotation):
