@@ -174,7 +174,13 @@ std::int32_t vorn(const char* text) {
                                          const engine::Digits16& digits) {
     char out[engine::kNumberRoom];
     char* text = out;
-    if (digits.k != 0) return std::string(text, engine::LaidOut(digits, n, keep_blank, text, out));
+    if (digits.k != 0) {
+        // LaidOut sets where the text starts, so `text` is read after the call: as two arguments
+        // of one call they would be taken in an order the language leaves open, and clang reads
+        // `text` first (the blank that keep_blank = false drops kept, the text's last byte lost).
+        const std::size_t length = engine::LaidOut(digits, n, keep_blank, text, out);
+        return std::string(text, length);
+    }
     const std::uint32_t options = keep_blank ? kKeepBlank : 0;
     char buffer[kNumTextRoom];
     const std::string_view whole = WholeNumberChars(value, n, options, buffer);

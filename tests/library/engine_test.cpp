@@ -666,9 +666,8 @@ TEST(EngineText, NumberCharsWritesNumToTextsBytesAndRaisesNoFlag) {
                     ASSERT_NE(rounded.k, 0);
                     char again[engine::kNumberRoom];
                     char* start = again;
-                    EXPECT_EQ(
-                        std::string_view(start, engine::LaidOut(rounded, n, keep, start, again)),
-                        due);
+                    const std::size_t length = engine::LaidOut(rounded, n, keep, start, again);
+                    EXPECT_EQ(std::string_view(start, length), due);
                 }
             }
         }
