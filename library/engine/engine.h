@@ -31,9 +31,9 @@ inline constexpr std::uint32_t kLeftToVal = 0x10000;
 
 // How the texts are read: the portable way (window_scan.h for texts of up to 15 bytes, then
 // byte_scan.h and decimal_scan.h: the only path of the 32-bit build and of a processor without
-// the wide instructions) or, for texts of at most 16 bytes, with AVX-512 (F, BW, VL, VBMI2;
-// short_decimal_avx512.cpp), the default where CPUID finds it. Both give the same results and
-// take the same texts; engine.cpp says why the default is the AVX-512 one.
+// the wide instructions) or, for texts of at most 16 bytes, with AVX-512 and the instructions
+// short_decimal_avx512.h names, the default where CPUID finds them all. Both give the same
+// results and take the same texts; engine.cpp says why the default is the AVX-512 one.
 enum class Path : std::uint8_t { kPortable, kAvx512 };
 
 // Whether the AVX-512 path is in use: a flag the library's entries test once a call (once a
