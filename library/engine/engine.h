@@ -36,9 +36,11 @@ inline constexpr std::uint32_t kLeftToVal = 0x10000;
 // results and take the same texts; engine.cpp says why the default is the AVX-512 one.
 enum class Path : std::uint8_t { kPortable, kAvx512 };
 
-// Whether the AVX-512 path is in use: a flag the library's entries test once a call (once a
-// column in val_many), a branch that always goes the same way, where a call through a pointer
-// would keep the portable reading from being inlined.
+// Whether the AVX-512 path is in use: a flag tested once a text (by val, and by ReadText for the
+// texts val's own readings and a column's leave), a branch that always goes the same way, where
+// a call through a pointer would keep the portable reading from being inlined. Neither way is
+// the unlikely one: the flag is set wherever the processor has the instructions. (val_many's
+// column path is chosen apart, ColumnPathInUse.)
 extern std::atomic<bool> gAvx512InUse;
 
 // What the window does not take: longer texts, blanks before the number, radix texts and the
@@ -73,7 +75,7 @@ inline bool InShortAvx512(const unsigned char* p, std::size_t count) {
 }
 
 [[gnu::always_inline]] inline Decimal ReadText(const char* data, std::size_t count) {
-    if (gAvx512InUse.load(std::memory_order_relaxed)) [[unlikely]] {
+    if (gAvx512InUse.load(std::memory_order_relaxed)) {
         return ReadAvx512(data, count);
     }
     return ReadPortable(data, count);
