@@ -24,7 +24,8 @@ else:  # array.array takes no item type at run time before Python 3.12
 # One text: a str, or bytes, a bytearray or any other contiguous buffer of bytes (of the formats
 # "B", "b" or "c": an array.array of wider items is refused, though its type allows it).
 _Text = Union[str, bytes, bytearray, memoryview, _ByteArray, mmap.mmap, ctypes.Array[ctypes.c_char],
-              _Column[np.uint8], _Column[np.int8]]
+              ctypes.Array[ctypes.c_ubyte], ctypes.Array[ctypes.c_byte], _Column[np.uint8],
+              _Column[np.int8]]
 # A column of texts: a sequence or an iterator of them, or a numpy "S", "U" or "O" array (a pandas
 # Series' values). Not a set (its order is arbitrary), nor one text, though a str's type is a
 # sequence of str.

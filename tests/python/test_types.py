@@ -138,6 +138,7 @@ FORMS = [
     ("valbench.val(memoryview(b'1.5'))", True),
     ("valbench.val(numpy.frombuffer(b'1.5', numpy.uint8))", True),
     ("valbench.val(ctypes.create_string_buffer(b'1.5'))", True),
+    ("valbench.val((ctypes.c_ubyte * 3).from_buffer_copy(b'1.5'))", True),
     ("valbench.val(27959)", False),
     ("valbench.val(array.array('d', [1.5]))", False),
     ("valbench.val_array(iter([b'1', b'2']))", True),
