@@ -78,16 +78,16 @@ namespace {
 long double val(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const std::size_t count = text.size();
-    // 1 to 3 bytes ("0.1", "-.5", "12"): by their shape, the value loaded (hot "0.1": 12 against
-    // 23 ticks a call read by the window and built in the unit). The same on either path: both
-    // read the same M and k.
+    // 1 to 3 bytes ("0.1", "-.5", "12"): by their shape, the value loaded, which costs less than
+    // the window's reading and a value built in the unit (docs/conversion.md, "`valbench::val` on
+    // one hot text"). The same on either path: both read the same M and k.
     long double value;
     if (count - 1 < 3) {
         if (engine::TinyDecimal(p, count, value)) return value;
         return ValWindow(text.data(), count);
     }
-    // 4 to 8 digits: one exact load (hot "27959": 10 against 14 ticks a call through the window),
-    // the count and the bytes checked by one branch (short_whole_number.h).
+    // 4 to 8 digits: one exact load, cheaper than the window (the same section), the count and
+    // the bytes checked by one branch (short_whole_number.h).
     if (count >= 4 && engine::ShortWholeNumber(p, count, value)) return value;
 #if defined(__x86_64__)
     // The rest of up to 16 bytes in one reading, where the processor has AVX-512: on the cold
