@@ -190,22 +190,19 @@ struct Words {
     std::uint64_t low, high;
 };
 
-// The masks of the low j bytes of 16 (j = 0 .. 18; from 16 on all of them), as two words.
-consteval std::array<Words, 19> LowBytes() {
-    std::array<Words, 19> table{};
-    for (int j = 0; j <= 18; ++j) {
-        const int lowBytes = j < 8 ? j : 8, highBytes = j > 16 ? 8 : j > 8 ? j - 8 : 0;
+// The masks of the low j bytes of 16 (j = 0 .. 16), as two words.
+consteval std::array<Words, 17> LowBytes() {
+    std::array<Words, 17> table{};
+    for (int j = 0; j <= 16; ++j) {
+        const int lowBytes = j < 8 ? j : 8, highBytes = j > 8 ? j - 8 : 0;
         table[static_cast<std::size_t>(j)] =
             Words{lowBytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * lowBytes)) - 1,
                   highBytes == 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * highBytes)) - 1};
     }
     return table;
 }
-inline constexpr std::array<Words, 19> kLowBytes = LowBytes();
+inline constexpr std::array<Words, 17> kLowBytes = LowBytes();
 
-inline Words LowBytesOf(std::int32_t j) {
-    return kLowBytes[static_cast<std::size_t>(j)];
-}
 inline Words And(Words a, Words b) {
     return Words{a.low & b.low, a.high & b.high};
 }
